@@ -1,0 +1,159 @@
+#include "core/json/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "core/errors/Errors.h"
+
+namespace tavlin::json {
+
+namespace {
+
+constexpr int MaxDepth = 64;
+
+void WriteString(std::string& out, const std::string& text) {
+    out.push_back('"');
+    for (const char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                    out += escape;
+                } else {
+                    out.push_back(c);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void NewLine(std::string& out, int depth) {
+    out.push_back('\n');
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+}
+
+void WriteNode(std::string& out, const Json& node, JsonStyle style, int depth) {
+    const bool indented = style == JsonStyle::Indented;
+    switch (node.type()) {
+        case Json::value_t::null: out += "null"; break;
+        case Json::value_t::boolean: out += node.get<bool>() ? "true" : "false"; break;
+        case Json::value_t::number_integer: out += std::to_string(node.get<std::int64_t>()); break;
+        case Json::value_t::number_unsigned: out += std::to_string(node.get<std::uint64_t>()); break;
+        case Json::value_t::number_float: out += FormatNumber(node.get<double>()); break;
+        case Json::value_t::string: WriteString(out, node.get_ref<const std::string&>()); break;
+        case Json::value_t::array: {
+            out.push_back('[');
+            bool first = true;
+            for (const auto& element : node) {
+                if (!first) out.push_back(',');
+                first = false;
+                if (indented) NewLine(out, depth + 1);
+                WriteNode(out, element, style, depth + 1);
+            }
+            if (indented && !node.empty()) NewLine(out, depth);
+            out.push_back(']');
+            break;
+        }
+        case Json::value_t::object: {
+            out.push_back('{');
+            bool first = true;
+            for (const auto& [name, value] : node.items()) {
+                if (!first) out.push_back(',');
+                first = false;
+                if (indented) NewLine(out, depth + 1);
+                WriteString(out, name);
+                out += indented ? ": " : ":";
+                WriteNode(out, value, style, depth + 1);
+            }
+            if (indented && !node.empty()) NewLine(out, depth);
+            out.push_back('}');
+            break;
+        }
+        case Json::value_t::binary:
+        case Json::value_t::discarded: throw ArgumentError("The JSON node cannot be written.");
+    }
+}
+
+}  // namespace
+
+std::string FormatNumber(double value) {
+    if (!std::isfinite(value)) {
+        throw ArgumentError("Non-finite numbers (NaN, Infinity, -Infinity) cannot be written as JSON.");
+    }
+    if (value == 0.0) return std::signbit(value) ? "-0" : "0";
+
+    // Shortest round-trip digits, then our own layout of them.
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    (void)ec;
+    const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+    const std::size_t e = scientific.find('e');
+    const bool negative = scientific.front() == '-';
+    std::string digits;
+    for (const char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+        if (c != '.') digits.push_back(c);
+    }
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0),
+                    scientific.data() + scientific.size(), exponent);
+
+    std::string out = negative ? "-" : "";
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else if (static_cast<std::size_t>(exponent) + 1 >= digits.size()) {
+            out += digits;
+            out.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+        } else {
+            out += digits.substr(0, static_cast<std::size_t>(exponent) + 1);
+            out += '.';
+            out += digits.substr(static_cast<std::size_t>(exponent) + 1);
+        }
+        return out;
+    }
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) {
+        out += '.';
+        out += digits.substr(1);
+    }
+    char exponentText[16];
+    std::snprintf(exponentText, sizeof exponentText, "E%c%02d", exponent < 0 ? '-' : '+',
+                  exponent < 0 ? -exponent : exponent);
+    out += exponentText;
+    return out;
+}
+
+std::string Write(const Json& node, JsonStyle style) {
+    std::string out;
+    WriteNode(out, node, style, 0);
+    return out;
+}
+
+Json Parse(std::string_view text) {
+    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= MaxDepth) {
+            throw JsonFormatError("The JSON nesting is deeper than " + std::to_string(MaxDepth) + " levels.");
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), limitDepth);
+    } catch (const nlohmann::json::exception& error) {
+        throw JsonFormatError(std::string("The text is not valid JSON: ") + error.what());
+    }
+}
+
+}  // namespace tavlin::json
