@@ -24,9 +24,13 @@ function(tavlin_add_library target)
 endfunction()
 
 # One GoogleTest executable (skipped while its folder has no sources or a library it needs does not exist yet) made of every test source below the calling folder.
+# EXCLUDE_REGEX leaves out sources that belong to a suite of a subfolder.
 function(tavlin_add_test_suite target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+  endif()
   if(NOT sources)
     return()
   endif()
