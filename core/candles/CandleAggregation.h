@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -56,20 +57,32 @@ struct CandleAggregation {
         std::vector<TOut> result;
         if (candles.empty()) return result;
 
+        // Resolve the bar length once: looking the code up per candle would dominate the loop.
+        const bool calendar = target.IsCalendarBased();
+        const std::int64_t step = calendar ? 0 : target.ToTimeSpan().Ticks();
+        const auto bucketStart = [&](DateTime time) {
+            return calendar ? target.Floor(time) : DateTime(time.Ticks() - time.Ticks() % step, time.Kind());
+        };
+
         Bucket all;
         Bucket traded;
-        DateTime currentStart = target.Floor(candles.front().OpenTime());
+        DateTime currentStart = bucketStart(candles.front().OpenTime());
         const auto emit = [&] {
             const Bucket& prices = traded.Started ? traded : all;
             result.push_back(factory(currentStart, prices.Open, prices.High, prices.Low, prices.Close, all.Volume));
         };
         for (const TIn& candle : candles) {
-            const DateTime start = target.Floor(candle.OpenTime());
-            if (start != currentStart) {
-                emit();
-                all = Bucket{};
-                traded = Bucket{};
-                currentStart = start;
+            const std::int64_t ticks = candle.OpenTime().Ticks();
+            // Inside the current fixed-length bar the floor is known without dividing.
+            const bool sameBar = !calendar && ticks >= currentStart.Ticks() && ticks - currentStart.Ticks() < step;
+            if (!sameBar) {
+                const DateTime start = bucketStart(candle.OpenTime());
+                if (start != currentStart) {
+                    emit();
+                    all = Bucket{};
+                    traded = Bucket{};
+                    currentStart = start;
+                }
             }
             all.Add(candle);
             if (candle.Volume() != 0.0) traded.Add(candle);  // NaN volume counts as traded
