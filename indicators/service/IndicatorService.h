@@ -1,0 +1,164 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "indicators/own/TavlinTidePoint.h"
+#include "indicators/service/AdxPoint.h"
+#include "indicators/service/BollingerBandPoint.h"
+#include "indicators/service/CandleColumns.h"
+#include "indicators/service/CandleRange.h"
+#include "indicators/service/DonchianPoint.h"
+#include "indicators/service/IndicatorPoint.h"
+#include "indicators/service/MacdPoint.h"
+#include "indicators/service/StochRsiPoint.h"
+#include "indicators/service/StochasticPoint.h"
+
+namespace tavlin {
+
+// Stateless functions from a candle list to the points of one indicator, one point per candle.
+//
+// The standard indicators (Sma .. StochRsi) read the candles as a quote list: every price and volume
+// must be finite and within CandleColumns::DecimalMax (else OverflowError), and the points come in
+// ascending time order even when the candles do not. The own indicators (TavlinTide, RelativeVolume,
+// MoneyFlowWave) keep the input order and let NaN flow through their arithmetic.
+//
+// Every function rejects a period (or other length) below 1 with ArgumentOutOfRangeError, also for an
+// empty list; an empty list otherwise gives an empty result. Bars before a series has enough history
+// carry no value, never 0. Each call converts the candles once and makes one pass per series.
+class IndicatorService {
+public:
+    // Series of the Tide computation: one optional value per slot.
+    using Series = std::vector<std::optional<double>>;
+
+    // Simple moving average of the closes.
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> Sma(const R& candles, int period) {
+        return ComputeSma(CandleColumns::Quotes<CandleColumns::Close>(candles), period);
+    }
+    // Exponential moving average of the closes: seeded by the mean of the first period closes, then
+    // alpha 2 / (period + 1).
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> Ema(const R& candles, int period) {
+        return ComputeEma(CandleColumns::Quotes<CandleColumns::Close>(candles), period);
+    }
+    // Relative strength index of the closes with Wilder smoothing.
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> Rsi(const R& candles, int period) {
+        return ComputeRsi(CandleColumns::Quotes<CandleColumns::Close>(candles), period);
+    }
+    // Money flow index: the volume-weighted RSI of the typical price.
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> Mfi(const R& candles, int period) {
+        return ComputeMfi(CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles), period);
+    }
+    // Chaikin money flow.
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> Cmf(const R& candles, int period) {
+        return ComputeCmf(CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles), period);
+    }
+    // Average true range with Wilder smoothing.
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> Atr(const R& candles, int period) {
+        return ComputeAtr(
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles), period);
+    }
+    // Donchian channel over the period bars before each bar (the bar itself excluded).
+    template <CandleRange R>
+    static std::vector<DonchianPoint> Donchian(const R& candles, int period) {
+        return ComputeDonchian(CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low>(candles), period);
+    }
+    // Average directional index with +DI and -DI, Wilder smoothing throughout.
+    template <CandleRange R>
+    static std::vector<AdxPoint> Adx(const R& candles, int period) {
+        return ComputeAdx(
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles), period);
+    }
+    // Slow stochastic: %K is the fast stochastic over period bars smoothed by a 3-bar simple average,
+    // %D the simple average of %K over signalPeriod.
+    template <CandleRange R>
+    static std::vector<StochasticPoint> Stochastic(const R& candles, int period, int signalPeriod) {
+        return ComputeStochastic(
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles), period,
+            signalPeriod);
+    }
+    // Supertrend line over the Wilder ATR of period bars.
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> Supertrend(const R& candles, int period, double multiplier) {
+        return ComputeSupertrend(
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles), period,
+            multiplier);
+    }
+    // MACD line (fast EMA minus slow EMA of the closes), its EMA signal line and the histogram.
+    template <CandleRange R>
+    static std::vector<MacdPoint> Macd(const R& candles, int fastPeriod, int slowPeriod, int signalPeriod) {
+        return ComputeMacd(CandleColumns::Quotes<CandleColumns::Close>(candles), fastPeriod, slowPeriod, signalPeriod);
+    }
+    // Bollinger Bands: simple moving average of the closes with bands standardDeviations population
+    // standard deviations away.
+    template <CandleRange R>
+    static std::vector<BollingerBandPoint> BollingerBands(const R& candles, int period, double standardDeviations) {
+        return ComputeBollingerBands(CandleColumns::Quotes<CandleColumns::Close>(candles), period, standardDeviations);
+    }
+    // Stochastic RSI: the stochastic over stochPeriod RSI values, %K smoothed by a 3-value simple average,
+    // %D the simple average of %K over signalPeriod.
+    template <CandleRange R>
+    static std::vector<StochRsiPoint> StochRsi(const R& candles, int rsiPeriod, int stochPeriod, int signalPeriod) {
+        return ComputeStochRsi(CandleColumns::Quotes<CandleColumns::Close>(candles), rsiPeriod, stochPeriod,
+                               signalPeriod);
+    }
+
+    // The Tide oscillator: WaveTrend waves, money flow, RSI, stochastic RSI, crossing signals and
+    // divergence marks.
+    template <CandleRange R>
+    static std::vector<TavlinTidePoint> TavlinTide(const R& candles, int channel, int average, int maLength) {
+        return ComputeTavlinTide(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
+    }
+    // Volume over its simple average of the last period bars (the bar included).
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> RelativeVolume(const R& candles, int period) {
+        return ComputeRelativeVolume(CandleColumns::AsGiven<CandleColumns::Volume>(candles), period);
+    }
+    // Simple average over period bars of multiplier x (close - open) / (high - low).
+    template <CandleRange R>
+    static std::vector<IndicatorPoint> MoneyFlowWave(const R& candles, int period, int multiplier) {
+        return ComputeMoneyFlowWave(CandleColumns::AsGiven<CandleColumns::Prices>(candles), period, multiplier);
+    }
+
+    // Exponential average seeded by the mean of the first period values from the first filled slot;
+    // an empty slot later gives an empty result and keeps the average. An empty slot inside the seed
+    // window raises InvalidOperationError.
+    static Series EmaOfSeries(std::span<const std::optional<double>> series, int period);
+    // Mean of each window of period slots; empty where any slot of the window is empty.
+    static Series SmaOfSeries(std::span<const std::optional<double>> series, int period);
+    // Relative strength index with Wilder smoothing; the first value at slot period.
+    static Series RsiOfSeries(std::span<const double> series, int period);
+    // Position of each value within its window of period slots, 0 to 100 (0 for a flat window); empty
+    // where any slot of the window is empty.
+    static Series StochOfSeries(std::span<const std::optional<double>> series, int period);
+
+private:
+    static std::vector<IndicatorPoint> ComputeSma(const CandleColumns& quotes, int period);
+    static std::vector<IndicatorPoint> ComputeEma(const CandleColumns& quotes, int period);
+    static std::vector<IndicatorPoint> ComputeRsi(const CandleColumns& quotes, int period);
+    static std::vector<IndicatorPoint> ComputeMfi(const CandleColumns& quotes, int period);
+    static std::vector<IndicatorPoint> ComputeCmf(const CandleColumns& quotes, int period);
+    static std::vector<IndicatorPoint> ComputeAtr(const CandleColumns& quotes, int period);
+    static std::vector<DonchianPoint> ComputeDonchian(const CandleColumns& quotes, int period);
+    static std::vector<AdxPoint> ComputeAdx(const CandleColumns& quotes, int period);
+    static std::vector<StochasticPoint> ComputeStochastic(const CandleColumns& quotes, int period, int signalPeriod);
+    static std::vector<IndicatorPoint> ComputeSupertrend(const CandleColumns& quotes, int period, double multiplier);
+    static std::vector<MacdPoint> ComputeMacd(const CandleColumns& quotes, int fastPeriod, int slowPeriod,
+                                              int signalPeriod);
+    static std::vector<BollingerBandPoint> ComputeBollingerBands(const CandleColumns& quotes, int period,
+                                                                 double standardDeviations);
+    static std::vector<StochRsiPoint> ComputeStochRsi(const CandleColumns& quotes, int rsiPeriod, int stochPeriod,
+                                                      int signalPeriod);
+    static std::vector<TavlinTidePoint> ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
+                                                          int maLength);
+    static std::vector<IndicatorPoint> ComputeRelativeVolume(const CandleColumns& candles, int period);
+    static std::vector<IndicatorPoint> ComputeMoneyFlowWave(const CandleColumns& candles, int period, int multiplier);
+};
+
+}  // namespace tavlin
