@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/market/TavlinTimeframe.h"
+
+namespace tavlin {
+
+class CandleDto;
+class SeriesRef;
+class ResolvedSeriesTable;
+
+// One computed series: a value per candle of its own timeframe, none during warm-up. A NaN stored as a
+// value counts as present.
+using SeriesValues = std::vector<std::optional<double>>;
+// Series by SeriesRef key (the key carries no timeframe).
+using SeriesDictionary = std::unordered_map<std::string, SeriesValues>;
+// The series of each other timeframe, indexed by that timeframe's own candles.
+using TimeframeSeriesDictionary = std::unordered_map<TavlinTimeframe, SeriesDictionary>;
+// Per other timeframe, one entry per chart candle: the last candle of that timeframe closed by the end of
+// the chart candle, or -1.
+using TimeframeIndexDictionary = std::unordered_map<TavlinTimeframe, std::vector<int>>;
+
+// What a condition sees at the close of one chart bar. A small value: it points at the run's series
+// (owned by the caller for the whole run) and shifting it copies a few words.
+struct BarContext {
+    const std::vector<CandleDto>* Candles = nullptr;
+    const SeriesDictionary* Series = nullptr;
+    const TimeframeSeriesDictionary* TimeframeSeries = nullptr;  // none without other timeframes
+    const TimeframeIndexDictionary* TimeframeIndex = nullptr;    // none without other timeframes
+    int Index = 0;
+    bool InPosition = false;
+    double EntryPrice = 0;  // including slippage; 0 when flat
+    // Optional: the strategy's references resolved once per run, so that reading a value needs no
+    // dictionary lookup. References it does not know are looked up in the dictionaries.
+    const ResolvedSeriesTable* Resolved = nullptr;
+
+    // The reference's value n chart bars back; missing keys, bars before the start and higher-timeframe
+    // candles that have not closed yet are all missing.
+    std::optional<double> Value(const SeriesRef& ref, int barsBack = 0) const;
+    // The same bar context n chart bars earlier, or none before the first bar.
+    std::optional<BarContext> Shift(int n) const {
+        if (Index - n < 0) return std::nullopt;
+        BarContext shifted = *this;
+        shifted.Index = Index - n;
+        return shifted;
+    }
+};
+
+}  // namespace tavlin
