@@ -1,0 +1,18 @@
+#include "indicators/catalogue/Atr.h"
+
+#include "indicators/service/IndicatorService.h"
+
+namespace tavlin {
+
+std::string_view Atr::Description() const {
+    return "Average True Range. Measures volatility as the average true bar range (including overnight gaps) over a "
+           "period. Higher = more volatile; useful for volatility filters and sizing stops.";
+}
+
+std::string_view Atr::PeriodDescription() const { return "Number of candles to average the true range over."; }
+
+IndicatorPoints Atr::ComputeCore(const CandleList& candles) const {
+    return IndicatorPoints(IndicatorService::Atr(candles, Period));
+}
+
+}  // namespace tavlin

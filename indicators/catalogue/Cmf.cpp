@@ -1,0 +1,18 @@
+#include "indicators/catalogue/Cmf.h"
+
+#include "indicators/service/IndicatorService.h"
+
+namespace tavlin {
+
+std::string_view Cmf::Description() const {
+    return "Measures accumulation/distribution pressure over a period. Positive values indicate buying pressure, "
+           "negative values indicate selling.";
+}
+
+std::string_view Cmf::PeriodDescription() const { return "Number of candles to measure money flow over."; }
+
+IndicatorPoints Cmf::ComputeCore(const CandleList& candles) const {
+    return IndicatorPoints(IndicatorService::Cmf(candles, Period));
+}
+
+}  // namespace tavlin

@@ -1,0 +1,17 @@
+#include "indicators/catalogue/Ema.h"
+
+#include "indicators/service/IndicatorService.h"
+
+namespace tavlin {
+
+std::string_view Ema::Description() const {
+    return "Like SMA but gives more weight to recent prices, making it more responsive to new data.";
+}
+
+std::string_view Ema::PeriodDescription() const { return "Number of candles for the weighting window."; }
+
+IndicatorPoints Ema::ComputeCore(const CandleList& candles) const {
+    return IndicatorPoints(IndicatorService::Ema(candles, Period));
+}
+
+}  // namespace tavlin

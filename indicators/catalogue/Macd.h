@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "indicators/catalogue/IIndicator.h"
+
+namespace tavlin {
+
+// MACD line, signal line and histogram.
+class Macd final : public IIndicator {
+public:
+    int Period = 12;
+    int SlowPeriod = 26;
+    int SignalPeriod = 9;
+
+    IndicatorType Type() const override { return IndicatorType::Macd; }
+    std::string_view Description() const override;
+    std::vector<IndicatorParameterInfo> ParameterInfos() const override;
+    double ParameterValue(std::size_t index) const override;
+    void SetParameterValue(std::size_t index, double value) override;
+    std::span<const SeriesComponent> ComponentRecords() const override;
+    std::shared_ptr<IIndicator> Clone() const override { return std::make_shared<Macd>(*this); }
+
+protected:
+    IndicatorPoints ComputeCore(const CandleList& candles) const override;
+};
+
+}  // namespace tavlin

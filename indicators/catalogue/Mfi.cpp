@@ -1,0 +1,18 @@
+#include "indicators/catalogue/Mfi.h"
+
+#include "indicators/service/IndicatorService.h"
+
+namespace tavlin {
+
+std::string_view Mfi::Description() const {
+    return "Volume-weighted RSI. Combines price movement with volume to gauge buying and selling pressure on a 0–100 "
+           "scale.";
+}
+
+std::string_view Mfi::PeriodDescription() const { return "Lookback window for money flow calculation."; }
+
+IndicatorPoints Mfi::ComputeCore(const CandleList& candles) const {
+    return IndicatorPoints(IndicatorService::Mfi(candles, Period));
+}
+
+}  // namespace tavlin

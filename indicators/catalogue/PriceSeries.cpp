@@ -1,0 +1,52 @@
+#include "indicators/catalogue/PriceSeries.h"
+
+#include <array>
+
+namespace tavlin {
+
+namespace {
+
+const std::array<SeriesComponent, 5>& Records() {
+    static const std::array<SeriesComponent, 5> records = {{
+        {"Close", "Close"},
+        {"Open", "Open"},
+        {"High", "High"},
+        {"Low", "Low"},
+        {"Volume", "Volume"},
+    }};
+    return records;
+}
+
+const std::array<SeriesRefPtr, 5>& References() {
+    static const std::array<SeriesRefPtr, 5> references = {
+        SeriesRef::ForPrice(Records()[0]), SeriesRef::ForPrice(Records()[1]), SeriesRef::ForPrice(Records()[2]),
+        SeriesRef::ForPrice(Records()[3]), SeriesRef::ForPrice(Records()[4]),
+    };
+    return references;
+}
+
+}  // namespace
+
+std::span<const SeriesComponent> PriceSeries::Components() { return Records(); }
+
+std::span<const std::string> PriceSeries::ComponentNames() {
+    static const std::array<std::string, 5> names = {Records()[0].Name, Records()[1].Name, Records()[2].Name,
+                                                     Records()[3].Name, Records()[4].Name};
+    return names;
+}
+
+const SeriesComponent& PriceSeries::Close() { return Records()[0]; }
+const SeriesComponent& PriceSeries::Open() { return Records()[1]; }
+const SeriesComponent& PriceSeries::High() { return Records()[2]; }
+const SeriesComponent& PriceSeries::Low() { return Records()[3]; }
+const SeriesComponent& PriceSeries::Volume() { return Records()[4]; }
+
+const SeriesRefPtr& PriceSeries::CloseRef() { return References()[0]; }
+const SeriesRefPtr& PriceSeries::OpenRef() { return References()[1]; }
+const SeriesRefPtr& PriceSeries::HighRef() { return References()[2]; }
+const SeriesRefPtr& PriceSeries::LowRef() { return References()[3]; }
+const SeriesRefPtr& PriceSeries::VolumeRef() { return References()[4]; }
+
+std::string PriceSeries::KeyFor(const SeriesComponent& component) { return "Price_" + component.Name; }
+
+}  // namespace tavlin

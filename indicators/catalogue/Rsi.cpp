@@ -1,0 +1,18 @@
+#include "indicators/catalogue/Rsi.h"
+
+#include "indicators/service/IndicatorService.h"
+
+namespace tavlin {
+
+std::string_view Rsi::Description() const {
+    return "Measures the speed and magnitude of price changes on a 0–100 scale. Above 70 is overbought, below 30 is "
+           "oversold.";
+}
+
+std::string_view Rsi::PeriodDescription() const { return "Lookback window for gain/loss calculation."; }
+
+IndicatorPoints Rsi::ComputeCore(const CandleList& candles) const {
+    return IndicatorPoints(IndicatorService::Rsi(candles, Period));
+}
+
+}  // namespace tavlin

@@ -1,0 +1,17 @@
+#include "indicators/catalogue/Sma.h"
+
+#include "indicators/service/IndicatorService.h"
+
+namespace tavlin {
+
+std::string_view Sma::Description() const {
+    return "Smooths price by averaging the last N closing prices. Useful for identifying trend direction.";
+}
+
+std::string_view Sma::PeriodDescription() const { return "Number of candles to average."; }
+
+IndicatorPoints Sma::ComputeCore(const CandleList& candles) const {
+    return IndicatorPoints(IndicatorService::Sma(candles, Period));
+}
+
+}  // namespace tavlin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "indicators/catalogue/SingleComponentIndicator.h"
+
+namespace tavlin {
+
+// Simple moving average of the closes.
+class Sma final : public SingleComponentIndicator {
+public:
+    Sma() : SingleComponentIndicator(20) {}
+
+    IndicatorType Type() const override { return IndicatorType::Sma; }
+    std::string_view Description() const override;
+    int DefaultPeriod() const override { return 20; }
+    std::string_view PeriodDescription() const override;
+    std::shared_ptr<IIndicator> Clone() const override { return std::make_shared<Sma>(*this); }
+
+protected:
+    IndicatorPoints ComputeCore(const CandleList& candles) const override;
+};
+
+}  // namespace tavlin
