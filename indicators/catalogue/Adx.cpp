@@ -42,8 +42,6 @@ std::span<const SeriesComponent> Adx::ComponentRecords() const {
     return records;
 }
 
-IndicatorPoints Adx::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Adx(candles, Period));
-}
+IndicatorPointList Adx::ComputeCore(const CandleList& candles) const { return IndicatorService::Adx(candles, Period); }
 
 }  // namespace tavlin

@@ -11,8 +11,6 @@ std::string_view Atr::Description() const {
 
 std::string_view Atr::PeriodDescription() const { return "Number of candles to average the true range over."; }
 
-IndicatorPoints Atr::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Atr(candles, Period));
-}
+IndicatorPointList Atr::ComputeCore(const CandleList& candles) const { return IndicatorService::Atr(candles, Period); }
 
 }  // namespace tavlin

@@ -45,8 +45,8 @@ std::span<const SeriesComponent> BollingerBands::ComponentRecords() const {
     return records;
 }
 
-IndicatorPoints BollingerBands::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::BollingerBands(candles, Period, StdDev));
+IndicatorPointList BollingerBands::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::BollingerBands(candles, Period, StdDev);
 }
 
 }  // namespace tavlin

@@ -11,8 +11,6 @@ std::string_view Cmf::Description() const {
 
 std::string_view Cmf::PeriodDescription() const { return "Number of candles to measure money flow over."; }
 
-IndicatorPoints Cmf::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Cmf(candles, Period));
-}
+IndicatorPointList Cmf::ComputeCore(const CandleList& candles) const { return IndicatorService::Cmf(candles, Period); }
 
 }  // namespace tavlin

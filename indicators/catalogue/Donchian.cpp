@@ -42,8 +42,8 @@ std::span<const SeriesComponent> Donchian::ComponentRecords() const {
     return records;
 }
 
-IndicatorPoints Donchian::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Donchian(candles, Period));
+IndicatorPointList Donchian::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::Donchian(candles, Period);
 }
 
 }  // namespace tavlin

@@ -10,8 +10,6 @@ std::string_view Ema::Description() const {
 
 std::string_view Ema::PeriodDescription() const { return "Number of candles for the weighting window."; }
 
-IndicatorPoints Ema::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Ema(candles, Period));
-}
+IndicatorPointList Ema::ComputeCore(const CandleList& candles) const { return IndicatorService::Ema(candles, Period); }
 
 }  // namespace tavlin

@@ -9,10 +9,10 @@
 
 #include "core/json/Json.h"
 #include "indicators/catalogue/CandleList.h"
-#include "indicators/catalogue/IndicatorPoints.h"
 #include "indicators/catalogue/IndicatorType.h"
 #include "indicators/catalogue/ParameterDescriptor.h"
 #include "indicators/catalogue/SeriesComponent.h"
+#include "indicators/service/IndicatorPointList.h"
 
 namespace tavlin {
 
@@ -48,7 +48,7 @@ public:
 
     // One point per candle. Fails as the indicator service does (OverflowError for a non-finite or
     // out-of-range price, ArgumentOutOfRangeError for a period below 1).
-    IndicatorPoints Compute(CandleList candles) const { return ComputeCore(candles); }
+    IndicatorPointList Compute(CandleList candles) const { return ComputeCore(candles); }
 
     // {"type": saved name, then each parameter member in table order}: integers as integers, floating
     // parameters in shortest round-trip form (2.0 as 2).
@@ -79,7 +79,7 @@ protected:
     IIndicator(const IIndicator&) = default;
     IIndicator& operator=(const IIndicator&) = default;
 
-    virtual IndicatorPoints ComputeCore(const CandleList& candles) const = 0;
+    virtual IndicatorPointList ComputeCore(const CandleList& candles) const = 0;
 };
 
 }  // namespace tavlin

@@ -48,8 +48,8 @@ std::span<const SeriesComponent> Macd::ComponentRecords() const {
     return records;
 }
 
-IndicatorPoints Macd::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Macd(candles, Period, SlowPeriod, SignalPeriod));
+IndicatorPointList Macd::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::Macd(candles, Period, SlowPeriod, SignalPeriod);
 }
 
 }  // namespace tavlin

@@ -11,8 +11,6 @@ std::string_view Mfi::Description() const {
 
 std::string_view Mfi::PeriodDescription() const { return "Lookback window for money flow calculation."; }
 
-IndicatorPoints Mfi::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Mfi(candles, Period));
-}
+IndicatorPointList Mfi::ComputeCore(const CandleList& candles) const { return IndicatorService::Mfi(candles, Period); }
 
 }  // namespace tavlin

@@ -43,8 +43,8 @@ std::span<const SeriesComponent> MoneyFlowWave::ComponentRecords() const {
     return std::span<const SeriesComponent>(&SeriesComponent::Value(), 1);
 }
 
-IndicatorPoints MoneyFlowWave::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::MoneyFlowWave(candles, Period, Multiplier));
+IndicatorPointList MoneyFlowWave::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::MoneyFlowWave(candles, Period, Multiplier);
 }
 
 }  // namespace tavlin

@@ -11,8 +11,8 @@ std::string_view RelativeVolume::Description() const {
 
 std::string_view RelativeVolume::PeriodDescription() const { return "Number of candles to average volume over."; }
 
-IndicatorPoints RelativeVolume::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::RelativeVolume(candles, Period));
+IndicatorPointList RelativeVolume::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::RelativeVolume(candles, Period);
 }
 
 }  // namespace tavlin

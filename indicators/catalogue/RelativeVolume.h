@@ -19,7 +19,7 @@ public:
     std::shared_ptr<IIndicator> Clone() const override { return std::make_shared<RelativeVolume>(*this); }
 
 protected:
-    IndicatorPoints ComputeCore(const CandleList& candles) const override;
+    IndicatorPointList ComputeCore(const CandleList& candles) const override;
 };
 
 }  // namespace tavlin

@@ -11,8 +11,6 @@ std::string_view Rsi::Description() const {
 
 std::string_view Rsi::PeriodDescription() const { return "Lookback window for gain/loss calculation."; }
 
-IndicatorPoints Rsi::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Rsi(candles, Period));
-}
+IndicatorPointList Rsi::ComputeCore(const CandleList& candles) const { return IndicatorService::Rsi(candles, Period); }
 
 }  // namespace tavlin

@@ -25,7 +25,7 @@ public:
 protected:
     explicit SingleComponentIndicator(int defaultPeriod) : Period(defaultPeriod) {}
 
-    IndicatorPoints ComputeCore(const CandleList& candles) const override = 0;
+    IndicatorPointList ComputeCore(const CandleList& candles) const override = 0;
 };
 
 }  // namespace tavlin

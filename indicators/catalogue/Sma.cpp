@@ -10,8 +10,6 @@ std::string_view Sma::Description() const {
 
 std::string_view Sma::PeriodDescription() const { return "Number of candles to average."; }
 
-IndicatorPoints Sma::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Sma(candles, Period));
-}
+IndicatorPointList Sma::ComputeCore(const CandleList& candles) const { return IndicatorService::Sma(candles, Period); }
 
 }  // namespace tavlin

@@ -47,8 +47,8 @@ std::span<const SeriesComponent> StochRsi::ComponentRecords() const {
     return records;
 }
 
-IndicatorPoints StochRsi::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::StochRsi(candles, RsiPeriod, StochPeriod, SignalPeriod));
+IndicatorPointList StochRsi::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::StochRsi(candles, RsiPeriod, StochPeriod, SignalPeriod);
 }
 
 }  // namespace tavlin

@@ -26,7 +26,7 @@ public:
     std::shared_ptr<IIndicator> Clone() const override { return std::make_shared<StochRsi>(*this); }
 
 protected:
-    IndicatorPoints ComputeCore(const CandleList& candles) const override;
+    IndicatorPointList ComputeCore(const CandleList& candles) const override;
 };
 
 }  // namespace tavlin

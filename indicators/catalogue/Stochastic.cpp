@@ -44,8 +44,8 @@ std::span<const SeriesComponent> Stochastic::ComponentRecords() const {
     return records;
 }
 
-IndicatorPoints Stochastic::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Stochastic(candles, Period, SignalPeriod));
+IndicatorPointList Stochastic::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::Stochastic(candles, Period, SignalPeriod);
 }
 
 }  // namespace tavlin

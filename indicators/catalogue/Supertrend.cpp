@@ -40,8 +40,8 @@ std::span<const SeriesComponent> Supertrend::ComponentRecords() const {
     return std::span<const SeriesComponent>(&SeriesComponent::Value(), 1);
 }
 
-IndicatorPoints Supertrend::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::Supertrend(candles, Period, Multiplier));
+IndicatorPointList Supertrend::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::Supertrend(candles, Period, Multiplier);
 }
 
 }  // namespace tavlin

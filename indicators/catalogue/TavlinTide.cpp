@@ -56,8 +56,8 @@ std::span<const SeriesComponent> TavlinTide::ComponentRecords() const {
     return records;
 }
 
-IndicatorPoints TavlinTide::ComputeCore(const CandleList& candles) const {
-    return IndicatorPoints(IndicatorService::TavlinTide(candles, Channel, Average, MaLength));
+IndicatorPointList TavlinTide::ComputeCore(const CandleList& candles) const {
+    return IndicatorService::TavlinTide(candles, Channel, Average, MaLength);
 }
 
 }  // namespace tavlin
