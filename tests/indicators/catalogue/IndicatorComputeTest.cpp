@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors/Errors.h"
+#include "core/time/DateTime.h"
+#include "indicators/catalogue/IndicatorFactory.h"
+#include "indicators/catalogue/MoneyFlowWave.h"
+#include "indicators/catalogue/SeriesRef.h"
+#include "indicators/catalogue/Sma.h"
+#include "indicators/service/IndicatorService.h"
+#include "tavlin_testing/TestCandle.h"
+
+namespace tavlin {
+namespace {
+
+using testing::TestCandle;
+
+std::vector<TestCandle> Candles(int count) {
+    std::vector<TestCandle> candles;
+    for (int i = 0; i < count; ++i) {
+        const double close = 100 + 10 * std::sin(i * 0.3) + i * 0.1;
+        candles.emplace_back(DateTime::Utc(2024, 1, 1).AddTicks(i * TimeSpan::TicksPerHour), close - 0.5, close + 2,
+                             close - 2, close, 1000 + 10 * (i % 7));
+    }
+    return candles;
+}
+
+// The keys of a computed point (label + key suffix) are the keys of the indicator's component
+// references, in the same order: the backtest files each component's series under them.
+TEST(IndicatorComputeTest, PointKeysLineUpWithComponentKeys) {
+    const std::vector<TestCandle> candles = Candles(80);
+    for (int number = 0; number < static_cast<int>(IndicatorType::Price); ++number) {
+        const std::shared_ptr<IIndicator> indicator = IndicatorFactory::Create(static_cast<IndicatorType>(number));
+        SCOPED_TRACE(indicator->Label());
+        const IndicatorPointList points = indicator->Compute(candles);
+        ASSERT_EQ(points.size(), candles.size());
+        const std::vector<SeriesRefPtr> components = indicator->Components();
+        const IndicatorValues values = points[candles.size() - 1].Values();
+        ASSERT_EQ(values.size(), components.size());
+        for (std::size_t k = 0; k < components.size(); ++k) {
+            EXPECT_EQ(indicator->Label() + std::string(values[k].KeySuffix), components[k]->Key());
+        }
+        EXPECT_EQ(points.Timestamp(0), candles[0].OpenTime());
+    }
+}
+
+TEST(IndicatorComputeTest, ComputesWithTheObjectsParameters) {
+    const std::vector<TestCandle> candles = Candles(30);
+    Sma sma;
+    sma.Period = 5;
+    const IndicatorPointList points = sma.Compute(candles);
+    const std::vector<IndicatorPoint>* typed = points.TryGet<IndicatorPoint>();
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(*typed, IndicatorService::Sma(candles, 5));
+
+    // The wave's smoothing is carried but not computed with.
+    MoneyFlowWave wave;
+    wave.Period = 10;
+    wave.Multiplier = 120;
+    wave.Smoothing = 2;
+    EXPECT_EQ(*wave.Compute(candles).TryGet<IndicatorPoint>(), IndicatorService::MoneyFlowWave(candles, 10, 120));
+}
+
+TEST(IndicatorComputeTest, AcceptsListsOfPointersToCandles) {
+    const std::vector<TestCandle> candles = Candles(30);
+    std::vector<const ICandle*> pointers;
+    std::vector<std::shared_ptr<const TestCandle>> shared;
+    for (const TestCandle& candle : candles) {
+        pointers.push_back(&candle);
+        shared.push_back(std::make_shared<const TestCandle>(candle));
+    }
+    Sma sma;
+    const std::vector<IndicatorPoint> expected = IndicatorService::Sma(candles, sma.Period);
+    EXPECT_EQ(*sma.Compute(pointers).TryGet<IndicatorPoint>(), expected);
+    EXPECT_EQ(*sma.Compute(shared).TryGet<IndicatorPoint>(), expected);
+    EXPECT_TRUE(sma.Compute(std::vector<TestCandle>{}).empty());
+}
+
+TEST(IndicatorComputeTest, FailuresComeFromTheService) {
+    std::vector<TestCandle> candles = Candles(30);
+    Sma sma;
+    sma.Period = 0;
+    EXPECT_THROW(sma.Compute(candles), ArgumentOutOfRangeError);
+    sma.Period = 3;
+    candles[4].close = std::nan("");
+    EXPECT_THROW(sma.Compute(candles), OverflowError);
+}
+
+}  // namespace
+}  // namespace tavlin
