@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backtesting/strategy/model/Strategy.h"
+
 namespace tavlin {
 
 namespace {
@@ -24,6 +26,10 @@ ExitLevels ExitLevels::For(double entryPrice, TradeDirection direction, std::opt
         levels.TargetPrice = levels.IsLong ? entryPrice * (1 + *takeProfitPct) : entryPrice * (1 - *takeProfitPct);
     }
     return levels;
+}
+
+ExitLevels ExitLevels::For(double entryPrice, TradeDirection direction, const Strategy& strategy) {
+    return For(entryPrice, direction, strategy.StopLossPct, strategy.TakeProfitPct);
 }
 
 bool ExitLevels::StopTouched(double high, double low) const {

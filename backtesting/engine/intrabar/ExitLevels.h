@@ -7,6 +7,8 @@
 
 namespace tavlin {
 
+class Strategy;
+
 // The stop-loss and take-profit prices of one open position, and how a candle's prices meet them.
 // A level counts as touched within a tolerance of |level| × 1e-9.
 struct ExitLevels {
@@ -19,6 +21,8 @@ struct ExitLevels {
     // Levels at the fractions from the entry price (slippage included), on the losing and the winning side.
     static ExitLevels For(double entryPrice, TradeDirection direction, std::optional<double> stopLossPct,
                           std::optional<double> takeProfitPct);
+    // The strategy's stop-loss and take-profit fractions.
+    static ExitLevels For(double entryPrice, TradeDirection direction, const Strategy& strategy);
 
     bool StopTouched(double high, double low) const;
     bool TargetTouched(double high, double low) const;

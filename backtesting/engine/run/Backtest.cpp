@@ -1,0 +1,453 @@
+#include "backtesting/engine/run/Backtest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "api_contracts/market/CandleDto.h"
+#include "backtesting/engine/run/Position.h"
+#include "backtesting/strategy/evaluation/ResolvedSeriesTable.h"
+#include "backtesting/strategy/model/Strategy.h"
+#include "core/errors/Errors.h"
+#include "indicators/catalogue/IIndicator.h"
+#include "indicators/catalogue/PriceSeries.h"
+
+namespace tavlin {
+
+namespace {
+
+// Funding, other timeframes and finer candles need the bar's length; a candle read without one cannot
+// say it.
+const TavlinTimeframe& TimeframeOf(const CandleDto& candle) {
+    if (!candle.TimeFrame()) {
+        throw InvalidOperationError("The candle at " + candle.OpenTime().ToRoundTripString() + " has no timeframe.");
+    }
+    return *candle.TimeFrame();
+}
+
+// Prices that are NaN must stay NaN through min and max, as a fill at a NaN price is no fill at the open.
+double MinPropagatingNaN(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+    return a < b ? a : b;
+}
+
+double MaxPropagatingNaN(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
+    return a > b ? a : b;
+}
+
+// The bar length of the candles' timeframe, resolved once per run of equal timeframes: looking a code
+// up costs more than the rest of a bar.
+class BarLength {
+public:
+    // The candle's end: one bar after its open (calendar months for "1M").
+    DateTime EndOf(const CandleDto& candle) {
+        Resolve(TimeframeOf(candle));
+        return calendar_ ? candle.OpenTime().AddMonths(1) : candle.OpenTime().AddTicks(ticks_);
+    }
+    // Hours per bar with "1M" counted as 30 days.
+    double ApproximateHours(const CandleDto& candle) {
+        Resolve(TimeframeOf(candle));
+        return approximateHours_;
+    }
+    // The bar's span for finding its finer candles: the month's own length for "1M".
+    TimeSpan WindowSpan(const CandleDto& candle) {
+        Resolve(TimeframeOf(candle));
+        return calendar_ ? candle.OpenTime().AddMonths(1) - candle.OpenTime() : TimeSpan(ticks_);
+    }
+
+private:
+    void Resolve(const TavlinTimeframe& timeframe) {
+        if (resolved_ && timeframe == code_) return;
+        code_ = timeframe;
+        calendar_ = timeframe.IsCalendarBased();
+        const TimeSpan approximate = timeframe.ApproximateSpan();
+        ticks_ = calendar_ ? 0 : approximate.Ticks();
+        approximateHours_ = static_cast<double>(approximate.Ticks()) / static_cast<double>(TimeSpan::TicksPerHour);
+        resolved_ = true;
+    }
+
+    TavlinTimeframe code_;
+    bool resolved_ = false;
+    bool calendar_ = false;
+    std::int64_t ticks_ = 0;
+    double approximateHours_ = 0;
+};
+
+void AddPriceSeries(SeriesDictionary& dictionary, const std::vector<CandleDto>& candles) {
+    const auto add = [&](const SeriesComponent& component, double (CandleDto::*member)() const) {
+        SeriesValues values;
+        values.reserve(candles.size());
+        for (const CandleDto& candle : candles) values.emplace_back((candle.*member)());
+        dictionary[PriceSeries::KeyFor(component)] = std::move(values);
+    };
+    add(PriceSeries::Close(), &CandleDto::Close);
+    add(PriceSeries::Open(), &CandleDto::Open);
+    add(PriceSeries::High(), &CandleDto::High);
+    add(PriceSeries::Low(), &CandleDto::Low);
+    add(PriceSeries::Volume(), &CandleDto::Volume);
+}
+
+std::vector<IndicatorSeriesPoint> ToSeriesPoints(const SeriesValues& values, const std::vector<CandleDto>& candles) {
+    const std::size_t count = std::min(values.size(), candles.size());
+    std::vector<IndicatorSeriesPoint> points;
+    points.reserve(count);
+    for (std::size_t n = 0; n < count; ++n) points.push_back({candles[n].OpenTime(), values[n]});
+    return points;
+}
+
+// Buy-and-hold of the whole capital from the candle of the first entry on; empty without any entry.
+std::vector<EquityPoint> BuildBenchmark(const std::vector<CandleDto>& candles, const Strategy& strategy,
+                                        const std::vector<Trade>& trades,
+                                        const std::optional<OpenPositionInfo>& openPosition) {
+    std::vector<EquityPoint> curve;
+    std::optional<DateTime> start;
+    if (!trades.empty()) {
+        start = trades.front().EntryTime;
+    } else if (openPosition) {
+        start = openPosition->EntryTime;
+    }
+    if (!start) return curve;
+    const auto first = std::find_if(candles.begin(), candles.end(),
+                                    [&](const CandleDto& candle) { return candle.OpenTime() == *start; });
+    if (first == candles.end()) return curve;
+
+    const double capital = strategy.InitialCapital;
+    const double buyPrice = first->Open() * (1 + strategy.SlippageRate);
+    const double budget = capital - capital * strategy.TakerFeeRate;
+    if (!(budget > 0) || !(buyPrice > 0)) return curve;
+    const double quantity = budget / buyPrice;
+    curve.reserve(candles.size());
+    for (auto it = candles.begin(); it != candles.end(); ++it) {
+        curve.push_back({it->OpenTime(), it < first ? capital : quantity * it->Close()});
+    }
+    return curve;
+}
+
+}  // namespace
+
+Backtest::Backtest(const std::vector<CandleDto>& candles, PointsCache* seriesCache,
+                   const TimeframeCandleLists* timeframeCandles, const IntrabarCandles* intrabar)
+    : candles_(&candles), seriesCache_(seriesCache), timeframeCandles_(timeframeCandles), intrabar_(intrabar) {}
+
+std::optional<double> Backtest::TryFill(const PendingEntryOrder& order, bool isLong, double open, double high,
+                                        double low) {
+    const double p = order.TriggerPrice;
+    switch (order.OrderType) {
+        case OrderType::Market: return open;
+        case OrderType::Limit:
+            if (isLong) return low <= p ? std::optional(MinPropagatingNaN(p, open)) : std::nullopt;
+            return high >= p ? std::optional(MaxPropagatingNaN(p, open)) : std::nullopt;
+        case OrderType::Stop:
+            if (isLong) return high >= p ? std::optional(MaxPropagatingNaN(p, open)) : std::nullopt;
+            return low <= p ? std::optional(MinPropagatingNaN(p, open)) : std::nullopt;
+        case OrderType::StopLimit: {
+            const double x = order.LimitPrice.value_or(p);
+            if (isLong) return high >= p && open <= x ? std::optional(open >= p ? open : p) : std::nullopt;
+            return low <= p && open >= x ? std::optional(open <= p ? open : p) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+PendingEntryOrder Backtest::PlaceOrder(const Strategy& strategy, double close) {
+    const bool isLong = strategy.Direction == TradeDirection::Long;
+    const double off = strategy.EntryOffsetPct;
+    const int bars = std::max(strategy.EntryTimeoutBars, 1);
+    switch (strategy.EntryOrderType) {
+        case OrderType::Market: return {OrderType::Market, close, 1, std::nullopt};
+        case OrderType::Limit:
+            return {OrderType::Limit, isLong ? close * (1 - off) : close * (1 + off), bars, std::nullopt};
+        case OrderType::Stop:
+            return {OrderType::Stop, isLong ? close * (1 + off) : close * (1 - off), bars, std::nullopt};
+        case OrderType::StopLimit: {
+            const double lim = strategy.EntryLimitOffsetPct;
+            const double trigger = isLong ? close * (1 + off) : close * (1 - off);
+            return {OrderType::StopLimit, trigger, bars, isLong ? trigger * (1 + lim) : trigger * (1 - lim)};
+        }
+    }
+    return {strategy.EntryOrderType, close, 1, std::nullopt};
+}
+
+std::vector<int> Backtest::BuildTimeframeIndex(const std::vector<CandleDto>& chartCandles,
+                                               const std::vector<CandleDto>& otherCandles) {
+    std::vector<int> index(chartCandles.size(), -1);
+    BarLength chartLength;
+    BarLength otherLength;
+    std::size_t next = 0;  // the first candle of the other list not yet closed
+    std::optional<DateTime> nextEnd;
+    for (std::size_t i = 0; i < chartCandles.size(); ++i) {
+        const DateTime end = chartLength.EndOf(chartCandles[i]);
+        while (next < otherCandles.size()) {
+            if (!nextEnd) nextEnd = otherLength.EndOf(otherCandles[next]);
+            if (*nextEnd > end) break;
+            ++next;
+            nextEnd.reset();
+        }
+        index[i] = static_cast<int>(next) - 1;
+    }
+    return index;
+}
+
+void Backtest::AddIndicatorSeries(SeriesDictionary& dictionary, const std::string& label,
+                                  const IndicatorPointList& points) {
+    if (points.empty()) return;
+    const IndicatorValues first = points[0].Values();
+    std::vector<SeriesValues> columns(first.size());
+    for (SeriesValues& column : columns) column.reserve(points.size());
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const IndicatorValues values = points[n].Values();
+        const std::size_t count = std::min(values.size(), columns.size());
+        for (std::size_t k = 0; k < count; ++k) columns[k].push_back(values[k].Value);
+    }
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        dictionary[label + std::string(first[k].KeySuffix)] = std::move(columns[k]);
+    }
+}
+
+void Backtest::ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
+                             const std::vector<CandleDto>& candles, const std::string& cacheKey) const {
+    if (seriesCache_ == nullptr) {
+        AddIndicatorSeries(dictionary, label, indicator.Compute(candles));
+        return;
+    }
+    auto cached = seriesCache_->find(cacheKey);
+    if (cached == seriesCache_->end()) cached = seriesCache_->emplace(cacheKey, indicator.Compute(candles)).first;
+    AddIndicatorSeries(dictionary, label, cached->second);
+}
+
+template <class TVisit>
+bool Backtest::WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const {
+    if (intrabar_ == nullptr || intrabar_->Empty()) return false;
+    BarLength length;
+    return intrabar_->VisitWithin(candle.OpenTime(), length.WindowSpan(candle), visit);
+}
+
+ExitHit Backtest::FindExit(const CandleDto& candle, bool entryInside, double rawFillPrice,
+                           const ExitLevels& levels) const {
+    if (!entryInside) {
+        const ExitHit hit = levels.ResolveBar(candle.Open(), candle.High(), candle.Low());
+        if (!hit.Found || !hit.StopAssumed) return hit;
+        // Both levels lie in the candle: the first finer candle that reaches one tells which came first.
+        ExitHit settled;
+        const bool found = WalkFinerWindow(candle, [&](const IntrabarCandle& finer) {
+            settled = levels.ResolveBar(finer.Open, finer.High, finer.Low);
+            settled.CheckedInside = finer.Span;
+            return settled.Found;
+        });
+        return found ? settled : hit;
+    }
+
+    // The entry filled inside the candle at F: find the finer candle that reached F, then go on from there.
+    const double fill = rawFillPrice;
+    const bool openedAbove = candle.Open() > fill;
+    bool entryReached = false;
+    std::int64_t coveredUntil = std::numeric_limits<std::int64_t>::min();
+    ExitHit settled;
+    const bool found = WalkFinerWindow(candle, [&](const IntrabarCandle& finer) {
+        coveredUntil = std::max(coveredUntil, finer.OpenTime.Ticks() + finer.Span.Ticks());
+        if (!entryReached) {
+            entryReached = openedAbove ? finer.Low <= fill : finer.High >= fill;
+            if (!entryReached) return false;
+            settled = levels.ResolveAfterEntry(finer.Close, finer.High, finer.Low);
+        } else {
+            settled = levels.ResolveBar(finer.Open, finer.High, finer.Low);
+        }
+        settled.CheckedInside = finer.Span;
+        return settled.Found;
+    });
+    if (found) return settled;
+    if (entryReached) {
+        // Finer candles that stop short of the bar's end leave its last part unknown: judge that part
+        // by the chart candle rather than report that nothing happened.
+        BarLength length;
+        const std::int64_t barEnd = candle.OpenTime().Ticks() + length.WindowSpan(candle).Ticks();
+        if (coveredUntil >= barEnd) return ExitHit::None();
+    }
+    return levels.ResolveAfterEntry(candle.Close(), candle.High(), candle.Low());
+}
+
+BacktestResult Backtest::Run(const Strategy& strategy) const {
+    const std::vector<CandleDto>& candles = *candles_;
+    const double capital = strategy.InitialCapital;
+    if (candles.empty()) return BacktestResult({}, {}, std::nullopt, {}, {}, capital, capital);
+
+    // Every series the conditions read, computed once for the run.
+    SeriesDictionary chartSeries;
+    TimeframeSeriesDictionary timeframeSeries;
+    TimeframeIndexDictionary timeframeIndex;
+    AddPriceSeries(chartSeries, candles);
+    for (const auto& [indicator, timeframe] : strategy.RequiredSeries()) {
+        if (!indicator) continue;
+        const std::string label = indicator->Label();
+        if (!timeframe) {
+            if (chartSeries.contains(label)) continue;
+            ComputeSeries(chartSeries, *indicator, label, candles, label);
+            continue;
+        }
+        if (timeframeCandles_ == nullptr) continue;
+        const auto other = timeframeCandles_->find(*timeframe);
+        if (other == timeframeCandles_->end() || other->second.empty()) continue;
+        if (!timeframeIndex.contains(*timeframe)) {
+            timeframeIndex.emplace(*timeframe, BuildTimeframeIndex(candles, other->second));
+            timeframeSeries.emplace(*timeframe, SeriesDictionary{});
+        }
+        SeriesDictionary& dictionary = timeframeSeries[*timeframe];
+        if (dictionary.contains(label)) continue;
+        ComputeSeries(dictionary, *indicator, label, other->second, label + "@" + timeframe->Value());
+    }
+
+    BarContext context;
+    context.Candles = &candles;
+    context.Series = &chartSeries;
+    context.TimeframeSeries = timeframeSeries.empty() ? nullptr : &timeframeSeries;
+    context.TimeframeIndex = timeframeIndex.empty() ? nullptr : &timeframeIndex;
+    const ResolvedSeriesTable resolved(strategy, context);
+    context.Resolved = &resolved;
+
+    const bool isLong = strategy.Direction == TradeDirection::Long;
+    const double slippage = strategy.SlippageRate;
+    const bool hasLevels = strategy.StopLossPct.has_value() || strategy.TakeProfitPct.has_value();
+    const bool hasFunding = strategy.FundingRatePerInterval.has_value() && strategy.FundingIntervalHours > 0;
+
+    std::vector<Trade> trades;
+    std::vector<EquityPoint> equity;
+    equity.reserve(candles.size());
+    double cash = capital;
+    std::optional<Position> position;
+    std::optional<PendingEntryOrder> pending;
+    bool exitAtNextOpen = false;
+    BarLength barLength;
+
+    const auto closePosition = [&](double exitPrice, double feeRate, ExitReason reason, DateTime exitTime) {
+        const double exitFee = feeRate * (position->Quantity * exitPrice);
+        trades.push_back(position->ToTrade(exitTime, reason, exitPrice, exitFee));
+        cash += position->Direction == TradeDirection::Long
+                    ? position->Quantity * exitPrice - exitFee
+                    : (position->EntryPrice - exitPrice) * position->Quantity - exitFee;
+        position.reset();
+    };
+
+    for (std::size_t i = 0; i < candles.size(); ++i) {
+        const CandleDto& candle = candles[i];
+        const double open = candle.Open();
+        const double close = candle.Close();
+        const DateTime time = candle.OpenTime();
+        bool entryInside = false;
+        double rawFill = 0;
+
+        // 1. The pending entry order fills, waits or expires.
+        if (pending && !position) {
+            const std::optional<double> fill = TryFill(*pending, isLong, open, candle.High(), candle.Low());
+            if (!fill) {
+                if (pending->BarsRemaining - 1 <= 0) {
+                    pending.reset();
+                } else {
+                    pending->BarsRemaining -= 1;
+                }
+            } else {
+                const double raw = *fill;
+                const double entryPrice = isLong ? raw * (1 + slippage) : raw * (1 - slippage);
+                const double feeRate =
+                    pending->OrderType == OrderType::Limit ? strategy.MakerFeeRate : strategy.TakerFeeRate;
+                const double allocation = cash * strategy.PositionSizePct;
+                const double entryFee = feeRate * allocation;
+                if (allocation - entryFee > 0) {
+                    cash -= isLong ? allocation : entryFee;
+                    position = Position{
+                        entryPrice, (allocation - entryFee) / entryPrice, entryFee, 0, strategy.Direction, time};
+                    if (raw != open) {  // NaN included
+                        entryInside = true;
+                        rawFill = raw;
+                    }
+                }
+                pending.reset();
+            }
+        }
+
+        // 2. The exit decided at the previous close happens at this open.
+        if (exitAtNextOpen) {
+            if (position) {
+                const double exitPrice = isLong ? open * (1 - slippage) : open * (1 + slippage);
+                closePosition(exitPrice, strategy.TakerFeeRate, ExitReason::Condition, time);
+            }
+            exitAtNextOpen = false;
+        }
+
+        // 3. Stop-loss and take-profit inside the bar.
+        if (position && hasLevels) {
+            const ExitLevels levels = ExitLevels::For(position->EntryPrice, position->Direction, strategy);
+            const ExitHit hit = FindExit(candle, entryInside, rawFill, levels);
+            if (hit.Found) {
+                const double exitPrice = isLong ? hit.Price * (1 - slippage) : hit.Price * (1 + slippage);
+                closePosition(exitPrice, hit.IsStop ? strategy.TakerFeeRate : strategy.MakerFeeRate,
+                              hit.IsStop ? ExitReason::StopLoss : ExitReason::TakeProfit, time);
+                Trade& trade = trades.back();
+                trade.StopAssumed = hit.StopAssumed;
+                trade.CheckedInside = hit.CheckedInside;
+                trade.EntryCandle = entryInside;
+            }
+        }
+
+        // 4. The signal at the close.
+        context.Index = static_cast<int>(i);
+        context.InPosition = position.has_value();
+        context.EntryPrice = position ? position->EntryPrice : 0.0;
+        const int signal = strategy.EvaluateSignal(context.InPosition, context);
+        if (signal == 1 && !pending && !position) {
+            pending = PlaceOrder(strategy, close);
+        } else if (signal == 2 && position) {
+            exitAtNextOpen = true;
+        }
+
+        // 5. Funding for a position open at the bar's end.
+        if (position && hasFunding) {
+            const double intervals = barLength.ApproximateHours(candle) / strategy.FundingIntervalHours;
+            const double funding = *strategy.FundingRatePerInterval * (position->Quantity * close) * intervals;
+            if (position->Direction == TradeDirection::Long) {
+                cash -= funding;
+                position->FundingPaid += funding;
+            } else {
+                cash += funding;
+                position->FundingPaid -= funding;
+            }
+        }
+
+        // 6. Mark to market.
+        double positionValue = 0;
+        if (position) {
+            positionValue = position->Direction == TradeDirection::Long
+                                ? position->Quantity * close
+                                : (position->EntryPrice - close) * position->Quantity;
+        }
+        equity.push_back({time, cash + positionValue});
+    }
+
+    std::optional<OpenPositionInfo> openPosition;
+    if (position) {
+        const CandleDto& last = candles.back();
+        const double unrealized = position->Direction == TradeDirection::Long
+                                      ? (last.Close() - position->EntryPrice) * position->Quantity
+                                      : (position->EntryPrice - last.Close()) * position->Quantity;
+        openPosition =
+            OpenPositionInfo{position->Direction, position->EntryTime, position->EntryPrice, position->Quantity,
+                             last.OpenTime(),     last.Close(),        unrealized,           position->EntryFee};
+    }
+    std::vector<EquityPoint> benchmark = BuildBenchmark(candles, strategy, trades, openPosition);
+
+    BacktestResult::SeriesMap series;
+    for (const auto& [key, values] : chartSeries) series[key] = ToSeriesPoints(values, candles);
+    for (const auto& [timeframe, dictionary] : timeframeSeries) {
+        const std::vector<CandleDto>& own = timeframeCandles_->at(timeframe);
+        for (const auto& [key, values] : dictionary)
+            series[key + "@" + timeframe.Value()] = ToSeriesPoints(values, own);
+    }
+
+    const double finalEquity = equity.back().Equity;
+    return BacktestResult(std::move(trades), std::move(equity), std::move(openPosition), std::move(benchmark),
+                          std::move(series), capital, finalEquity);
+}
+
+}  // namespace tavlin
