@@ -39,7 +39,9 @@ IndicatorService::Series IndicatorService::EmaOfSeries(std::span<const std::opti
     const double alpha = 2.0 / (static_cast<double>(p) + 1.0);
     for (std::size_t i = f + p; i < n; ++i) {
         if (!series[i]) continue;
-        average = alpha * *series[i] + (1.0 - alpha) * average;
+        // a * x + (1 - a) * average, in the form that stays exact on a constant series: flat prices must
+        // leave a deviation of exactly 0.
+        average += alpha * (*series[i] - average);
         result[i] = average;
     }
     return result;

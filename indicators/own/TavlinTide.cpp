@@ -1,6 +1,7 @@
 #include <cmath>
 #include <optional>
 
+#include "indicators/own/TideSignals.h"
 #include "indicators/service/IndicatorService.h"
 #include "indicators/service/ParameterChecks.h"
 
@@ -15,21 +16,6 @@ constexpr double kMoneyFlowOffset = 2.5;
 constexpr int kRsiPeriod = 14;
 constexpr int kStochPeriod = 14;
 constexpr int kStochSmoothing = 3;
-constexpr double kCrossThreshold = 53;
-constexpr double kGoldWaveLevel = -100;
-constexpr double kGoldRise = 5;
-constexpr double kGoldRsi = 30;
-
-struct Top {
-    double high;
-    double wave;
-};
-
-struct Bottom {
-    double low;
-    double wave;
-    std::optional<double> rsi;
-};
 
 }  // namespace
 
@@ -76,59 +62,16 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     const Series stochK = SmaOfSeries(StochOfSeries(RsiOfSeries(logClose, kRsiPeriod), kStochPeriod), kStochSmoothing);
     const Series stochD = SmaOfSeries(stochK, kStochSmoothing);
 
-    std::vector<double> buy(n, 0.0);
-    std::vector<double> sell(n, 0.0);
-    for (std::size_t k = 1; k < n; ++k) {
-        if (!wave1[k] || !wave2[k] || !wave1[k - 1] || !wave2[k - 1]) continue;
-        const double w1 = *wave1[k];
-        const double w2 = *wave2[k];
-        const double previous1 = *wave1[k - 1];
-        const double previous2 = *wave2[k - 1];
-        if (previous1 <= previous2 && w1 > w2 && w2 <= -kCrossThreshold) buy[k] = 1;
-        if (previous1 >= previous2 && w1 < w2 && w2 >= kCrossThreshold) sell[k] = 1;
-    }
-
-    // Five-bar fractals of Wave 2, marked on the bar that confirms them (two bars after the centre).
-    std::vector<double> goldBuy(n, 0.0);
-    std::vector<double> bullish(n, 0.0);
-    std::vector<double> bearish(n, 0.0);
-    std::optional<Top> lastTop;
-    std::optional<Bottom> lastBottom;
-    for (std::size_t k = 4; k < n; ++k) {
-        if (!wave2[k - 4] || !wave2[k - 3] || !wave2[k - 2] || !wave2[k - 1] || !wave2[k]) continue;
-        const double centre = *wave2[k - 2];
-        const double others[] = {*wave2[k - 4], *wave2[k - 3], *wave2[k - 1], *wave2[k]};
-        bool top = true;
-        bool bottom = true;
-        for (const double other : others) {
-            top = top && centre > other;
-            bottom = bottom && centre < other;
-        }
-        if (top) {
-            const double h = high[k - 2];
-            if (lastTop && h > lastTop->high && centre < lastTop->wave) bearish[k] = 1;
-            lastTop = Top{h, centre};
-        } else if (bottom) {
-            const double l = low[k - 2];
-            if (lastBottom && l < lastBottom->low && centre > lastBottom->wave) {
-                bullish[k] = 1;
-                const double current = *wave2[k];
-                if (lastBottom->wave <= kGoldWaveLevel && current > kGoldWaveLevel &&
-                    lastBottom->wave - current <= -kGoldRise && lastBottom->rsi && *lastBottom->rsi < kGoldRsi) {
-                    goldBuy[k] = 1;
-                }
-            }
-            lastBottom = Bottom{l, centre, rsi[k - 2]};
-        }
-    }
+    const TideSignals marks =
+        TideSignals::Compute(wave1, wave2, std::span<const double>(high, n), std::span<const double>(low, n), rsi);
 
     const DateTime* times = candles.Times();
     points.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::optional<double> flow =
             moneyFlow[k] ? std::optional<double>(*moneyFlow[k] - kMoneyFlowOffset) : std::nullopt;
-        points.emplace_back(times[k], wave1[k], wave2[k], flow, rsi[k], stochK[k], stochD[k], buy[k], sell[k],
-                            goldBuy[k], bullish[k], bearish[k]);
+        points.emplace_back(times[k], wave1[k], wave2[k], flow, rsi[k], stochK[k], stochD[k], marks.Buy[k],
+                            marks.Sell[k], marks.GoldBuy[k], marks.BullDiv[k], marks.BearDiv[k]);
     }
     return points;
 }

@@ -25,6 +25,9 @@ private:
     std::unique_ptr<double[]> data_;
 };
 
+// On the 0 .. 100 RSI scale, far below any real movement and far above rounding noise.
+constexpr double kFlatRsiRange = 1e-10;
+
 double Max(double a, double b) { return a > b ? a : b; }
 double Min(double a, double b) { return a < b ? a : b; }
 
@@ -394,8 +397,10 @@ void StochRsi(const double* close, std::size_t n, std::size_t rsiPeriod, std::si
     SlidingMax(rsi + rsiPeriod, values, stochPeriod, highest + rsiPeriod, scratch.Column(4));
     SlidingMin(rsi + rsiPeriod, values, stochPeriod, lowest + rsiPeriod, scratch.Column(4));
     for (std::size_t i = firstStoch; i < n; ++i) {
+        // RSI values that are equal in exact arithmetic (closes unchanged over the window) can differ in
+        // their last bits; a range of such noise is a flat window, not a full swing.
         const double range = highest[i] - lowest[i];
-        stoch[i] = range > 0 ? 100.0 * (rsi[i] - lowest[i]) / range : 0.0;
+        stoch[i] = range > kFlatRsiRange ? 100.0 * (rsi[i] - lowest[i]) / range : 0.0;
     }
     Sma(stoch + firstStoch, n - firstStoch, 3, k + firstStoch);
     Sma(k + firstK, n - firstK, signal, d + firstK);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tavlin {
+
+// The five marks of the Tide oscillator, one slot per bar, each 0 or 1.
+struct TideSignals {
+    std::vector<double> Buy;
+    std::vector<double> Sell;
+    std::vector<double> GoldBuy;
+    std::vector<double> BullDiv;
+    std::vector<double> BearDiv;
+
+    // Crossings of Wave 1 over Wave 2 beyond the zone thresholds, and regular divergences between five-bar
+    // fractals of Wave 2 and the price (highs for tops, lows for bottoms), marked on the bar that
+    // confirms the fractal. rsi gives each bottom's RSI for the gold buy. All spans have one slot per bar.
+    static TideSignals Compute(std::span<const std::optional<double>> wave1,
+                               std::span<const std::optional<double>> wave2, std::span<const double> high,
+                               std::span<const double> low, std::span<const std::optional<double>> rsi);
+};
+
+}  // namespace tavlin
