@@ -68,7 +68,11 @@ std::shared_ptr<const Condition> Condition::ReadJson(const json::Json& element) 
         mode = document::TryParseName(StrategyWireNames::LookbackModes(), document::StringOrNothing(modeMember))
                    .value_or(tavlin::LookbackMode::Any);
     }
-    if (bars <= 0) bars = 0;
+    if (bars <= 0) {
+        // No window at all: a kept All mode would still change how groups judge the condition.
+        bars = 0;
+        mode = tavlin::LookbackMode::Any;
+    }
 
     // Trend and signal tests have no target; one given is ignored.
     if (TestsSourceAlone(op)) {
