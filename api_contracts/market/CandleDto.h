@@ -4,7 +4,10 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "api_contracts/json/ApiJsonContract.h"
+#include "api_contracts/market/TimeframeJson.h"
 #include "core/candles/ICandle.h"
 #include "core/market/TavlinTimeframe.h"
 #include "core/time/DateTime.h"
@@ -63,6 +66,9 @@ private:
     bool isFinalized_ = false;
     std::optional<DateTime> closeTime_;
 };
+
+TAVLIN_API_JSON_CONTRACT(CandleDto, "CandleDto");
+TAVLIN_API_JSON_CONTRACT(std::vector<CandleDto>, "List<CandleDto>");
 
 }  // namespace tavlin
 
