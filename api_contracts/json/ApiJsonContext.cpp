@@ -8,6 +8,16 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "api_contracts/auth/AcceptTermsRequest.h"
+#include "api_contracts/auth/AuthResponse.h"
+#include "api_contracts/auth/AuthUserDto.h"
+#include "api_contracts/auth/ForgotPasswordRequest.h"
+#include "api_contracts/auth/LoginRequest.h"
+#include "api_contracts/auth/RefreshRequest.h"
+#include "api_contracts/auth/RegisterRequest.h"
+#include "api_contracts/auth/ResendVerificationRequest.h"
+#include "api_contracts/auth/ResetPasswordRequest.h"
+#include "api_contracts/auth/VerifyEmailRequest.h"
 #include "api_contracts/json/ApiJsonValues.h"
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/market/TickerDto.h"
@@ -15,6 +25,18 @@
 #include "api_contracts/market/TickerTickDto.h"
 #include "api_contracts/market/TimeframeJson.h"
 #include "api_contracts/market/VersionInfoDto.h"
+#include "api_contracts/storedcandles/StoredCandleLayoutDto.h"
+#include "api_contracts/storedcandles/StoredCandlesPageDto.h"
+#include "api_contracts/storedcandles/StoredHistoryChangeDto.h"
+#include "api_contracts/storedcandles/StoredHistoryChangesDto.h"
+#include "api_contracts/storedcandles/StoredTierDto.h"
+#include "api_contracts/support/FeatureUsedRequest.h"
+#include "api_contracts/support/OnboardingDefaultsDto.h"
+#include "api_contracts/support/SupportMessageDto.h"
+#include "api_contracts/sync/SyncItemDto.h"
+#include "api_contracts/sync/SyncPullResponse.h"
+#include "api_contracts/sync/SyncPushRequest.h"
+#include "api_contracts/sync/SyncPushResponse.h"
 #include "core/errors/Errors.h"
 
 namespace tavlin {
@@ -62,11 +84,22 @@ void AddOwnTypes() {
 const ApiJsonContext& ApiJsonContext::Default() {
     static const ApiJsonContext context = [] {
         AddOwnTypes<
+            // Authentication
+            AcceptTermsRequest, AuthResponse, AuthUserDto, ForgotPasswordRequest, LoginRequest, RefreshRequest,
+            RegisterRequest, ResendVerificationRequest, ResetPasswordRequest, VerifyEmailRequest,
             // Market data
             CandleDto, TickerDto, TickerKey, TickerTickDto, VersionInfoDto, TavlinTimeframe,
-            // Lists and arrays
-            std::vector<double>, std::vector<std::string>, std::vector<CandleDto>, std::vector<TickerDto>,
-            std::vector<TickerKey>,
+            // Stored candles
+            StoredCandleLayoutDto, StoredCandlesPageDto, StoredHistoryChangeDto, StoredHistoryChangesDto, StoredTierDto,
+            // Synchronisation
+            SyncItemDto, SyncPullResponse, SyncPushRequest, SyncPushResponse,
+            // Support, onboarding and activity
+            FeatureUsedRequest, OnboardingDefaultsDto, SupportMessageDto,
+            // Lists and arrays (a C++ list serves as both)
+            std::vector<double>, std::vector<std::string>, std::vector<CandleDto>, std::vector<SyncItemDto>,
+            std::vector<TickerDto>, std::vector<TickerKey>,
+            // Read-only lists
+            ReadOnlyList<std::vector<double>>, ReadOnlyList<StoredHistoryChangeDto>, ReadOnlyList<StoredTierDto>,
             // Values
             bool, double, std::int32_t, std::int64_t, std::optional<std::int64_t>, DateTime, std::optional<DateTime>,
             Uuid, std::string, json::Json>();
