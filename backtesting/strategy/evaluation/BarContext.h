@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backtesting/strategy/evaluation/SeriesView.h"
 #include "core/market/TavlinTimeframe.h"
 
 namespace tavlin {
@@ -40,7 +41,9 @@ struct BarContext {
 
     // The reference's value n chart bars back; missing keys, bars before the start and higher-timeframe
     // candles that have not closed yet are all missing.
-    std::optional<double> Value(const SeriesRef& ref, int barsBack = 0) const;
+    std::optional<double> Value(const SeriesRef& ref, int barsBack = 0) const { return View(ref).At(Index - barsBack); }
+    // The reference's series, for reading several bars of it with one lookup.
+    SeriesView View(const SeriesRef& ref) const;
     // The same bar context n chart bars earlier, or none before the first bar.
     std::optional<BarContext> Shift(int n) const {
         if (Index - n < 0) return std::nullopt;

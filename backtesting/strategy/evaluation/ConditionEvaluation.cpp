@@ -14,17 +14,19 @@ bool IsCrossing(ConditionOperator op) {
     return op == ConditionOperator::CrossesAbove || op == ConditionOperator::CrossesBelow;
 }
 
+// The values at the chart bar and the one before; false at the first bar or when either is missing.
+bool CurrentAndPreviousOf(const SeriesView& series, int index, double& current, double& previous) {
+    return index >= 1 && series.TryAt(index, current) && series.TryAt(index - 1, previous);
+}
+
 }  // namespace
 
 std::optional<std::pair<double, double>> Condition::CurrentAndPrevious(const BarContext& context,
                                                                        const SeriesRef& ref) {
-    const std::optional<double> current = context.Value(ref, 0);
-    if (!current) return std::nullopt;
-    const std::optional<BarContext> shifted = context.Shift(1);
-    if (!shifted) return std::nullopt;
-    const std::optional<double> previous = shifted->Value(ref, 0);
-    if (!previous) return std::nullopt;
-    return std::pair{*current, *previous};
+    double current = 0;
+    double previous = 0;
+    if (!CurrentAndPreviousOf(context.View(ref), context.Index, current, previous)) return std::nullopt;
+    return std::pair{current, previous};
 }
 
 bool Condition::CompareValues(double a, double b) const {
@@ -54,18 +56,17 @@ bool Condition::CrossedSeries(double previousSource, double currentSource, doubl
 }
 
 bool Condition::Evaluate(const BarContext& context) const {
+    // Each series is looked up once and read at this bar and the one before.
+    const SeriesView source = context.View(*source_);
+    const int index = context.Index;
+    double current = 0;
+    double previous = 0;
     switch (operator_) {
-        case ConditionOperator::Fires: {
-            const std::optional<double> value = context.Value(*source_, 0);
-            return value && *value > 0.5;
-        }
+        case ConditionOperator::Fires: return source.TryAt(index, current) && current > 0.5;
         case ConditionOperator::Rising:
-        case ConditionOperator::Falling: {
-            const auto values = CurrentAndPrevious(context, *source_);
-            if (!values) return false;
-            const auto [current, previous] = *values;
-            return operator_ == ConditionOperator::Rising ? current > previous : current < previous;
-        }
+            return CurrentAndPreviousOf(source, index, current, previous) && current > previous;
+        case ConditionOperator::Falling:
+            return CurrentAndPreviousOf(source, index, current, previous) && current < previous;
         default: break;
     }
 
@@ -73,35 +74,27 @@ bool Condition::Evaluate(const BarContext& context) const {
     if (targetIsEntryPrice_) {
         if (!context.InPosition) return false;
         const double target = context.EntryPrice * (1 + targetOffsetPct_ / 100);
-        if (crossing) {
-            const auto values = CurrentAndPrevious(context, *source_);
-            return values && CrossedLevel(values->second, values->first, target);
-        }
-        const std::optional<double> value = context.Value(*source_, 0);
-        return value && CompareValues(*value, target);
+        if (crossing)
+            return CurrentAndPreviousOf(source, index, current, previous) && CrossedLevel(previous, current, target);
+        return source.TryAt(index, current) && CompareValues(current, target);
     }
     if (targetSeries_) {
+        const SeriesView target = context.View(*targetSeries_);
+        double targetNow = 0;
+        double targetBefore = 0;
         if (crossing) {
-            const auto values = CurrentAndPrevious(context, *source_);
-            if (!values) return false;
-            const std::optional<double> currentTarget = context.Value(*targetSeries_, 0);
-            if (!currentTarget) return false;
-            const std::optional<double> previousTarget = context.Value(*targetSeries_, 1);
-            if (!previousTarget) return false;
-            return CrossedSeries(values->second, values->first, *previousTarget, *currentTarget);
+            return CurrentAndPreviousOf(source, index, current, previous) &&
+                   CurrentAndPreviousOf(target, index, targetNow, targetBefore) &&
+                   CrossedSeries(previous, current, targetBefore, targetNow);
         }
-        const std::optional<double> value = context.Value(*source_, 0);
-        if (!value) return false;
-        const std::optional<double> target = context.Value(*targetSeries_, 0);
-        return target && CompareValues(*value, *target);
+        return source.TryAt(index, current) && target.TryAt(index, targetNow) && CompareValues(current, targetNow);
     }
     if (targetValue_) {
         if (crossing) {
-            const auto values = CurrentAndPrevious(context, *source_);
-            return values && CrossedLevel(values->second, values->first, *targetValue_);
+            return CurrentAndPreviousOf(source, index, current, previous) &&
+                   CrossedLevel(previous, current, *targetValue_);
         }
-        const std::optional<double> value = context.Value(*source_, 0);
-        return value && CompareValues(*value, *targetValue_);
+        return source.TryAt(index, current) && CompareValues(current, *targetValue_);
     }
     throw InvalidOperationError("Condition with operator '" + EnumToString(operator_) + "' has no target");
 }
