@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/errors/Errors.h"
 #include "indicators/catalogue/IIndicator.h"
 #include "indicators/catalogue/SeriesRef.h"
 
@@ -18,6 +19,9 @@ Condition::Condition(std::shared_ptr<const SeriesRef> source, ConditionOperator 
       lookbackMode_(lookbackMode),
       targetIsEntryPrice_(targetIsEntryPrice),
       targetValue_(targetValue) {
+    // Every evaluation and the document read the source; refusing a missing one here keeps a faulty
+    // builder from crashing a later backtest.
+    if (!source_) throw ArgumentError("A condition needs a source series.");
     indicators_ = CollectIndicators();
 }
 

@@ -24,7 +24,7 @@ class SeriesRef;
 class Condition final : public ICondition, public std::enable_shared_from_this<Condition> {
 public:
     // A negative lookback is stored as none: a window of fewer than one bar would otherwise make an All
-    // condition hold at every bar.
+    // condition hold at every bar. ArgumentError for a missing source.
     Condition(std::shared_ptr<const SeriesRef> source, ConditionOperator op,
               std::shared_ptr<const SeriesRef> targetSeries = nullptr, bool targetIsEntryPrice = false,
               double targetOffsetPct = 0, std::optional<double> targetValue = std::nullopt, int lookbackBars = 0,

@@ -111,6 +111,7 @@ TEST(StrategyModel, LookbackVariants) {
     const Condition negative(PriceSeries::CloseRef(), Op::Fires, nullptr, false, 0, std::nullopt, -2,
                              LookbackMode::All);
     EXPECT_EQ(negative.LookbackBars(), 0) << "a lookback is never negative";
+    EXPECT_THROW(Condition(nullptr, Op::Fires), ArgumentError) << "the source is never missing";
 }
 
 TEST(StrategyModel, FactoriesAndIndicatorsOfACondition) {
