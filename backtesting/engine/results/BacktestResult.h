@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "backtesting/engine/results/EquityPoint.h"
-#include "backtesting/engine/results/IndicatorSeriesPoint.h"
 #include "backtesting/engine/results/MonthlyReturn.h"
 #include "backtesting/engine/results/OpenPositionInfo.h"
 #include "backtesting/engine/results/ReturnStats.h"
+#include "backtesting/engine/results/SeriesPointList.h"
 #include "backtesting/engine/results/Trade.h"
 #include "core/time/DateTime.h"
 #include "core/time/TimeSpan.h"
@@ -23,7 +23,8 @@ namespace tavlin {
 // so the expensive statistics are computed on first read and kept; a result is read by one thread at a time.
 class BacktestResult {
 public:
-    using SeriesMap = std::map<std::string, std::vector<IndicatorSeriesPoint>, std::less<>>;
+    // Every series the run computed, price series included; "key@timeframe" for other timeframes.
+    using SeriesMap = std::map<std::string, SeriesPointList, std::less<>>;
 
     BacktestResult() = default;
     BacktestResult(std::vector<Trade> trades, std::vector<EquityPoint> equityCurve,

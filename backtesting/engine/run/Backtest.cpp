@@ -1,9 +1,11 @@
 #include "backtesting/engine/run/Backtest.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "api_contracts/market/CandleDto.h"
@@ -76,26 +78,30 @@ private:
     double approximateHours_ = 0;
 };
 
+// The five price series, read from the candles in one pass.
 void AddPriceSeries(SeriesDictionary& dictionary, const std::vector<CandleDto>& candles) {
-    const auto add = [&](const SeriesComponent& component, double (CandleDto::*member)() const) {
-        SeriesValues values;
-        values.reserve(candles.size());
-        for (const CandleDto& candle : candles) values.emplace_back((candle.*member)());
-        dictionary[PriceSeries::KeyFor(component)] = std::move(values);
-    };
-    add(PriceSeries::Close(), &CandleDto::Close);
-    add(PriceSeries::Open(), &CandleDto::Open);
-    add(PriceSeries::High(), &CandleDto::High);
-    add(PriceSeries::Low(), &CandleDto::Low);
-    add(PriceSeries::Volume(), &CandleDto::Volume);
+    const std::size_t count = candles.size();
+    SeriesValues close(count), open(count), high(count), low(count), volume(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CandleDto& candle = candles[i];
+        close[i] = candle.Close();
+        open[i] = candle.Open();
+        high[i] = candle.High();
+        low[i] = candle.Low();
+        volume[i] = candle.Volume();
+    }
+    dictionary[PriceSeries::KeyFor(PriceSeries::Close())] = std::move(close);
+    dictionary[PriceSeries::KeyFor(PriceSeries::Open())] = std::move(open);
+    dictionary[PriceSeries::KeyFor(PriceSeries::High())] = std::move(high);
+    dictionary[PriceSeries::KeyFor(PriceSeries::Low())] = std::move(low);
+    dictionary[PriceSeries::KeyFor(PriceSeries::Volume())] = std::move(volume);
 }
 
-std::vector<IndicatorSeriesPoint> ToSeriesPoints(const SeriesValues& values, const std::vector<CandleDto>& candles) {
-    const std::size_t count = std::min(values.size(), candles.size());
-    std::vector<IndicatorSeriesPoint> points;
-    points.reserve(count);
-    for (std::size_t n = 0; n < count; ++n) points.push_back({candles[n].OpenTime(), values[n]});
-    return points;
+std::shared_ptr<const std::vector<DateTime>> OpenTimes(const std::vector<CandleDto>& candles) {
+    auto times = std::make_shared<std::vector<DateTime>>();
+    times->reserve(candles.size());
+    for (const CandleDto& candle : candles) times->push_back(candle.OpenTime());
+    return times;
 }
 
 // Buy-and-hold of the whole capital from the candle of the first entry on; empty without any entry.
@@ -124,6 +130,72 @@ std::vector<EquityPoint> BuildBenchmark(const std::vector<CandleDto>& candles, c
         curve.push_back({it->OpenTime(), it < first ? capital : quantity * it->Close()});
     }
     return curve;
+}
+
+// The readers of each point record's components, in the order of its key suffixes: reading members
+// directly keeps the split free of a virtual call and a value list per point.
+template <class TPoint>
+struct PointReaders;
+template <>
+struct PointReaders<IndicatorPoint> {
+    static constexpr std::array List{&IndicatorPoint::Value};
+};
+template <>
+struct PointReaders<MacdPoint> {
+    static constexpr std::array List{&MacdPoint::Macd, &MacdPoint::Signal, &MacdPoint::Histogram};
+};
+template <>
+struct PointReaders<BollingerBandPoint> {
+    static constexpr std::array List{&BollingerBandPoint::Upper, &BollingerBandPoint::Middle,
+                                     &BollingerBandPoint::Lower};
+};
+template <>
+struct PointReaders<DonchianPoint> {
+    static constexpr std::array List{&DonchianPoint::Upper, &DonchianPoint::Middle, &DonchianPoint::Lower};
+};
+template <>
+struct PointReaders<AdxPoint> {
+    static constexpr std::array List{&AdxPoint::Adx, &AdxPoint::Pdi, &AdxPoint::Mdi};
+};
+template <>
+struct PointReaders<StochasticPoint> {
+    static constexpr std::array List{&StochasticPoint::K, &StochasticPoint::D};
+};
+template <>
+struct PointReaders<StochRsiPoint> {
+    static constexpr std::array List{&StochRsiPoint::K, &StochRsiPoint::D};
+};
+template <>
+struct PointReaders<TavlinTidePoint> {
+    static constexpr std::array List{
+        &TavlinTidePoint::Wave1,   &TavlinTidePoint::Wave2,   &TavlinTidePoint::MoneyFlow, &TavlinTidePoint::Rsi,
+        &TavlinTidePoint::StochK,  &TavlinTidePoint::StochD,  &TavlinTidePoint::BuySignal, &TavlinTidePoint::SellSignal,
+        &TavlinTidePoint::GoldBuy, &TavlinTidePoint::BullDiv, &TavlinTidePoint::BearDiv};
+};
+
+template <class TPoint, std::size_t... K>
+void FillColumns(const std::vector<TPoint>& points, std::array<SeriesValues, sizeof...(K)>& columns,
+                 std::index_sequence<K...>) {
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        ((columns[K][n] = (points[n].*PointReaders<TPoint>::List[K])()), ...);
+    }
+}
+
+// The points of one record type split into their component series; false when the points are of
+// another type.
+template <class TPoint>
+bool AddPointsOf(SeriesDictionary& dictionary, const std::string& label, const IndicatorPointList& list) {
+    const std::vector<TPoint>* points = list.TryGet<TPoint>();
+    if (points == nullptr) return false;
+    constexpr std::size_t width = TPoint::KeySuffixes.size();
+    static_assert(PointReaders<TPoint>::List.size() == width);
+    std::array<SeriesValues, width> columns;
+    for (SeriesValues& column : columns) column.resize(points->size());
+    FillColumns(*points, columns, std::make_index_sequence<width>());
+    for (std::size_t k = 0; k < width; ++k) {
+        dictionary[label + std::string(TPoint::KeySuffixes[k])] = std::move(columns[k]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -177,14 +249,18 @@ std::vector<int> Backtest::BuildTimeframeIndex(const std::vector<CandleDto>& cha
     BarLength chartLength;
     BarLength otherLength;
     std::size_t next = 0;  // the first candle of the other list not yet closed
-    std::optional<DateTime> nextEnd;
+    DateTime nextEnd;
+    bool nextEndKnown = false;
     for (std::size_t i = 0; i < chartCandles.size(); ++i) {
         const DateTime end = chartLength.EndOf(chartCandles[i]);
         while (next < otherCandles.size()) {
-            if (!nextEnd) nextEnd = otherLength.EndOf(otherCandles[next]);
-            if (*nextEnd > end) break;
+            if (!nextEndKnown) {
+                nextEnd = otherLength.EndOf(otherCandles[next]);
+                nextEndKnown = true;
+            }
+            if (nextEnd > end) break;
             ++next;
-            nextEnd.reset();
+            nextEndKnown = false;
         }
         index[i] = static_cast<int>(next) - 1;
     }
@@ -194,13 +270,20 @@ std::vector<int> Backtest::BuildTimeframeIndex(const std::vector<CandleDto>& cha
 void Backtest::AddIndicatorSeries(SeriesDictionary& dictionary, const std::string& label,
                                   const IndicatorPointList& points) {
     if (points.empty()) return;
+    if (AddPointsOf<IndicatorPoint>(dictionary, label, points) || AddPointsOf<MacdPoint>(dictionary, label, points) ||
+        AddPointsOf<BollingerBandPoint>(dictionary, label, points) ||
+        AddPointsOf<TavlinTidePoint>(dictionary, label, points) || AddPointsOf<AdxPoint>(dictionary, label, points) ||
+        AddPointsOf<DonchianPoint>(dictionary, label, points) ||
+        AddPointsOf<StochasticPoint>(dictionary, label, points) ||
+        AddPointsOf<StochRsiPoint>(dictionary, label, points)) {
+        return;
+    }
     const IndicatorValues first = points[0].Values();
-    std::vector<SeriesValues> columns(first.size());
-    for (SeriesValues& column : columns) column.reserve(points.size());
+    std::vector<SeriesValues> columns(first.size(), SeriesValues(points.size()));
     for (std::size_t n = 0; n < points.size(); ++n) {
         const IndicatorValues values = points[n].Values();
         const std::size_t count = std::min(values.size(), columns.size());
-        for (std::size_t k = 0; k < count; ++k) columns[k].push_back(values[k].Value);
+        for (std::size_t k = 0; k < count; ++k) columns[k][n] = values[k].Value;
     }
     for (std::size_t k = 0; k < columns.size(); ++k) {
         dictionary[label + std::string(first[k].KeySuffix)] = std::move(columns[k]);
@@ -437,12 +520,18 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     }
     std::vector<EquityPoint> benchmark = BuildBenchmark(candles, strategy, trades, openPosition);
 
+    // The evaluated series go to the result as they are, beside one time list per candle list.
     BacktestResult::SeriesMap series;
-    for (const auto& [key, values] : chartSeries) series[key] = ToSeriesPoints(values, candles);
-    for (const auto& [timeframe, dictionary] : timeframeSeries) {
-        const std::vector<CandleDto>& own = timeframeCandles_->at(timeframe);
-        for (const auto& [key, values] : dictionary)
-            series[key + "@" + timeframe.Value()] = ToSeriesPoints(values, own);
+    const auto times = OpenTimes(candles);
+    for (auto& [key, values] : chartSeries) {
+        series.emplace(key, SeriesPointList(times, std::make_shared<const SeriesValues>(std::move(values))));
+    }
+    for (auto& [timeframe, dictionary] : timeframeSeries) {
+        const auto ownTimes = OpenTimes(timeframeCandles_->at(timeframe));
+        for (auto& [key, values] : dictionary) {
+            series.emplace(key + "@" + timeframe.Value(),
+                           SeriesPointList(ownTimes, std::make_shared<const SeriesValues>(std::move(values))));
+        }
     }
 
     const double finalEquity = equity.back().Equity;
