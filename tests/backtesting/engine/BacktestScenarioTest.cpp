@@ -62,6 +62,8 @@ const double QtyShortHalf = 4995.0 / 104;
 const double QtyLimit = 9980.0 / 97;
 const double QtyStop = 9990.0 / 105;
 const double QtyStopLimit = 9990.0 / 102;
+const double QtyShortStop = 9990.0 / 98;
+const double QtyShortLimit = 9980.0 / 102;
 const double QtyInside = 9990.0 / 101;
 const double StopInside = 101 * (1 - 5.0 / 101);
 const double TargetInside = 101 * (1 + 2.0 / 101);
@@ -138,6 +140,39 @@ const Scenario Scenarios[] = {
      {{100, 100.5, 99.5, 100, Enter}, {105, 106, 104, 105.5}, {105.5, 107, 105, 106, Leave}, {107, 108, 106, 107.5}},
      {{1, 105, 3, 107, ExitReason::Condition, 10, 0.001 * QtyStop * 107, 0, QtyStop * 2 - 10 - 0.001 * QtyStop * 107}},
      10000 + QtyStop * 2 - 10 - 0.001 * QtyStop * 107},
+    {"stop entry expires after its timeout",
+     [](Strategy& s) {
+         s.EntryOrderType = OrderType::Stop;
+         s.EntryOffsetPct = 0.02;
+         s.EntryTimeoutBars = 1;
+     },
+     {{100, 100.5, 99.5, 100, Enter}, {100, 101, 99, 100.5}, {103, 105, 102, 104}, {104, 105, 103, 104}},
+     {},
+     10000},
+    {"short stop entry sells at its trigger inside the bar",
+     [](Strategy& s) {
+         s.Direction = TradeDirection::Short;
+         s.EntryOrderType = OrderType::Stop;
+         s.EntryOffsetPct = 0.02;
+         s.TakerFeeRate = 0.001;
+         s.MakerFeeRate = 0.5;
+     },
+     {{100, 100.5, 99.5, 100, Enter}, {99, 99.5, 97, 97.5}, {97.5, 98, 96, 96.5, Leave}, {96, 96.5, 95, 95.5}},
+     {{1, 98, 3, 96, ExitReason::Condition, 10, 0.001 * QtyShortStop * 96, 0,
+       QtyShortStop * 2 - 10 - 0.001 * QtyShortStop * 96}},
+     10000 + QtyShortStop * 2 - 10 - 0.001 * QtyShortStop * 96},
+    {"short limit entry sells at its trigger above the open with the maker fee",
+     [](Strategy& s) {
+         s.Direction = TradeDirection::Short;
+         s.EntryOrderType = OrderType::Limit;
+         s.EntryOffsetPct = 0.02;
+         s.MakerFeeRate = 0.002;
+         s.TakerFeeRate = 0.001;
+     },
+     {{100, 100.5, 99.5, 100, Enter}, {101, 102.5, 100.5, 101.5}, {101.5, 102, 100, 100.5, Leave}, {100, 100.5, 99, 99.5}},
+     {{1, 102, 3, 100, ExitReason::Condition, 20, 0.001 * QtyShortLimit * 100, 0,
+       QtyShortLimit * 2 - 20 - 0.001 * QtyShortLimit * 100}},
+     10000 + QtyShortLimit * 2 - 20 - 0.001 * QtyShortLimit * 100},
     {"stop-limit entry skips an open above its limit and fills at its trigger later",
      [](Strategy& s) {
          s.EntryOrderType = OrderType::StopLimit;
