@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -31,8 +32,9 @@ double BarsPerYearOf(std::span<const EquityPoint> curve) {
     for (std::size_t i = 1; i < curve.size(); ++i) {
         spacings.push_back((curve[i].Time - curve[i - 1].Time).TotalSeconds());
     }
-    std::sort(spacings.begin(), spacings.end());
-    const double median = spacings[spacings.size() / 2];
+    const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
+    std::nth_element(spacings.begin(), middle, spacings.end());
+    const double median = *middle;
     return median > 0 ? SecondsPerYear / median : 0.0;
 }
 
@@ -313,18 +315,24 @@ const std::vector<MonthlyReturn>& BacktestResult::MonthlyReturns() const {
     };
     std::vector<MonthEnd> months;
     if (equityCurve_.size() > 1) {
+        // The calendar is consulted only when a point leaves the month of the one before it.
+        std::int64_t monthStart = 0;
+        std::int64_t monthEnd = 0;
+        std::size_t current = 0;
         for (const EquityPoint& point : equityCurve_) {
             const DateTime utc = point.Time.Kind() == DateTimeKind::Local ? point.Time.ToUniversalTime() : point.Time;
-            const int year = utc.Year();
-            const int month = utc.Month();
-            // Points come in time order, so the month is almost always the last one seen.
-            auto found = std::find_if(months.rbegin(), months.rend(),
-                                      [&](const MonthEnd& m) { return m.year == year && m.month == month; });
-            if (found != months.rend()) {
-                found->equity = point.Equity;
-            } else {
-                months.push_back({year, month, point.Equity});
+            if (months.empty() || utc.Ticks() < monthStart || utc.Ticks() >= monthEnd) {
+                const int year = utc.Year();
+                const int month = utc.Month();
+                const DateTime first(year, month, 1);
+                monthStart = first.Ticks();
+                monthEnd = month == 12 && year == 9999 ? DateTime::MaxTicks + 1 : first.AddMonths(1).Ticks();
+                const auto found = std::find_if(months.begin(), months.end(),
+                                                [&](const MonthEnd& m) { return m.year == year && m.month == month; });
+                current = static_cast<std::size_t>(found - months.begin());
+                if (found == months.end()) months.push_back({year, month, 0});
             }
+            months[current].equity = point.Equity;
         }
     }
     std::vector<MonthlyReturn> result;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "api_contracts/market/CandleDto.h"
@@ -138,46 +139,58 @@ template <class TPoint>
 struct PointReaders;
 template <>
 struct PointReaders<IndicatorPoint> {
-    static constexpr std::array List{&IndicatorPoint::Value};
+    static constexpr std::tuple List{[](const IndicatorPoint& p) { return p.Value(); }};
 };
 template <>
 struct PointReaders<MacdPoint> {
-    static constexpr std::array List{&MacdPoint::Macd, &MacdPoint::Signal, &MacdPoint::Histogram};
+    static constexpr std::tuple List{[](const MacdPoint& p) { return p.Macd(); },
+                                     [](const MacdPoint& p) { return p.Signal(); },
+                                     [](const MacdPoint& p) { return p.Histogram(); }};
 };
 template <>
 struct PointReaders<BollingerBandPoint> {
-    static constexpr std::array List{&BollingerBandPoint::Upper, &BollingerBandPoint::Middle,
-                                     &BollingerBandPoint::Lower};
+    static constexpr std::tuple List{[](const BollingerBandPoint& p) { return p.Upper(); },
+                                     [](const BollingerBandPoint& p) { return p.Middle(); },
+                                     [](const BollingerBandPoint& p) { return p.Lower(); }};
 };
 template <>
 struct PointReaders<DonchianPoint> {
-    static constexpr std::array List{&DonchianPoint::Upper, &DonchianPoint::Middle, &DonchianPoint::Lower};
+    static constexpr std::tuple List{[](const DonchianPoint& p) { return p.Upper(); },
+                                     [](const DonchianPoint& p) { return p.Middle(); },
+                                     [](const DonchianPoint& p) { return p.Lower(); }};
 };
 template <>
 struct PointReaders<AdxPoint> {
-    static constexpr std::array List{&AdxPoint::Adx, &AdxPoint::Pdi, &AdxPoint::Mdi};
+    static constexpr std::tuple List{[](const AdxPoint& p) { return p.Adx(); },
+                                     [](const AdxPoint& p) { return p.Pdi(); },
+                                     [](const AdxPoint& p) { return p.Mdi(); }};
 };
 template <>
 struct PointReaders<StochasticPoint> {
-    static constexpr std::array List{&StochasticPoint::K, &StochasticPoint::D};
+    static constexpr std::tuple List{[](const StochasticPoint& p) { return p.K(); },
+                                     [](const StochasticPoint& p) { return p.D(); }};
 };
 template <>
 struct PointReaders<StochRsiPoint> {
-    static constexpr std::array List{&StochRsiPoint::K, &StochRsiPoint::D};
+    static constexpr std::tuple List{[](const StochRsiPoint& p) { return p.K(); },
+                                     [](const StochRsiPoint& p) { return p.D(); }};
 };
 template <>
 struct PointReaders<TavlinTidePoint> {
-    static constexpr std::array List{
-        &TavlinTidePoint::Wave1,   &TavlinTidePoint::Wave2,   &TavlinTidePoint::MoneyFlow, &TavlinTidePoint::Rsi,
-        &TavlinTidePoint::StochK,  &TavlinTidePoint::StochD,  &TavlinTidePoint::BuySignal, &TavlinTidePoint::SellSignal,
-        &TavlinTidePoint::GoldBuy, &TavlinTidePoint::BullDiv, &TavlinTidePoint::BearDiv};
+    static constexpr std::tuple List{
+        [](const TavlinTidePoint& p) { return p.Wave1(); },     [](const TavlinTidePoint& p) { return p.Wave2(); },
+        [](const TavlinTidePoint& p) { return p.MoneyFlow(); }, [](const TavlinTidePoint& p) { return p.Rsi(); },
+        [](const TavlinTidePoint& p) { return p.StochK(); },    [](const TavlinTidePoint& p) { return p.StochD(); },
+        [](const TavlinTidePoint& p) { return p.BuySignal(); }, [](const TavlinTidePoint& p) { return p.SellSignal(); },
+        [](const TavlinTidePoint& p) { return p.GoldBuy(); },   [](const TavlinTidePoint& p) { return p.BullDiv(); },
+        [](const TavlinTidePoint& p) { return p.BearDiv(); }};
 };
 
 template <class TPoint, std::size_t... K>
 void FillColumns(const std::vector<TPoint>& points, std::array<SeriesValues, sizeof...(K)>& columns,
                  std::index_sequence<K...>) {
     for (std::size_t n = 0; n < points.size(); ++n) {
-        ((columns[K][n] = (points[n].*PointReaders<TPoint>::List[K])()), ...);
+        ((columns[K][n] = std::get<K>(PointReaders<TPoint>::List)(points[n])), ...);
     }
 }
 
@@ -188,7 +201,7 @@ bool AddPointsOf(SeriesDictionary& dictionary, const std::string& label, const I
     const std::vector<TPoint>* points = list.TryGet<TPoint>();
     if (points == nullptr) return false;
     constexpr std::size_t width = TPoint::KeySuffixes.size();
-    static_assert(PointReaders<TPoint>::List.size() == width);
+    static_assert(std::tuple_size_v<decltype(PointReaders<TPoint>::List)> == width);
     std::array<SeriesValues, width> columns;
     for (SeriesValues& column : columns) column.resize(points->size());
     FillColumns(*points, columns, std::make_index_sequence<width>());
