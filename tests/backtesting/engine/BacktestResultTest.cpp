@@ -255,6 +255,22 @@ TEST(BacktestResultTest, MonthlyReturnsChainFromTheCapital) {
     EXPECT_TRUE(ResultOf({}, {curve[0]}).MonthlyReturns().empty());
 }
 
+TEST(BacktestResultTest, MonthlyReturnsKeepTheOrderOfFirstAppearance) {
+    // A point back in January after February updates January's last equity in its place.
+    const std::vector<EquityPoint> curve{{DateTime::Utc(2024, 1, 15), 100},
+                                         {DateTime::Utc(2024, 2, 10), 120},
+                                         {DateTime::Utc(2024, 1, 20), 110},
+                                         {DateTime::Utc(2024, 3, 1), 99}};
+    const BacktestResult result = ResultOf({}, curve, 100);
+    ASSERT_EQ(result.MonthlyReturns().size(), 3u);
+    EXPECT_EQ(result.MonthlyReturns()[0].Month, 1);
+    EXPECT_NEAR(result.MonthlyReturns()[0].Return, 0.1, 1e-12);
+    EXPECT_EQ(result.MonthlyReturns()[1].Month, 2);
+    EXPECT_NEAR(result.MonthlyReturns()[1].Return, 120.0 / 110 - 1, 1e-12);
+    EXPECT_EQ(result.MonthlyReturns()[2].Month, 3);
+    EXPECT_NEAR(result.MonthlyReturns()[2].Return, 99.0 / 120 - 1, 1e-12);
+}
+
 TEST(BacktestResultTest, IndexAtOrAfterSearchesByTime) {
     const std::vector<EquityPoint> curve = HourlyCurve({1, 2, 3});
     EXPECT_EQ(BacktestResult::IndexAtOrAfter(curve, Hour(-1)), 0u);
