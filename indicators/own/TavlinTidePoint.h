@@ -7,6 +7,7 @@
 
 #include "core/time/DateTime.h"
 #include "indicators/service/IIndicatorPoint.h"
+#include "indicators/service/PointStorage.h"
 #include "indicators/service/PointText.h"
 
 namespace tavlin {
@@ -23,54 +24,47 @@ public:
                     std::optional<double> moneyFlow, std::optional<double> rsi, std::optional<double> stochK,
                     std::optional<double> stochD, std::optional<double> buySignal, std::optional<double> sellSignal,
                     std::optional<double> goldBuy, std::optional<double> bullDiv, std::optional<double> bearDiv)
-        : timestamp_(timestamp), members_{wave1,     wave2,      moneyFlow, rsi,     stochK, stochD,
-                                          buySignal, sellSignal, goldBuy,   bullDiv, bearDiv} {}
+        : data_(timestamp, wave1, wave2, moneyFlow, rsi, stochK, stochD, buySignal, sellSignal, goldBuy, bullDiv,
+                bearDiv) {}
 
-    DateTime Timestamp() const { return timestamp_; }
-    std::optional<double> Wave1() const { return members_[0]; }
-    std::optional<double> Wave2() const { return members_[1]; }
-    std::optional<double> MoneyFlow() const { return members_[2]; }
-    std::optional<double> Rsi() const { return members_[3]; }
-    std::optional<double> StochK() const { return members_[4]; }
-    std::optional<double> StochD() const { return members_[5]; }
-    std::optional<double> BuySignal() const { return members_[6]; }
-    std::optional<double> SellSignal() const { return members_[7]; }
-    std::optional<double> GoldBuy() const { return members_[8]; }
-    std::optional<double> BullDiv() const { return members_[9]; }
-    std::optional<double> BearDiv() const { return members_[10]; }
+    DateTime Timestamp() const { return data_.Timestamp(); }
+    std::optional<double> Wave1() const { return data_.Get(0); }
+    std::optional<double> Wave2() const { return data_.Get(1); }
+    std::optional<double> MoneyFlow() const { return data_.Get(2); }
+    std::optional<double> Rsi() const { return data_.Get(3); }
+    std::optional<double> StochK() const { return data_.Get(4); }
+    std::optional<double> StochD() const { return data_.Get(5); }
+    std::optional<double> BuySignal() const { return data_.Get(6); }
+    std::optional<double> SellSignal() const { return data_.Get(7); }
+    std::optional<double> GoldBuy() const { return data_.Get(8); }
+    std::optional<double> BullDiv() const { return data_.Get(9); }
+    std::optional<double> BearDiv() const { return data_.Get(10); }
 
     IndicatorValues Values() const override {
-        return {{KeySuffixes[0], members_[0]}, {KeySuffixes[1], members_[1]},  {KeySuffixes[2], members_[2]},
-                {KeySuffixes[3], members_[3]}, {KeySuffixes[4], members_[4]},  {KeySuffixes[5], members_[5]},
-                {KeySuffixes[6], members_[6]}, {KeySuffixes[7], members_[7]},  {KeySuffixes[8], members_[8]},
-                {KeySuffixes[9], members_[9]}, {KeySuffixes[10], members_[10]}};
+        return {{KeySuffixes[0], data_.Get(0)}, {KeySuffixes[1], data_.Get(1)},  {KeySuffixes[2], data_.Get(2)},
+                {KeySuffixes[3], data_.Get(3)}, {KeySuffixes[4], data_.Get(4)},  {KeySuffixes[5], data_.Get(5)},
+                {KeySuffixes[6], data_.Get(6)}, {KeySuffixes[7], data_.Get(7)},  {KeySuffixes[8], data_.Get(8)},
+                {KeySuffixes[9], data_.Get(9)}, {KeySuffixes[10], data_.Get(10)}};
     }
 
-    bool operator==(const TavlinTidePoint& other) const {
-        if (timestamp_ != other.timestamp_) return false;
-        for (std::size_t i = 0; i < members_.size(); ++i) {
-            if (!SameIndicatorValue(members_[i], other.members_[i])) return false;
-        }
-        return true;
-    }
+    bool operator==(const TavlinTidePoint& other) const { return data_ == other.data_; }
     std::string ToString() const {
-        return detail::FormatPoint("TavlinTidePoint", timestamp_,
-                                   {{"Wave1", members_[0]},
-                                    {"Wave2", members_[1]},
-                                    {"MoneyFlow", members_[2]},
-                                    {"Rsi", members_[3]},
-                                    {"StochK", members_[4]},
-                                    {"StochD", members_[5]},
-                                    {"BuySignal", members_[6]},
-                                    {"SellSignal", members_[7]},
-                                    {"GoldBuy", members_[8]},
-                                    {"BullDiv", members_[9]},
-                                    {"BearDiv", members_[10]}});
+        return detail::FormatPoint("TavlinTidePoint", data_.Timestamp(),
+                                   {{"Wave1", data_.Get(0)},
+                                    {"Wave2", data_.Get(1)},
+                                    {"MoneyFlow", data_.Get(2)},
+                                    {"Rsi", data_.Get(3)},
+                                    {"StochK", data_.Get(4)},
+                                    {"StochD", data_.Get(5)},
+                                    {"BuySignal", data_.Get(6)},
+                                    {"SellSignal", data_.Get(7)},
+                                    {"GoldBuy", data_.Get(8)},
+                                    {"BullDiv", data_.Get(9)},
+                                    {"BearDiv", data_.Get(10)}});
     }
 
 private:
-    DateTime timestamp_;
-    std::array<std::optional<double>, 11> members_;
+    detail::PointStorage<11> data_;
 };
 
 }  // namespace tavlin

@@ -7,6 +7,7 @@
 
 #include "core/time/DateTime.h"
 #include "indicators/service/IIndicatorPoint.h"
+#include "indicators/service/PointStorage.h"
 #include "indicators/service/PointText.h"
 
 namespace tavlin {
@@ -17,30 +18,25 @@ public:
     static constexpr std::array<std::string_view, 3> KeySuffixes{"_ADX", "_+DI", "_-DI"};
 
     AdxPoint(DateTime timestamp, std::optional<double> adx, std::optional<double> pdi, std::optional<double> mdi)
-        : timestamp_(timestamp), adx_(adx), pdi_(pdi), mdi_(mdi) {}
+        : data_(timestamp, adx, pdi, mdi) {}
 
-    DateTime Timestamp() const { return timestamp_; }
-    std::optional<double> Adx() const { return adx_; }
-    std::optional<double> Pdi() const { return pdi_; }
-    std::optional<double> Mdi() const { return mdi_; }
+    DateTime Timestamp() const { return data_.Timestamp(); }
+    std::optional<double> Adx() const { return data_.Get(0); }
+    std::optional<double> Pdi() const { return data_.Get(1); }
+    std::optional<double> Mdi() const { return data_.Get(2); }
 
     IndicatorValues Values() const override {
-        return {{KeySuffixes[0], adx_}, {KeySuffixes[1], pdi_}, {KeySuffixes[2], mdi_}};
+        return {{KeySuffixes[0], data_.Get(0)}, {KeySuffixes[1], data_.Get(1)}, {KeySuffixes[2], data_.Get(2)}};
     }
 
-    bool operator==(const AdxPoint& other) const {
-        return timestamp_ == other.timestamp_ && SameIndicatorValue(adx_, other.adx_) &&
-               SameIndicatorValue(pdi_, other.pdi_) && SameIndicatorValue(mdi_, other.mdi_);
-    }
+    bool operator==(const AdxPoint& other) const { return data_ == other.data_; }
     std::string ToString() const {
-        return detail::FormatPoint("AdxPoint", timestamp_, {{"Adx", adx_}, {"Pdi", pdi_}, {"Mdi", mdi_}});
+        return detail::FormatPoint("AdxPoint", data_.Timestamp(),
+                                   {{"Adx", data_.Get(0)}, {"Pdi", data_.Get(1)}, {"Mdi", data_.Get(2)}});
     }
 
 private:
-    DateTime timestamp_;
-    std::optional<double> adx_;
-    std::optional<double> pdi_;
-    std::optional<double> mdi_;
+    detail::PointStorage<3> data_;
 };
 
 }  // namespace tavlin

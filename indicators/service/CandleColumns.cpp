@@ -11,23 +11,25 @@
 
 namespace tavlin {
 
-void CandleColumns::FreeBuffer::operator()(std::byte* buffer) const { ::operator delete(buffer); }
-
-void CandleColumns::Allocate(std::size_t size, unsigned columns) {
+void CandleColumns::Allocate(std::size_t size, unsigned columns, bool withTimes) {
     size_ = size;
     if (size == 0) return;
     const std::size_t columnCount = static_cast<std::size_t>(std::popcount(columns));
-    // One block per call: the times first (16-byte elements keep the doubles after them aligned).
-    std::byte* block = static_cast<std::byte*>(::operator new(size*(sizeof(DateTime) + columnCount * sizeof(double))));
-    buffer_.reset(block);
-    times_ = reinterpret_cast<DateTime*>(block);
-    double* next = reinterpret_cast<double*>(block + size * sizeof(DateTime));
+    buffer_ = detail::Workspace(size * columnCount * sizeof(double));
+    double* next = buffer_.Doubles();
     for (unsigned column = 0; column < 5; ++column) {
         if ((columns & (1u << column)) != 0) {
             columns_[column] = next;
             next += size;
         }
     }
+    if (withTimes) AllocateTimes();
+}
+
+void CandleColumns::AllocateTimes() {
+    if (size_ == 0) return;
+    timeBuffer_ = detail::Workspace(size_ * sizeof(DateTime));
+    times_ = reinterpret_cast<DateTime*>(timeBuffer_.Data());
 }
 
 void CandleColumns::SortByTime() {

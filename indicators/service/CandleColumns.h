@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,24 +10,27 @@
 
 #include "core/time/DateTime.h"
 #include "indicators/service/CandleRange.h"
+#include "indicators/service/Workspace.h"
 
 namespace tavlin {
 
-// The candles of one indicator call copied once into contiguous arrays: the open times and the price
-// and volume columns the indicator reads. The kernels run over these arrays, never over the candles.
+// The candles of one indicator call copied once into contiguous arrays: the price and volume columns
+// the indicator reads, and the open times where the rows are not the candles' own order. The kernels
+// run over these arrays, never over the candles.
 class CandleColumns {
 public:
     enum Column : unsigned { Open = 1u, High = 2u, Low = 4u, Close = 8u, Volume = 16u };
     static constexpr unsigned Prices = Open | High | Low | Close;
     static constexpr unsigned All = Prices | Volume;
 
-    // Magnitude of the largest 28-digit decimal; a quote beyond it, or a non-finite one, cannot be
-    // converted.
-    static constexpr double DecimalMax = 79228162514264337593543950335.0;
+    // One more than the largest 28-digit decimal (2^96 = 79,228,162,514,264,337,593,543,950,336): a quote of
+    // this magnitude or more, or a non-finite one, cannot be converted.
+    static constexpr double DecimalLimit = 0x1p96;
 
     // The quote list of the standard indicators: every price and volume of every candle must be finite
-    // and within DecimalMax (else OverflowError), and the rows are ordered by open time (stable for
-    // equal times), whatever order the candles came in.
+    // and below DecimalLimit in magnitude (else OverflowError), and the rows are ordered by open time (stable for
+    // equal times), whatever order the candles came in. Times() is null while the rows are in the
+    // candles' own order, which is the common case: the points then take the times from the candles.
     template <unsigned Columns, CandleRange R>
     static CandleColumns Quotes(const R& candles) {
         CandleColumns result;
@@ -33,7 +38,8 @@ public:
         return result;
     }
 
-    // The candles as given: input order, values unchecked (NaN flows through the own indicators).
+    // The candles as given: input order, values unchecked (NaN flows through the own indicators), open
+    // times always copied.
     template <unsigned Columns, CandleRange R>
     static CandleColumns AsGiven(const R& candles) {
         CandleColumns result;
@@ -56,41 +62,45 @@ public:
 private:
     CandleColumns() = default;
 
-    void Allocate(std::size_t size, unsigned columns);
+    void Allocate(std::size_t size, unsigned columns, bool withTimes);
+    void AllocateTimes();
     void SortByTime();
     [[noreturn]] static void ThrowOverflow();
 
-    static bool Convertible(double value) { return std::fabs(value) <= DecimalMax; }
+    static std::uint64_t Magnitude(double value) {
+        return std::bit_cast<std::uint64_t>(value) & 0x7FFF'FFFF'FFFF'FFFFu;
+    }
 
     template <unsigned Columns, bool Check, class R>
     void Fill(const R& candles) {
-        Allocate(static_cast<std::size_t>(std::ranges::size(candles)), Columns);
-        DateTime* times = times_;
+        // The quote list copies the times only when it has to reorder the rows.
+        Allocate(static_cast<std::size_t>(std::ranges::size(candles)), Columns, !Check);
+        [[maybe_unused]] DateTime* const times = times_;
         [[maybe_unused]] double* const open = columns_[0];
         [[maybe_unused]] double* const high = columns_[1];
         [[maybe_unused]] double* const low = columns_[2];
         [[maybe_unused]] double* const close = columns_[3];
         [[maybe_unused]] double* const volume = columns_[4];
-        bool unconvertible = false;
+        // The largest magnitude as raw bits: NaN and the infinities sort above every finite value, so one
+        // integer maximum catches all three and anything beyond the decimal range, without a branch.
+        std::uint64_t largest = 0;
         bool ascending = true;
         std::int64_t previous = std::numeric_limits<std::int64_t>::min();
         std::size_t i = 0;
         for (const auto& element : candles) {
             const auto& candle = detail::AsCandle(element);
-            const DateTime time = candle.OpenTime();
+            [[maybe_unused]] const DateTime time = candle.OpenTime();
             const double o = candle.Open();
             const double h = candle.High();
             const double l = candle.Low();
             const double c = candle.Close();
             const double v = candle.Volume();
             if constexpr (Check) {
-                // Bitwise so that the check adds no branch to the copy.
-                unconvertible |=
-                    !Convertible(o) | !Convertible(h) | !Convertible(l) | !Convertible(c) | !Convertible(v);
+                largest = std::max({largest, Magnitude(o), Magnitude(h), Magnitude(l), Magnitude(c), Magnitude(v)});
                 ascending &= time.Ticks() >= previous;
                 previous = time.Ticks();
             }
-            std::construct_at(times + i, time);
+            if constexpr (!Check) std::construct_at(times + i, time);
             if constexpr ((Columns & Open) != 0) open[i] = o;
             if constexpr ((Columns & High) != 0) high[i] = h;
             if constexpr ((Columns & Low) != 0) low[i] = l;
@@ -98,16 +108,20 @@ private:
             if constexpr ((Columns & Volume) != 0) volume[i] = v;
             ++i;
         }
-        if (unconvertible) ThrowOverflow();
-        if (!ascending) SortByTime();
+        if constexpr (Check) {
+            if (largest >= Magnitude(DecimalLimit)) ThrowOverflow();
+        }
+        if (!ascending) {
+            AllocateTimes();
+            DateTime* sorted = times_;
+            for (const auto& element : candles) std::construct_at(sorted++, detail::AsCandle(element).OpenTime());
+            SortByTime();
+        }
     }
 
-    struct FreeBuffer {
-        void operator()(std::byte* buffer) const;
-    };
-
     std::size_t size_ = 0;
-    std::unique_ptr<std::byte, FreeBuffer> buffer_;
+    detail::Workspace buffer_;
+    detail::Workspace timeBuffer_;
     DateTime* times_ = nullptr;
     double* columns_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };

@@ -7,6 +7,7 @@
 
 #include "core/time/DateTime.h"
 #include "indicators/service/IIndicatorPoint.h"
+#include "indicators/service/PointStorage.h"
 #include "indicators/service/PointText.h"
 
 namespace tavlin {
@@ -18,31 +19,25 @@ public:
 
     DonchianPoint(DateTime timestamp, std::optional<double> upper, std::optional<double> middle,
                   std::optional<double> lower)
-        : timestamp_(timestamp), upper_(upper), middle_(middle), lower_(lower) {}
+        : data_(timestamp, upper, middle, lower) {}
 
-    DateTime Timestamp() const { return timestamp_; }
-    std::optional<double> Upper() const { return upper_; }
-    std::optional<double> Middle() const { return middle_; }
-    std::optional<double> Lower() const { return lower_; }
+    DateTime Timestamp() const { return data_.Timestamp(); }
+    std::optional<double> Upper() const { return data_.Get(0); }
+    std::optional<double> Middle() const { return data_.Get(1); }
+    std::optional<double> Lower() const { return data_.Get(2); }
 
     IndicatorValues Values() const override {
-        return {{KeySuffixes[0], upper_}, {KeySuffixes[1], middle_}, {KeySuffixes[2], lower_}};
+        return {{KeySuffixes[0], data_.Get(0)}, {KeySuffixes[1], data_.Get(1)}, {KeySuffixes[2], data_.Get(2)}};
     }
 
-    bool operator==(const DonchianPoint& other) const {
-        return timestamp_ == other.timestamp_ && SameIndicatorValue(upper_, other.upper_) &&
-               SameIndicatorValue(middle_, other.middle_) && SameIndicatorValue(lower_, other.lower_);
-    }
+    bool operator==(const DonchianPoint& other) const { return data_ == other.data_; }
     std::string ToString() const {
-        return detail::FormatPoint("DonchianPoint", timestamp_,
-                                   {{"Upper", upper_}, {"Middle", middle_}, {"Lower", lower_}});
+        return detail::FormatPoint("DonchianPoint", data_.Timestamp(),
+                                   {{"Upper", data_.Get(0)}, {"Middle", data_.Get(1)}, {"Lower", data_.Get(2)}});
     }
 
 private:
-    DateTime timestamp_;
-    std::optional<double> upper_;
-    std::optional<double> middle_;
-    std::optional<double> lower_;
+    detail::PointStorage<3> data_;
 };
 
 }  // namespace tavlin

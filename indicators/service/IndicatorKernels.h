@@ -1,16 +1,21 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 
-namespace tavlin::kernels {
+#include "indicators/service/WindowSum.h"
+#include "indicators/service/Workspace.h"
 
-// The arithmetic of the standard indicators over plain arrays of n finite values. Every output array
-// has n slots; a slot without a value (warm-up) holds NaN, which no finite input can produce here.
+// The arithmetic of the standard indicators over plain arrays of n finite values (internal to the
+// service). Each kernel hands its results to an output callable, out(i, values...), exactly once per bar
+// and in bar order, so that a point sink can build the result list as it goes; NaN stands for "no
+// value", which no finite input produces here.
 //
 // Where each series gets its first value (0-based bar index, p = period):
 //   Sma, CMF, Bollinger Bands ......... p - 1
-//   Ema ............................... p - 1 (seed: mean of the first p values)
+//   Ema ............................... p - 1 (seed: mean of the first p values, then alpha 2 / (p + 1))
 //   Rsi, Mfi, Atr, +DI/-DI ............ p (the first p changes, or true ranges from bar 1, seed the average)
 //   Donchian .......................... p (the window is the p bars before the bar)
 //   Adx ............................... 2p - 1 (seed: mean of the first p DX values)
@@ -18,40 +23,394 @@ namespace tavlin::kernels {
 //   Stochastic %K / %D ................ p + 1 / p + 1 + (signal - 1) (fast %K at p - 1, smoothed over 3)
 //   MACD line / signal, histogram ..... slow - 1 / slow - 1 + (signal - 1)
 //   Stochastic RSI %K / %D ............ rsi + stoch + 1 / that + (signal - 1)
+// Wilder smoothing is seeded by the simple mean of its first p inputs and continues as
+// (previous * (p - 1) + x) / p.
+namespace tavlin::kernels {
 
 inline constexpr double Missing = std::numeric_limits<double>::quiet_NaN();
 
-// Mean of each window of p values, exact to rounding: the running sum is re-added from scratch every p
-// steps so that no error drifts along a long series.
-void Sma(const double* x, std::size_t n, std::size_t p, double* out);
-// Exponential average seeded by the mean of the first p values, alpha 2 / (p + 1).
-void Ema(const double* x, std::size_t n, std::size_t p, double* out);
-// Wilder's average: seeded by the mean of the first p values, then (previous * (p - 1) + x) / p.
-void WilderAverage(const double* x, std::size_t n, std::size_t p, double* out);
-// Highest / lowest of each window of p values (slots from p - 1 on); van Herk / Gil-Werman, so three
+// Highest / lowest of each window of p values, written to out[p - 1 ..]; van Herk / Gil-Werman, so three
 // comparisons per value whatever the period. scratch holds n values.
 void SlidingMax(const double* x, std::size_t n, std::size_t p, double* out, double* scratch);
 void SlidingMin(const double* x, std::size_t n, std::size_t p, double* out, double* scratch);
 
-void Rsi(const double* close, std::size_t n, std::size_t p, double* out);
+// An output that fills one array.
+struct ColumnOut {
+    double* column;
+    void operator()(std::size_t i, double value) const { column[i] = value; }
+};
+
+// Temporary columns of one kernel call, one allocation for all of them.
+class Scratch {
+public:
+    Scratch(std::size_t n, std::size_t columns) : n_(n), block_(n * columns * sizeof(double)) {}
+    double* operator[](std::size_t column) { return block_.Doubles() + column * n_; }
+
+private:
+    std::size_t n_;
+    ::tavlin::detail::Workspace block_;
+};
+
+namespace detail {
+
+inline double Max(double a, double b) { return a > b ? a : b; }
+
+inline double TrueRange(double high, double low, double previousClose) {
+    return Max(high - low, Max(std::fabs(high - previousClose), std::fabs(low - previousClose)));
+}
+
+// On the 0 .. 100 RSI scale, far below any real movement and far above rounding noise.
+inline constexpr double kFlatRsiRange = 1e-10;
+
+}  // namespace detail
+
+template <class TOut>
+void Sma(const double* x, std::size_t n, std::size_t p, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i + 1 < p; ++i) out(i, Missing);
+    const double weight = 1.0 / static_cast<double>(p);
+    double sum = 0;
+    std::size_t untilFresh = 0;
+    for (; i < n; ++i) {
+        sum = RollSum(x, i, p, sum, untilFresh);
+        out(i, sum * weight);
+    }
+}
+
+template <class TOut>
+void Ema(const double* x, std::size_t n, std::size_t p, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i + 1 < p; ++i) out(i, Missing);
+    if (p > n) return;
+    double sum = 0;
+    for (std::size_t j = 0; j < p; ++j) sum += x[j];
+    double average = sum / static_cast<double>(p);
+    out(i++, average);
+    const double alpha = 2.0 / (static_cast<double>(p) + 1.0);
+    for (; i < n; ++i) {
+        average += alpha * (x[i] - average);
+        out(i, average);
+    }
+}
+
+template <class TOut>
+void Rsi(const double* close, std::size_t n, std::size_t p, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i < p; ++i) out(i, Missing);
+    if (p >= n) return;
+    double gain = 0;
+    double loss = 0;
+    for (std::size_t j = 1; j <= p; ++j) {
+        const double change = close[j] - close[j - 1];
+        gain += detail::Max(change, 0.0);
+        loss += detail::Max(-change, 0.0);
+    }
+    const double length = static_cast<double>(p);
+    gain /= length;
+    loss /= length;
+    // 100 - 100 / (1 + gain / loss), in the form that keeps small values exact; no loss at all is 100.
+    const auto value = [](double g, double l) { return l == 0 ? 100.0 : 100.0 * g / (g + l); };
+    out(i++, value(gain, loss));
+    const double weight = 1.0 / length;
+    for (; i < n; ++i) {
+        const double change = close[i] - close[i - 1];
+        gain += (detail::Max(change, 0.0) - gain) * weight;
+        loss += (detail::Max(-change, 0.0) - loss) * weight;
+        out(i, value(gain, loss));
+    }
+}
+
+template <class TOut>
 void Mfi(const double* high, const double* low, const double* close, const double* volume, std::size_t n, std::size_t p,
-         double* out);
+         TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i < p; ++i) out(i, Missing);
+    if (p >= n) return;
+    // Raw money flow of bar j (j >= 1) split by the direction of the typical price; an unchanged typical
+    // price counts on neither side.
+    Scratch scratch(n, 2);
+    double* up = scratch[0];
+    double* down = scratch[1];
+    double previous = (high[0] + low[0] + close[0]) / 3.0;
+    up[0] = down[0] = 0;
+    for (std::size_t j = 1; j < n; ++j) {
+        const double typical = (high[j] + low[j] + close[j]) / 3.0;
+        const double flow = typical * volume[j];
+        up[j] = typical > previous ? flow : 0.0;
+        down[j] = typical < previous ? flow : 0.0;
+        previous = typical;
+    }
+    WindowSum<false> upSum(up, p);
+    WindowSum<false> downSum(down, p);
+    // Counted apart so that a window without any falling bar gives exactly 100, whatever rounding is
+    // left in the running sum.
+    std::size_t falling = 0;
+    for (std::size_t j = 1; j < p; ++j) falling += down[j] != 0;
+    for (; i < n; ++i) {
+        falling += down[i] != 0;
+        if (i > p) falling -= down[i - p] != 0;
+        const double positive = upSum.Next(i);
+        const double negative = downSum.Next(i);
+        out(i, falling == 0 ? 100.0 : 100.0 * positive / (positive + negative));
+    }
+}
+
+template <class TOut>
 void Cmf(const double* high, const double* low, const double* close, const double* volume, std::size_t n, std::size_t p,
-         double* out);
-void Atr(const double* high, const double* low, const double* close, std::size_t n, std::size_t p, double* out);
-void Donchian(const double* high, const double* low, std::size_t n, std::size_t p, double* upper, double* middle,
-              double* lower);
-void Adx(const double* high, const double* low, const double* close, std::size_t n, std::size_t p, double* adx,
-         double* pdi, double* mdi);
+         TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i + 1 < p; ++i) out(i, Missing);
+    if (p > n) return;
+    Scratch scratch(n, 1);
+    double* flowVolume = scratch[0];
+    for (std::size_t j = 0; j < n; ++j) {
+        const double range = high[j] - low[j];
+        const double multiplier = range == 0 ? 0.0 : ((close[j] - low[j]) - (high[j] - close[j])) / range;
+        flowVolume[j] = multiplier * volume[j];
+    }
+    WindowSum<false> flowSum(flowVolume, p);
+    WindowSum<false> volumeSum(volume, p);
+    // A window that traded nothing has no value, whatever rounding is left in the running sum.
+    std::size_t traded = 0;
+    for (std::size_t j = 0; j + 1 < p; ++j) traded += volume[j] != 0;
+    for (; i < n; ++i) {
+        traded += volume[i] != 0;
+        if (i >= p) traded -= volume[i - p] != 0;
+        const double flows = flowSum.Next(i);
+        const double volumes = volumeSum.Next(i);
+        out(i, traded == 0 || volumes == 0 ? Missing : flows / volumes);
+    }
+}
+
+// Wilder's average true range; true ranges start at bar 1, which has the first previous close.
+template <class TOut>
+void Atr(const double* high, const double* low, const double* close, std::size_t n, std::size_t p, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i < p; ++i) out(i, Missing);
+    if (p >= n) return;
+    double sum = 0;
+    for (std::size_t j = 1; j <= p; ++j) sum += detail::TrueRange(high[j], low[j], close[j - 1]);
+    double average = sum / static_cast<double>(p);
+    out(i++, average);
+    const double weight = 1.0 / static_cast<double>(p);
+    for (; i < n; ++i) {
+        average += (detail::TrueRange(high[i], low[i], close[i - 1]) - average) * weight;
+        out(i, average);
+    }
+}
+
+template <class TOut>
+void Donchian(const double* high, const double* low, std::size_t n, std::size_t p, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i < p; ++i) out(i, Missing, Missing, Missing);
+    if (p >= n) return;
+    // The window of bar i is bars i - p .. i - 1: the sliding pick over the first n - 1 bars, one slot on.
+    Scratch scratch(n, 3);
+    double* upper = scratch[0];
+    double* lower = scratch[1];
+    SlidingMax(high, n - 1, p, upper + 1, scratch[2]);
+    SlidingMin(low, n - 1, p, lower + 1, scratch[2]);
+    for (; i < n; ++i) out(i, upper[i], (upper[i] + lower[i]) / 2.0, lower[i]);
+}
+
+// ADX, +DI and -DI. A smoothed range of 0 leaves no direction: both indicators and DX are 0 then.
+template <class TOut>
+void Adx(const double* high, const double* low, const double* close, std::size_t n, std::size_t p, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i < p; ++i) out(i, Missing, Missing, Missing);
+    if (p >= n) return;
+    const auto move = [&](std::size_t j, double& trueRange, double& plus, double& minus) {
+        trueRange = detail::TrueRange(high[j], low[j], close[j - 1]);
+        const double up = high[j] - high[j - 1];
+        const double down = low[j - 1] - low[j];
+        plus = up > down && up > 0 ? up : 0.0;
+        minus = down > up && down > 0 ? down : 0.0;
+    };
+    double range = 0;
+    double plus = 0;
+    double minus = 0;
+    for (std::size_t j = 1; j <= p; ++j) {
+        double r, u, d;
+        move(j, r, u, d);
+        range += r;
+        plus += u;
+        minus += d;
+    }
+    const double length = static_cast<double>(p);
+    const double weight = 1.0 / length;
+    range /= length;
+    plus /= length;
+    minus /= length;
+    double dxSum = 0;
+    double average = Missing;
+    for (; i < n; ++i) {
+        if (i > p) {
+            double r, u, d;
+            move(i, r, u, d);
+            range += (r - range) * weight;
+            plus += (u - plus) * weight;
+            minus += (d - minus) * weight;
+        }
+        const double scale = range == 0 ? 0.0 : 100.0 / range;
+        const double plusDi = plus * scale;
+        const double minusDi = minus * scale;
+        // |+DI - -DI| / (+DI + -DI) with the common range cancelled.
+        const double total = plus + minus;
+        const double dx = total == 0 || range == 0 ? 0.0 : 100.0 * std::fabs(plus - minus) / total;
+        if (i < 2 * p - 1) {
+            dxSum += dx;
+        } else if (i == 2 * p - 1) {
+            average = (dxSum + dx) / length;
+        } else {
+            average += (dx - average) * weight;
+        }
+        out(i, average, plusDi, minusDi);
+    }
+}
+
+template <class TOut>
 void Stochastic(const double* high, const double* low, const double* close, std::size_t n, std::size_t p,
-                std::size_t signal, double* k, double* d);
+                std::size_t signal, TOut&& out) {
+    const std::size_t firstK = p + 1;
+    if (firstK >= n) {
+        for (std::size_t i = 0; i < n; ++i) out(i, Missing, Missing);
+        return;
+    }
+    Scratch scratch(n, 5);
+    double* highest = scratch[0];
+    double* lowest = scratch[1];
+    double* fast = scratch[2];
+    double* k = scratch[3];
+    SlidingMax(high, n, p, highest, scratch[4]);
+    SlidingMin(low, n, p, lowest, scratch[4]);
+    for (std::size_t i = p - 1; i < n; ++i) {
+        const double range = highest[i] - lowest[i];
+        fast[i] = range > 0 ? 100.0 * (close[i] - lowest[i]) / range : 0.0;
+    }
+    for (std::size_t i = 0; i < firstK; ++i) k[i] = Missing;
+    Sma(fast + (p - 1), n - (p - 1), 3, ColumnOut{k + (p - 1)});
+    std::size_t i = 0;
+    for (; i < firstK; ++i) out(i, Missing, Missing);
+    const double* kFromFirst = k + firstK;
+    Sma(kFromFirst, n - firstK, signal, [&](std::size_t j, double d) { out(firstK + j, kFromFirst[j], d); });
+}
+
+template <class TOut>
 void Supertrend(const double* high, const double* low, const double* close, std::size_t n, std::size_t p,
-                double multiplier, double* out);
-void Macd(const double* close, std::size_t n, std::size_t fast, std::size_t slow, std::size_t signal, double* macd,
-          double* signalLine, double* histogram);
-void BollingerBands(const double* close, std::size_t n, std::size_t p, double deviations, double* upper, double* middle,
-                    double* lower);
+                double multiplier, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i < p; ++i) out(i, Missing);
+    if (p >= n) return;
+    Scratch scratch(n, 1);
+    double* atr = scratch[0];
+    Atr(high, low, close, n, p, ColumnOut{atr});
+    double upper = 0;
+    double lower = 0;
+    bool rising = false;
+    for (; i < n; ++i) {
+        const double middle = (high[i] + low[i]) / 2.0;
+        const double basicUpper = middle + multiplier * atr[i];
+        const double basicLower = middle - multiplier * atr[i];
+        if (i == p) {
+            // The first line bar starts from the basic bands, rising when it closes at or above the middle.
+            upper = basicUpper;
+            lower = basicLower;
+            rising = close[i] >= middle;
+        } else {
+            // A band only tightens, unless the previous close broke through it.
+            if (basicUpper < upper || close[i - 1] > upper) upper = basicUpper;
+            if (basicLower > lower || close[i - 1] < lower) lower = basicLower;
+        }
+        // A rising line holds while the close stays at or above the lower band; a falling one flips when
+        // the close breaks above the upper band.
+        rising = rising ? close[i] >= lower : close[i] > upper;
+        out(i, rising ? lower : upper);
+    }
+}
+
+template <class TOut>
+void Macd(const double* close, std::size_t n, std::size_t fast, std::size_t slow, std::size_t signal, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i + 1 < slow; ++i) out(i, Missing, Missing, Missing);
+    if (slow > n) return;
+    Scratch scratch(n, 2);
+    double* fastLine = scratch[0];
+    double* line = scratch[1];
+    Ema(close, n, fast, ColumnOut{fastLine});
+    // The slow average is taken bar by bar into the line itself: fast minus slow.
+    Ema(close, n, slow, [&](std::size_t j, double slowValue) { line[j] = fastLine[j] - slowValue; });
+    const double* lineFromFirst = line + (slow - 1);
+    Ema(lineFromFirst, n - (slow - 1), signal, [&](std::size_t j, double signalValue) {
+        out(slow - 1 + j, lineFromFirst[j], signalValue, lineFromFirst[j] - signalValue);
+    });
+}
+
+template <class TOut>
+void BollingerBands(const double* close, std::size_t n, std::size_t p, double deviations, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i + 1 < p; ++i) out(i, Missing, Missing, Missing);
+    const double weight = 1.0 / static_cast<double>(p);
+    // Sums of the values less a shift taken from the window itself, re-added every p steps: the
+    // variance then never subtracts two large sums of squares.
+    double shift = 0;
+    double sum = 0;
+    double squares = 0;
+    std::size_t untilFresh = 0;
+    for (; i < n; ++i) {
+        if (untilFresh == 0) {
+            untilFresh = p - 1;
+            shift = close[i];
+            sum = 0;
+            squares = 0;
+            for (std::size_t j = i + 1 - p; j <= i; ++j) {
+                const double centred = close[j] - shift;
+                sum += centred;
+                squares += centred * centred;
+            }
+        } else {
+            --untilFresh;
+            const double entering = close[i] - shift;
+            const double leaving = close[i - p] - shift;
+            sum += entering - leaving;
+            squares += entering * entering - leaving * leaving;
+        }
+        const double meanOffset = sum * weight;
+        const double variance = detail::Max(squares * weight - meanOffset * meanOffset, 0.0);
+        const double width = deviations * std::sqrt(variance);
+        const double mean = shift + meanOffset;
+        out(i, mean + width, mean, mean - width);
+    }
+}
+
+template <class TOut>
 void StochRsi(const double* close, std::size_t n, std::size_t rsiPeriod, std::size_t stochPeriod, std::size_t signal,
-              double* k, double* d);
+              TOut&& out) {
+    const std::size_t firstStoch = rsiPeriod + stochPeriod - 1;
+    const std::size_t firstK = firstStoch + 2;
+    if (firstK >= n) {
+        for (std::size_t i = 0; i < n; ++i) out(i, Missing, Missing);
+        return;
+    }
+    Scratch scratch(n, 6);
+    double* rsi = scratch[0];
+    double* highest = scratch[1];
+    double* lowest = scratch[2];
+    double* stoch = scratch[3];
+    double* k = scratch[4];
+    Rsi(close, n, rsiPeriod, ColumnOut{rsi});
+    const std::size_t values = n - rsiPeriod;
+    SlidingMax(rsi + rsiPeriod, values, stochPeriod, highest + rsiPeriod, scratch[5]);
+    SlidingMin(rsi + rsiPeriod, values, stochPeriod, lowest + rsiPeriod, scratch[5]);
+    for (std::size_t i = firstStoch; i < n; ++i) {
+        // RSI values that are equal in exact arithmetic (closes unchanged over the window) can differ in
+        // their last bits; a range of such noise is a flat window, not a full swing.
+        const double range = highest[i] - lowest[i];
+        stoch[i] = range > detail::kFlatRsiRange ? 100.0 * (rsi[i] - lowest[i]) / range : 0.0;
+    }
+    Sma(stoch + firstStoch, n - firstStoch, 3, ColumnOut{k + firstStoch});
+    for (std::size_t i = 0; i < firstK; ++i) out(i, Missing, Missing);
+    const double* kFromFirst = k + firstK;
+    Sma(kFromFirst, n - firstK, signal, [&](std::size_t j, double d) { out(firstK + j, kFromFirst[j], d); });
+}
 
 }  // namespace tavlin::kernels

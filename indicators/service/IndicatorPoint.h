@@ -7,6 +7,7 @@
 
 #include "core/time/DateTime.h"
 #include "indicators/service/IIndicatorPoint.h"
+#include "indicators/service/PointStorage.h"
 #include "indicators/service/PointText.h"
 
 namespace tavlin {
@@ -16,21 +17,20 @@ class IndicatorPoint final : public IIndicatorPoint {
 public:
     static constexpr std::array<std::string_view, 1> KeySuffixes{""};
 
-    IndicatorPoint(DateTime timestamp, std::optional<double> value) : timestamp_(timestamp), value_(value) {}
+    IndicatorPoint(DateTime timestamp, std::optional<double> value) : data_(timestamp, value) {}
 
-    DateTime Timestamp() const { return timestamp_; }
-    std::optional<double> Value() const { return value_; }
+    DateTime Timestamp() const { return data_.Timestamp(); }
+    std::optional<double> Value() const { return data_.Get(0); }
 
-    IndicatorValues Values() const override { return {{KeySuffixes[0], value_}}; }
+    IndicatorValues Values() const override { return {{KeySuffixes[0], data_.Get(0)}}; }
 
-    bool operator==(const IndicatorPoint& other) const {
-        return timestamp_ == other.timestamp_ && SameIndicatorValue(value_, other.value_);
+    bool operator==(const IndicatorPoint& other) const { return data_ == other.data_; }
+    std::string ToString() const {
+        return detail::FormatPoint("IndicatorPoint", data_.Timestamp(), {{"Value", data_.Get(0)}});
     }
-    std::string ToString() const { return detail::FormatPoint("IndicatorPoint", timestamp_, {{"Value", value_}}); }
 
 private:
-    DateTime timestamp_;
-    std::optional<double> value_;
+    detail::PointStorage<1> data_;
 };
 
 }  // namespace tavlin

@@ -12,6 +12,7 @@
 #include "indicators/service/DonchianPoint.h"
 #include "indicators/service/IndicatorPoint.h"
 #include "indicators/service/MacdPoint.h"
+#include "indicators/service/PointSink.h"
 #include "indicators/service/StochRsiPoint.h"
 #include "indicators/service/StochasticPoint.h"
 
@@ -20,7 +21,7 @@ namespace tavlin {
 // Stateless functions from a candle list to the points of one indicator, one point per candle.
 //
 // The standard indicators (Sma .. StochRsi) read the candles as a quote list: every price and volume
-// must be finite and within CandleColumns::DecimalMax (else OverflowError), and the points come in
+// must be finite and below CandleColumns::DecimalLimit in magnitude (else OverflowError), and the points come in
 // ascending time order even when the candles do not. The own indicators (TavlinTide, RelativeVolume,
 // MoneyFlowWave) keep the input order and let NaN flow through their arithmetic.
 //
@@ -35,78 +36,90 @@ public:
     // Simple moving average of the closes.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Sma(const R& candles, int period) {
-        return ComputeSma(CandleColumns::Quotes<CandleColumns::Close>(candles), period);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeSma(quotes, period).template Points<IndicatorPoint>(candles, quotes);
     }
     // Exponential moving average of the closes: seeded by the mean of the first period closes, then
     // alpha 2 / (period + 1).
     template <CandleRange R>
     static std::vector<IndicatorPoint> Ema(const R& candles, int period) {
-        return ComputeEma(CandleColumns::Quotes<CandleColumns::Close>(candles), period);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeEma(quotes, period).template Points<IndicatorPoint>(candles, quotes);
     }
     // Relative strength index of the closes with Wilder smoothing.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Rsi(const R& candles, int period) {
-        return ComputeRsi(CandleColumns::Quotes<CandleColumns::Close>(candles), period);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeRsi(quotes, period).template Points<IndicatorPoint>(candles, quotes);
     }
     // Money flow index: the volume-weighted RSI of the typical price.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Mfi(const R& candles, int period) {
-        return ComputeMfi(CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles), period);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles);
+        return ComputeMfi(quotes, period).template Points<IndicatorPoint>(candles, quotes);
     }
     // Chaikin money flow.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Cmf(const R& candles, int period) {
-        return ComputeCmf(CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles), period);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles);
+        return ComputeCmf(quotes, period).template Points<IndicatorPoint>(candles, quotes);
     }
     // Average true range with Wilder smoothing.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Atr(const R& candles, int period) {
-        return ComputeAtr(
-            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles), period);
+        const CandleColumns quotes =
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
+        return ComputeAtr(quotes, period).template Points<IndicatorPoint>(candles, quotes);
     }
     // Donchian channel over the period bars before each bar (the bar itself excluded).
     template <CandleRange R>
     static std::vector<DonchianPoint> Donchian(const R& candles, int period) {
-        return ComputeDonchian(CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low>(candles), period);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low>(candles);
+        return ComputeDonchian(quotes, period).template Points<DonchianPoint>(candles, quotes);
     }
     // Average directional index with +DI and -DI, Wilder smoothing throughout.
     template <CandleRange R>
     static std::vector<AdxPoint> Adx(const R& candles, int period) {
-        return ComputeAdx(
-            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles), period);
+        const CandleColumns quotes =
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
+        return ComputeAdx(quotes, period).template Points<AdxPoint>(candles, quotes);
     }
     // Slow stochastic: %K is the fast stochastic over period bars smoothed by a 3-bar simple average,
     // %D the simple average of %K over signalPeriod.
     template <CandleRange R>
     static std::vector<StochasticPoint> Stochastic(const R& candles, int period, int signalPeriod) {
-        return ComputeStochastic(
-            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles), period,
-            signalPeriod);
+        const CandleColumns quotes =
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
+        return ComputeStochastic(quotes, period, signalPeriod).template Points<StochasticPoint>(candles, quotes);
     }
     // Supertrend line over the Wilder ATR of period bars.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Supertrend(const R& candles, int period, double multiplier) {
-        return ComputeSupertrend(
-            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles), period,
-            multiplier);
+        const CandleColumns quotes =
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
+        return ComputeSupertrend(quotes, period, multiplier).template Points<IndicatorPoint>(candles, quotes);
     }
     // MACD line (fast EMA minus slow EMA of the closes), its EMA signal line and the histogram.
     template <CandleRange R>
     static std::vector<MacdPoint> Macd(const R& candles, int fastPeriod, int slowPeriod, int signalPeriod) {
-        return ComputeMacd(CandleColumns::Quotes<CandleColumns::Close>(candles), fastPeriod, slowPeriod, signalPeriod);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeMacd(quotes, fastPeriod, slowPeriod, signalPeriod).template Points<MacdPoint>(candles, quotes);
     }
     // Bollinger Bands: simple moving average of the closes with bands standardDeviations population
     // standard deviations away.
     template <CandleRange R>
     static std::vector<BollingerBandPoint> BollingerBands(const R& candles, int period, double standardDeviations) {
-        return ComputeBollingerBands(CandleColumns::Quotes<CandleColumns::Close>(candles), period, standardDeviations);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeBollingerBands(quotes, period, standardDeviations)
+            .template Points<BollingerBandPoint>(candles, quotes);
     }
     // Stochastic RSI: the stochastic over stochPeriod RSI values, %K smoothed by a 3-value simple average,
     // %D the simple average of %K over signalPeriod.
     template <CandleRange R>
     static std::vector<StochRsiPoint> StochRsi(const R& candles, int rsiPeriod, int stochPeriod, int signalPeriod) {
-        return ComputeStochRsi(CandleColumns::Quotes<CandleColumns::Close>(candles), rsiPeriod, stochPeriod,
-                               signalPeriod);
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeStochRsi(quotes, rsiPeriod, stochPeriod, signalPeriod)
+            .template Points<StochRsiPoint>(candles, quotes);
     }
 
     // The Tide oscillator: WaveTrend waves, money flow, RSI, stochastic RSI, crossing signals and
@@ -139,22 +152,22 @@ public:
     static Series StochOfSeries(std::span<const std::optional<double>> series, int period);
 
 private:
-    static std::vector<IndicatorPoint> ComputeSma(const CandleColumns& quotes, int period);
-    static std::vector<IndicatorPoint> ComputeEma(const CandleColumns& quotes, int period);
-    static std::vector<IndicatorPoint> ComputeRsi(const CandleColumns& quotes, int period);
-    static std::vector<IndicatorPoint> ComputeMfi(const CandleColumns& quotes, int period);
-    static std::vector<IndicatorPoint> ComputeCmf(const CandleColumns& quotes, int period);
-    static std::vector<IndicatorPoint> ComputeAtr(const CandleColumns& quotes, int period);
-    static std::vector<DonchianPoint> ComputeDonchian(const CandleColumns& quotes, int period);
-    static std::vector<AdxPoint> ComputeAdx(const CandleColumns& quotes, int period);
-    static std::vector<StochasticPoint> ComputeStochastic(const CandleColumns& quotes, int period, int signalPeriod);
-    static std::vector<IndicatorPoint> ComputeSupertrend(const CandleColumns& quotes, int period, double multiplier);
-    static std::vector<MacdPoint> ComputeMacd(const CandleColumns& quotes, int fastPeriod, int slowPeriod,
-                                              int signalPeriod);
-    static std::vector<BollingerBandPoint> ComputeBollingerBands(const CandleColumns& quotes, int period,
-                                                                 double standardDeviations);
-    static std::vector<StochRsiPoint> ComputeStochRsi(const CandleColumns& quotes, int rsiPeriod, int stochPeriod,
-                                                      int signalPeriod);
+    static detail::PointSink<1> ComputeSma(const CandleColumns& quotes, int period);
+    static detail::PointSink<1> ComputeEma(const CandleColumns& quotes, int period);
+    static detail::PointSink<1> ComputeRsi(const CandleColumns& quotes, int period);
+    static detail::PointSink<1> ComputeMfi(const CandleColumns& quotes, int period);
+    static detail::PointSink<1> ComputeCmf(const CandleColumns& quotes, int period);
+    static detail::PointSink<1> ComputeAtr(const CandleColumns& quotes, int period);
+    static detail::PointSink<3> ComputeDonchian(const CandleColumns& quotes, int period);
+    static detail::PointSink<3> ComputeAdx(const CandleColumns& quotes, int period);
+    static detail::PointSink<2> ComputeStochastic(const CandleColumns& quotes, int period, int signalPeriod);
+    static detail::PointSink<1> ComputeSupertrend(const CandleColumns& quotes, int period, double multiplier);
+    static detail::PointSink<3> ComputeMacd(const CandleColumns& quotes, int fastPeriod, int slowPeriod,
+                                            int signalPeriod);
+    static detail::PointSink<3> ComputeBollingerBands(const CandleColumns& quotes, int period,
+                                                      double standardDeviations);
+    static detail::PointSink<2> ComputeStochRsi(const CandleColumns& quotes, int rsiPeriod, int stochPeriod,
+                                                int signalPeriod);
     static std::vector<TavlinTidePoint> ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
                                                           int maLength);
     static std::vector<IndicatorPoint> ComputeRelativeVolume(const CandleColumns& candles, int period);

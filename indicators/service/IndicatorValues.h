@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -37,12 +36,5 @@ private:
     std::array<IndicatorValue, MaxComponents> items_{};
     std::size_t size_ = 0;
 };
-
-// Equality of optional point members: two missing values are equal, and so are two NaNs.
-inline bool SameIndicatorValue(const std::optional<double>& a, const std::optional<double>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    if (!a) return true;
-    return *a == *b || (std::isnan(*a) && std::isnan(*b));
-}
 
 }  // namespace tavlin

@@ -7,6 +7,7 @@
 
 #include "core/time/DateTime.h"
 #include "indicators/service/IIndicatorPoint.h"
+#include "indicators/service/PointStorage.h"
 #include "indicators/service/PointText.h"
 
 namespace tavlin {
@@ -18,31 +19,25 @@ public:
 
     MacdPoint(DateTime timestamp, std::optional<double> macd, std::optional<double> signal,
               std::optional<double> histogram)
-        : timestamp_(timestamp), macd_(macd), signal_(signal), histogram_(histogram) {}
+        : data_(timestamp, macd, signal, histogram) {}
 
-    DateTime Timestamp() const { return timestamp_; }
-    std::optional<double> Macd() const { return macd_; }
-    std::optional<double> Signal() const { return signal_; }
-    std::optional<double> Histogram() const { return histogram_; }
+    DateTime Timestamp() const { return data_.Timestamp(); }
+    std::optional<double> Macd() const { return data_.Get(0); }
+    std::optional<double> Signal() const { return data_.Get(1); }
+    std::optional<double> Histogram() const { return data_.Get(2); }
 
     IndicatorValues Values() const override {
-        return {{KeySuffixes[0], macd_}, {KeySuffixes[1], signal_}, {KeySuffixes[2], histogram_}};
+        return {{KeySuffixes[0], data_.Get(0)}, {KeySuffixes[1], data_.Get(1)}, {KeySuffixes[2], data_.Get(2)}};
     }
 
-    bool operator==(const MacdPoint& other) const {
-        return timestamp_ == other.timestamp_ && SameIndicatorValue(macd_, other.macd_) &&
-               SameIndicatorValue(signal_, other.signal_) && SameIndicatorValue(histogram_, other.histogram_);
-    }
+    bool operator==(const MacdPoint& other) const { return data_ == other.data_; }
     std::string ToString() const {
-        return detail::FormatPoint("MacdPoint", timestamp_,
-                                   {{"Macd", macd_}, {"Signal", signal_}, {"Histogram", histogram_}});
+        return detail::FormatPoint("MacdPoint", data_.Timestamp(),
+                                   {{"Macd", data_.Get(0)}, {"Signal", data_.Get(1)}, {"Histogram", data_.Get(2)}});
     }
 
 private:
-    DateTime timestamp_;
-    std::optional<double> macd_;
-    std::optional<double> signal_;
-    std::optional<double> histogram_;
+    detail::PointStorage<3> data_;
 };
 
 }  // namespace tavlin

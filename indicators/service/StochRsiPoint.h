@@ -7,6 +7,7 @@
 
 #include "core/time/DateTime.h"
 #include "indicators/service/IIndicatorPoint.h"
+#include "indicators/service/PointStorage.h"
 #include "indicators/service/PointText.h"
 
 namespace tavlin {
@@ -16,24 +17,21 @@ class StochRsiPoint final : public IIndicatorPoint {
 public:
     static constexpr std::array<std::string_view, 2> KeySuffixes{"_%K", "_%D"};
 
-    StochRsiPoint(DateTime timestamp, std::optional<double> k, std::optional<double> d)
-        : timestamp_(timestamp), k_(k), d_(d) {}
+    StochRsiPoint(DateTime timestamp, std::optional<double> k, std::optional<double> d) : data_(timestamp, k, d) {}
 
-    DateTime Timestamp() const { return timestamp_; }
-    std::optional<double> K() const { return k_; }
-    std::optional<double> D() const { return d_; }
+    DateTime Timestamp() const { return data_.Timestamp(); }
+    std::optional<double> K() const { return data_.Get(0); }
+    std::optional<double> D() const { return data_.Get(1); }
 
-    IndicatorValues Values() const override { return {{KeySuffixes[0], k_}, {KeySuffixes[1], d_}}; }
+    IndicatorValues Values() const override { return {{KeySuffixes[0], data_.Get(0)}, {KeySuffixes[1], data_.Get(1)}}; }
 
-    bool operator==(const StochRsiPoint& other) const {
-        return timestamp_ == other.timestamp_ && SameIndicatorValue(k_, other.k_) && SameIndicatorValue(d_, other.d_);
+    bool operator==(const StochRsiPoint& other) const { return data_ == other.data_; }
+    std::string ToString() const {
+        return detail::FormatPoint("StochRsiPoint", data_.Timestamp(), {{"K", data_.Get(0)}, {"D", data_.Get(1)}});
     }
-    std::string ToString() const { return detail::FormatPoint("StochRsiPoint", timestamp_, {{"K", k_}, {"D", d_}}); }
 
 private:
-    DateTime timestamp_;
-    std::optional<double> k_;
-    std::optional<double> d_;
+    detail::PointStorage<2> data_;
 };
 
 }  // namespace tavlin

@@ -21,7 +21,11 @@ public:
             untilFresh_ = period_ - 1;
             sum_ = 0;
             nan_ = positiveInfinite_ = negativeInfinite_ = 0;
-            for (std::size_t i = end + 1 - period_; i <= end; ++i) Add(values_[i]);
+            if constexpr (TrackNonFinite) {
+                for (std::size_t i = end + 1 - period_; i <= end; ++i) Add(values_[i]);
+            } else {
+                sum_ = FreshSum(values_ + (end + 1 - period_), period_);
+            }
         } else {
             --untilFresh_;
             if constexpr (TrackNonFinite) {
@@ -42,6 +46,20 @@ public:
     }
 
 private:
+    // Four running partial sums, so that the fresh sum is not one long chain of dependent additions.
+    static double FreshSum(const double* values, std::size_t count) {
+        double a = 0, b = 0, c = 0, d = 0;
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            a += values[i];
+            b += values[i + 1];
+            c += values[i + 2];
+            d += values[i + 3];
+        }
+        for (; i < count; ++i) a += values[i];
+        return (a + b) + (c + d);
+    }
+
     void Add(double value) {
         if constexpr (TrackNonFinite) {
             if (!std::isfinite(value)) {
@@ -76,5 +94,28 @@ private:
     int positiveInfinite_ = 0;
     int negativeInfinite_ = 0;
 };
+
+// The same for a plain window sum kept in the caller's locals (the compiler keeps those in registers,
+// where a member of a local object may end up in memory): the sum of values[end + 1 - period .. end]
+// from the previous sum.
+inline double RollSum(const double* values, std::size_t end, std::size_t period, double previous,
+                      std::size_t& untilFresh) {
+    if (untilFresh == 0) {
+        untilFresh = period - 1;
+        double a = 0, b = 0, c = 0, d = 0;
+        const double* window = values + (end + 1 - period);
+        std::size_t i = 0;
+        for (; i + 4 <= period; i += 4) {
+            a += window[i];
+            b += window[i + 1];
+            c += window[i + 2];
+            d += window[i + 3];
+        }
+        for (; i < period; ++i) a += window[i];
+        return (a + b) + (c + d);
+    }
+    --untilFresh;
+    return previous + (values[end] - values[end - period]);
+}
 
 }  // namespace tavlin

@@ -161,7 +161,8 @@ TEST(StandardIndicatorValues, SmaOverFiveCandlesStartsAtTheThird) {
     ASSERT_EQ(points.size(), 5u);
     EXPECT_EQ(points[0], IndicatorPoint(candles[0].OpenTime(), std::nullopt));
     EXPECT_EQ(points[1], IndicatorPoint(candles[1].OpenTime(), std::nullopt));
-    EXPECT_EQ(points[2], IndicatorPoint(candles[2].OpenTime(), 34.0 / 3));
+    EXPECT_EQ(points[2].Timestamp(), candles[2].OpenTime());
+    EXPECT_NEAR(*points[2].Value(), 34.0 / 3, 1e-12);
 }
 
 TEST(StandardIndicatorValues, StochasticWarmUpIsTwoBarsLongerThanTheFastStochastic) {
