@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/errors/Errors.h"
+#include "indicators/own/SeriesKernels.h"
 #include "indicators/service/IndicatorKernels.h"
 #include "indicators/service/IndicatorService.h"
 #include "indicators/service/ParameterChecks.h"
@@ -12,50 +13,18 @@
 
 namespace tavlin {
 
-namespace {
+namespace detail {
 
-constexpr std::string_view kPeriod = "Period";
+namespace {
 
 // Maximum that keeps a NaN, as the Wilder update of a NaN change must.
 double MaxKeepingNaN(double value, double floor) { return std::isnan(value) ? value : std::max(value, floor); }
 
-}  // namespace
-
-IndicatorService::Series IndicatorService::EmaOfSeries(std::span<const std::optional<double>> series, int period) {
-    detail::RequireLength(period, kPeriod, "EmaOfSeries");
+// Means of the windows without an empty slot; windowSum(i) gives the sum of the window ending at i and
+// is called for every i from p - 1 on, in order.
+template <class TWindowSum>
+void SmaOfSlots(std::span<const Slot> series, std::size_t p, Slot* out, TWindowSum windowSum) {
     const std::size_t n = series.size();
-    const std::size_t p = static_cast<std::size_t>(period);
-    Series result(n);
-    const auto first = std::find_if(series.begin(), series.end(), [](const auto& slot) { return slot.has_value(); });
-    const std::size_t f = static_cast<std::size_t>(first - series.begin());
-    if (f >= n || n - f < p) return result;
-    double sum = 0;
-    for (std::size_t i = f; i < f + p; ++i) {
-        if (!series[i]) throw InvalidOperationError("The series has an empty slot inside the seed of its average.");
-        sum += *series[i];
-    }
-    double average = sum / static_cast<double>(p);
-    result[f + p - 1] = average;
-    const double alpha = 2.0 / (static_cast<double>(p) + 1.0);
-    for (std::size_t i = f + p; i < n; ++i) {
-        if (!series[i]) continue;
-        // a * x + (1 - a) * average, in the form that stays exact on a constant series: flat prices must
-        // leave a deviation of exactly 0.
-        average += alpha * (*series[i] - average);
-        result[i] = average;
-    }
-    return result;
-}
-
-IndicatorService::Series IndicatorService::SmaOfSeries(std::span<const std::optional<double>> series, int period) {
-    detail::RequireLength(period, kPeriod, "SmaOfSeries");
-    const std::size_t n = series.size();
-    const std::size_t p = static_cast<std::size_t>(period);
-    Series result(n);
-    if (p > n) return result;
-    const auto values = std::make_unique_for_overwrite<double[]>(n);
-    for (std::size_t i = 0; i < n; ++i) values[i] = series[i].value_or(0.0);
-    WindowSum<true> sum(values.get(), p);
     // The window is complete once the last empty slot has left it.
     std::size_t empties = 0;
     for (std::size_t i = 0; i + 1 < p; ++i) empties += !series[i].has_value();
@@ -63,18 +32,67 @@ IndicatorService::Series IndicatorService::SmaOfSeries(std::span<const std::opti
     for (std::size_t i = p - 1; i < n; ++i) {
         empties += !series[i].has_value();
         if (i >= p) empties -= !series[i - p].has_value();
-        const double total = sum.Next(i);
-        if (empties == 0) result[i] = total / length;
+        const double total = windowSum(i);
+        if (empties == 0) out[i] = total / length;
     }
-    return result;
 }
 
-IndicatorService::Series IndicatorService::RsiOfSeries(std::span<const double> series, int period) {
-    detail::RequireLength(period, kPeriod, "RsiOfSeries");
+}  // namespace
+
+SeriesBuffer::SeriesBuffer(std::size_t n)
+    : n_(n), block_(n * sizeof(Slot)), slots_(reinterpret_cast<Slot*>(block_.Data())) {
+    std::uninitialized_fill_n(slots_, n, Slot());
+}
+
+void EmaOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
     const std::size_t n = series.size();
-    const std::size_t p = static_cast<std::size_t>(period);
-    Series result(n);
-    if (p >= n) return result;
+    std::fill_n(out, n, Slot());
+    const auto first = std::find_if(series.begin(), series.end(), [](const Slot& slot) { return slot.has_value(); });
+    const std::size_t f = static_cast<std::size_t>(first - series.begin());
+    if (f >= n || n - f < p) return;
+    double sum = 0;
+    for (std::size_t i = f; i < f + p; ++i) {
+        if (!series[i]) throw InvalidOperationError("The series has an empty slot inside the seed of its average.");
+        sum += *series[i];
+    }
+    double average = sum / static_cast<double>(p);
+    out[f + p - 1] = average;
+    const double alpha = 2.0 / (static_cast<double>(p) + 1.0);
+    for (std::size_t i = f + p; i < n; ++i) {
+        if (!series[i]) continue;
+        // a * x + (1 - a) * average, in the form that stays exact on a constant series: flat prices must
+        // leave a deviation of exactly 0.
+        average += alpha * (*series[i] - average);
+        out[i] = average;
+    }
+}
+
+void SmaOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
+    const std::size_t n = series.size();
+    std::fill_n(out, n, Slot());
+    if (p > n) return;
+    Workspace block(n * sizeof(double));
+    double* values = block.Doubles();
+    bool finite = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        values[i] = series[i].value_or(0.0);
+        finite &= std::isfinite(values[i]);
+    }
+    // NaN and infinities need the slower sum that keeps them apart; ordinary series take the plain one.
+    if (finite) {
+        double total = 0;
+        std::size_t untilFresh = 0;
+        SmaOfSlots(series, p, out, [&](std::size_t i) { return total = RollSum(values, i, p, total, untilFresh); });
+    } else {
+        WindowSum<true> sum(values, p);
+        SmaOfSlots(series, p, out, [&](std::size_t i) { return sum.Next(i); });
+    }
+}
+
+void RsiOfSeries(std::span<const double> series, std::size_t p, Slot* out) {
+    const std::size_t n = series.size();
+    std::fill_n(out, n, Slot());
+    if (p >= n) return;
     const auto value = [](double gain, double loss) { return loss == 0 ? 100.0 : 100.0 - 100.0 / (gain / loss + 1.0); };
     const double length = static_cast<double>(p);
     double gain = 0;
@@ -89,32 +107,30 @@ IndicatorService::Series IndicatorService::RsiOfSeries(std::span<const double> s
     }
     gain /= length;
     loss /= length;
-    result[p] = value(gain, loss);
+    out[p] = value(gain, loss);
+    // (average * (p - 1) + x) / p, written so the loop carries no division.
+    const double keep = (length - 1) / length;
+    const double weight = 1.0 / length;
     for (std::size_t i = p + 1; i < n; ++i) {
         const double change = series[i] - series[i - 1];
-        loss = (loss * (length - 1) + MaxKeepingNaN(-change, 0.0)) / length;
-        gain = (gain * (length - 1) + MaxKeepingNaN(change, 0.0)) / length;
-        result[i] = value(gain, loss);
+        loss = loss * keep + MaxKeepingNaN(-change, 0.0) * weight;
+        gain = gain * keep + MaxKeepingNaN(change, 0.0) * weight;
+        out[i] = value(gain, loss);
     }
-    return result;
 }
 
-IndicatorService::Series IndicatorService::StochOfSeries(std::span<const std::optional<double>> series, int period) {
-    detail::RequireLength(period, kPeriod, "StochOfSeries");
+void StochOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
     const std::size_t n = series.size();
-    const std::size_t p = static_cast<std::size_t>(period);
-    Series result(n);
-    if (p > n) return result;
+    std::fill_n(out, n, Slot());
+    if (p > n) return;
     // Highest and lowest over plain values; empty and NaN slots are stood in for by 0 and the windows
     // holding them are sorted out below.
-    const auto columns = std::make_unique_for_overwrite<double[]>(4 * n);
-    double* values = columns.get();
+    Workspace block(4 * n * sizeof(double));
+    double* values = block.Doubles();
     double* highest = values + n;
     double* lowest = highest + n;
     double* scratch = lowest + n;
-    for (std::size_t i = 0; i < n; ++i) {
-        values[i] = series[i] && !std::isnan(*series[i]) ? *series[i] : 0.0;
-    }
+    for (std::size_t i = 0; i < n; ++i) values[i] = series[i] && !std::isnan(*series[i]) ? *series[i] : 0.0;
     kernels::SlidingMax(values, n, p, highest, scratch);
     kernels::SlidingMin(values, n, p, lowest, scratch);
     // One past the latest empty / NaN slot seen so far (0: none yet).
@@ -131,13 +147,45 @@ IndicatorService::Series IndicatorService::StochOfSeries(std::span<const std::op
         if (afterEmpty > start) continue;
         // A NaN in the window makes its range NaN, which is not positive.
         if (afterNaN > start) {
-            result[i] = 0.0;
+            out[i] = 0.0;
             continue;
         }
         const double range = highest[i] - lowest[i];
-        result[i] = range > 0 ? (*series[i] - lowest[i]) * 100.0 / range : 0.0;
+        out[i] = range > 0 ? (*series[i] - lowest[i]) * 100.0 / range : 0.0;
     }
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::string_view kPeriod = "Period";
+
+template <class TInput>
+IndicatorService::Series Wrap(void (*function)(std::span<const TInput>, std::size_t, detail::Slot*),
+                              std::span<const TInput> series, int period, std::string_view name) {
+    detail::RequireLength(period, kPeriod, name);
+    IndicatorService::Series result(series.size());
+    function(series, static_cast<std::size_t>(period), result.data());
     return result;
+}
+
+}  // namespace
+
+IndicatorService::Series IndicatorService::EmaOfSeries(std::span<const std::optional<double>> series, int period) {
+    return Wrap(&detail::EmaOfSeries, series, period, "EmaOfSeries");
+}
+
+IndicatorService::Series IndicatorService::SmaOfSeries(std::span<const std::optional<double>> series, int period) {
+    return Wrap(&detail::SmaOfSeries, series, period, "SmaOfSeries");
+}
+
+IndicatorService::Series IndicatorService::RsiOfSeries(std::span<const double> series, int period) {
+    return Wrap(&detail::RsiOfSeries, series, period, "RsiOfSeries");
+}
+
+IndicatorService::Series IndicatorService::StochOfSeries(std::span<const std::optional<double>> series, int period) {
+    return Wrap(&detail::StochOfSeries, series, period, "StochOfSeries");
 }
 
 }  // namespace tavlin

@@ -1,5 +1,7 @@
 #include "indicators/own/TideSignals.h"
 
+#include <algorithm>
+
 namespace tavlin {
 
 namespace {
@@ -26,8 +28,19 @@ TideSignals TideSignals::Compute(std::span<const std::optional<double>> wave1,
                                  std::span<const std::optional<double>> wave2, std::span<const double> high,
                                  std::span<const double> low, std::span<const std::optional<double>> rsi) {
     const std::size_t n = wave2.size();
-    TideSignals marks{std::vector<double>(n, 0.0), std::vector<double>(n, 0.0), std::vector<double>(n, 0.0),
-                      std::vector<double>(n, 0.0), std::vector<double>(n, 0.0)};
+    TideSignals marks{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
+                      std::vector<double>(n)};
+    Mark(wave1, wave2, high, low, rsi, marks.Buy.data(), marks.Sell.data(), marks.GoldBuy.data(), marks.BullDiv.data(),
+         marks.BearDiv.data());
+    return marks;
+}
+
+void TideSignals::Mark(std::span<const std::optional<double>> wave1, std::span<const std::optional<double>> wave2,
+                       std::span<const double> high, std::span<const double> low,
+                       std::span<const std::optional<double>> rsi, double* buy, double* sell, double* goldBuy,
+                       double* bullDiv, double* bearDiv) {
+    const std::size_t n = wave2.size();
+    for (double* marks : {buy, sell, goldBuy, bullDiv, bearDiv}) std::fill_n(marks, n, 0.0);
 
     // The thresholds apply to Wave 2 at the crossing bar; any comparison with NaN is false.
     for (std::size_t k = 1; k < n; ++k) {
@@ -36,8 +49,8 @@ TideSignals TideSignals::Compute(std::span<const std::optional<double>> wave1,
         const double w2 = *wave2[k];
         const double previous1 = *wave1[k - 1];
         const double previous2 = *wave2[k - 1];
-        if (previous1 <= previous2 && w1 > w2 && w2 <= -kCrossThreshold) marks.Buy[k] = 1;
-        if (previous1 >= previous2 && w1 < w2 && w2 >= kCrossThreshold) marks.Sell[k] = 1;
+        if (previous1 <= previous2 && w1 > w2 && w2 <= -kCrossThreshold) buy[k] = 1;
+        if (previous1 >= previous2 && w1 < w2 && w2 >= kCrossThreshold) sell[k] = 1;
     }
 
     // Each new fractal of a kind replaces the earlier one of that kind, marked or not.
@@ -55,22 +68,21 @@ TideSignals TideSignals::Compute(std::span<const std::optional<double>> wave1,
         }
         if (top) {
             const double h = high[k - 2];
-            if (lastTop && h > lastTop->high && centre < lastTop->wave) marks.BearDiv[k] = 1;
+            if (lastTop && h > lastTop->high && centre < lastTop->wave) bearDiv[k] = 1;
             lastTop = Top{h, centre};
         } else if (bottom) {
             const double l = low[k - 2];
             if (lastBottom && l < lastBottom->low && centre > lastBottom->wave) {
-                marks.BullDiv[k] = 1;
+                bullDiv[k] = 1;
                 const double current = *wave2[k];
                 if (lastBottom->wave <= kGoldWaveLevel && current > kGoldWaveLevel &&
                     lastBottom->wave - current <= -kGoldRise && lastBottom->rsi && *lastBottom->rsi < kGoldRsi) {
-                    marks.GoldBuy[k] = 1;
+                    goldBuy[k] = 1;
                 }
             }
             lastBottom = Bottom{l, centre, rsi[k - 2]};
         }
     }
-    return marks;
 }
 
 }  // namespace tavlin

@@ -21,6 +21,12 @@ struct TideSignals {
     static TideSignals Compute(std::span<const std::optional<double>> wave1,
                                std::span<const std::optional<double>> wave2, std::span<const double> high,
                                std::span<const double> low, std::span<const std::optional<double>> rsi);
+
+    // The same marks written into five arrays of one slot per bar.
+    static void Mark(std::span<const std::optional<double>> wave1, std::span<const std::optional<double>> wave2,
+                     std::span<const double> high, std::span<const double> low,
+                     std::span<const std::optional<double>> rsi, double* buy, double* sell, double* goldBuy,
+                     double* bullDiv, double* bearDiv);
 };
 
 }  // namespace tavlin

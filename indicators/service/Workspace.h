@@ -6,12 +6,13 @@ namespace tavlin::detail {
 
 // Temporary memory of one indicator call (the candle columns, the kernel's intermediate series, its
 // output before the points are built). Blocks come from a per-thread arena kept from call to call, so
-// the temporaries of a call cost no heap allocation and touch no fresh pages; a block larger than the
-// arena keeps (kRetainedBytes) is taken from the heap instead. Blocks are released in the reverse
+// the temporaries of a call cost no heap allocation and touch no fresh pages. The arena grows to what
+// a thread's calls need at once, up to kRetainedBytes (the temporaries of a million-candle call);
+// anything beyond is taken from the heap and returned at once. Blocks are released in the reverse
 // order of their creation, which the nesting of a call guarantees.
 class Workspace {
 public:
-    static constexpr std::size_t kRetainedBytes = std::size_t{16} << 20;
+    static constexpr std::size_t kRetainedBytes = std::size_t{64} << 20;
 
     Workspace() = default;
     explicit Workspace(std::size_t bytes);
