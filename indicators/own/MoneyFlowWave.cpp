@@ -25,7 +25,7 @@ std::vector<IndicatorPoint> IndicatorService::ComputeMoneyFlowWave(const CandleC
     std::vector<IndicatorPoint> points;
     points.reserve(n);
     for (std::size_t i = 0; i < n && i + 1 < p; ++i) points.emplace_back(times[i], std::nullopt);
-    WindowSum<true> sum(raw.get(), p);
+    WindowSum sum(raw.get(), p);
     const double length = static_cast<double>(p);
     for (std::size_t i = p - 1; i < n; ++i) points.emplace_back(times[i], sum.Next(i) / length);
     return points;

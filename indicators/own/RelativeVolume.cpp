@@ -13,7 +13,7 @@ std::vector<IndicatorPoint> IndicatorService::ComputeRelativeVolume(const Candle
     std::vector<IndicatorPoint> points;
     points.reserve(n);
     for (std::size_t i = 0; i < n && i + 1 < p; ++i) points.emplace_back(times[i], std::nullopt);
-    WindowSum<true> sum(volume, p);
+    WindowSum sum(volume, p);
     // Counted apart so that a window of zero volumes is empty, whatever rounding is left in the sum.
     std::size_t traded = 0;
     for (std::size_t i = 0; i + 1 < p && i < n; ++i) traded += volume[i] != 0;

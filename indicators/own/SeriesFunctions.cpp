@@ -84,7 +84,7 @@ void SmaOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
         std::size_t untilFresh = 0;
         SmaOfSlots(series, p, out, [&](std::size_t i) { return total = RollSum(values, i, p, total, untilFresh); });
     } else {
-        WindowSum<true> sum(values, p);
+        WindowSum sum(values, p);
         SmaOfSlots(series, p, out, [&](std::size_t i) { return sum.Next(i); });
     }
 }

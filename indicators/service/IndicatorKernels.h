@@ -140,8 +140,10 @@ void Mfi(const double* high, const double* low, const double* close, const doubl
         down[j] = typical < previous ? flow : 0.0;
         previous = typical;
     }
-    WindowSum<false> upSum(up, p);
-    WindowSum<false> downSum(down, p);
+    double positive = 0;
+    double negative = 0;
+    std::size_t upFresh = 0;
+    std::size_t downFresh = 0;
     // Counted apart so that a window without any falling bar gives exactly 100, whatever rounding is
     // left in the running sum.
     std::size_t falling = 0;
@@ -149,8 +151,8 @@ void Mfi(const double* high, const double* low, const double* close, const doubl
     for (; i < n; ++i) {
         falling += down[i] != 0;
         if (i > p) falling -= down[i - p] != 0;
-        const double positive = upSum.Next(i);
-        const double negative = downSum.Next(i);
+        positive = RollSum(up, i, p, positive, upFresh);
+        negative = RollSum(down, i, p, negative, downFresh);
         out(i, falling == 0 ? 100.0 : 100.0 * positive / (positive + negative));
     }
 }
@@ -168,16 +170,18 @@ void Cmf(const double* high, const double* low, const double* close, const doubl
         const double multiplier = range == 0 ? 0.0 : ((close[j] - low[j]) - (high[j] - close[j])) / range;
         flowVolume[j] = multiplier * volume[j];
     }
-    WindowSum<false> flowSum(flowVolume, p);
-    WindowSum<false> volumeSum(volume, p);
+    double flows = 0;
+    double volumes = 0;
+    std::size_t flowFresh = 0;
+    std::size_t volumeFresh = 0;
     // A window that traded nothing has no value, whatever rounding is left in the running sum.
     std::size_t traded = 0;
     for (std::size_t j = 0; j + 1 < p; ++j) traded += volume[j] != 0;
     for (; i < n; ++i) {
         traded += volume[i] != 0;
         if (i >= p) traded -= volume[i - p] != 0;
-        const double flows = flowSum.Next(i);
-        const double volumes = volumeSum.Next(i);
+        flows = RollSum(flowVolume, i, p, flows, flowFresh);
+        volumes = RollSum(volume, i, p, volumes, volumeFresh);
         out(i, traded == 0 || volumes == 0 ? Missing : flows / volumes);
     }
 }

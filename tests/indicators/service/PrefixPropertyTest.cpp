@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <span>
 #include <string>
 
@@ -15,9 +16,9 @@ namespace {
 using testing::TestCandle;
 
 template <class TCompute>
-void ExpectPrefixProperty(const char* what, TCompute compute) {
+void ExpectPrefixProperty(const char* what, TCompute compute,
+                          const std::vector<TestCandle>& candles = testing::RandomWalkCandles(300, 100, 5)) {
     SCOPED_TRACE(what);
-    const auto candles = testing::RandomWalkCandles(300, 100, 5);
     const auto all = compute(std::span<const TestCandle>(candles));
     ASSERT_EQ(all.size(), candles.size());
     for (const std::size_t k : {0u, 1u, 2u, 9u, 13u, 14u, 15u, 27u, 29u, 31u, 59u, 60u, 61u, 150u, 299u}) {
@@ -48,6 +49,20 @@ TEST(PrefixProperty, HoldsForEveryIndicator) {
     ExpectPrefixProperty("RelativeVolume", [](Candles c) { return IndicatorService::RelativeVolume(c, 20); });
     ExpectPrefixProperty("MoneyFlowWave", [](Candles c) { return IndicatorService::MoneyFlowWave(c, 60, 150); });
     ExpectPrefixProperty("TavlinTide", [](Candles c) { return IndicatorService::TavlinTide(c, 9, 12, 3); });
+}
+
+// The own indicators let NaN through: a NaN further on must not change a single bit before it.
+TEST(PrefixProperty, HoldsForTheOwnIndicatorsAheadOfALaterNaN) {
+    using Candles = std::span<const TestCandle>;
+    auto candles = testing::RandomWalkCandles(300, 100, 5);
+    candles[200].close = std::numeric_limits<double>::quiet_NaN();
+    candles[240].volume = std::numeric_limits<double>::quiet_NaN();
+    ExpectPrefixProperty(
+        "RelativeVolume", [](Candles c) { return IndicatorService::RelativeVolume(c, 20); }, candles);
+    ExpectPrefixProperty(
+        "MoneyFlowWave", [](Candles c) { return IndicatorService::MoneyFlowWave(c, 60, 150); }, candles);
+    ExpectPrefixProperty(
+        "TavlinTide", [](Candles c) { return IndicatorService::TavlinTide(c, 9, 12, 3); }, candles);
 }
 
 }  // namespace
