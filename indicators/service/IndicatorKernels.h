@@ -131,14 +131,18 @@ void Mfi(const double* high, const double* low, const double* close, const doubl
     Scratch scratch(n, 2);
     double* up = scratch[0];
     double* down = scratch[1];
-    double previous = (high[0] + low[0] + close[0]) / 3.0;
+    // The direction compares the sums high + low + close, which order exactly as the typical prices
+    // do, and keeps the division by 3 out of the loop.
+    const double third = 1.0 / 3.0;
+    double previous = high[0] + low[0] + close[0];
     up[0] = down[0] = 0;
     for (std::size_t j = 1; j < n; ++j) {
-        const double typical = (high[j] + low[j] + close[j]) / 3.0;
-        const double flow = typical * volume[j];
-        up[j] = typical > previous ? flow : 0.0;
-        down[j] = typical < previous ? flow : 0.0;
-        previous = typical;
+        const double sum = high[j] + low[j] + close[j];
+        const double flow = sum * third * volume[j];
+        // Multiplied by the comparison rather than selected, so that no branch guesses the direction.
+        up[j] = flow * static_cast<double>(sum > previous);
+        down[j] = flow * static_cast<double>(sum < previous);
+        previous = sum;
     }
     double positive = 0;
     double negative = 0;
@@ -227,8 +231,9 @@ void Adx(const double* high, const double* low, const double* close, std::size_t
         trueRange = detail::TrueRange(high[j], low[j], close[j - 1]);
         const double up = high[j] - high[j - 1];
         const double down = low[j - 1] - low[j];
-        plus = up > down && up > 0 ? up : 0.0;
-        minus = down > up && down > 0 ? down : 0.0;
+        // Multiplied by the conditions rather than selected: the direction is data, no branch guesses it.
+        plus = up * static_cast<double>((up > down) & (up > 0));
+        minus = down * static_cast<double>((down > up) & (down > 0));
     };
     double range = 0;
     double plus = 0;
@@ -321,13 +326,16 @@ void Supertrend(const double* high, const double* low, const double* close, std:
             lower = basicLower;
             rising = close[i] >= middle;
         } else {
-            // A band only tightens, unless the previous close broke through it.
-            if (basicUpper < upper || close[i - 1] > upper) upper = basicUpper;
-            if (basicLower > lower || close[i - 1] < lower) lower = basicLower;
+            // A band only tightens, unless the previous close broke through it. The conditions are
+            // combined without short-circuits so that the updates compile to selects, not branches.
+            const bool resetUpper = (basicUpper < upper) | (close[i - 1] > upper);
+            const bool resetLower = (basicLower > lower) | (close[i - 1] < lower);
+            upper = resetUpper ? basicUpper : upper;
+            lower = resetLower ? basicLower : lower;
         }
         // A rising line holds while the close stays at or above the lower band; a falling one flips when
         // the close breaks above the upper band.
-        rising = rising ? close[i] >= lower : close[i] > upper;
+        rising = (rising & (close[i] >= lower)) | (!rising & (close[i] > upper));
         out(i, rising ? lower : upper);
     }
 }

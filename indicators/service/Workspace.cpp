@@ -55,12 +55,26 @@ thread_local Arena arena;
 
 Workspace::Workspace(std::size_t bytes) : bytes_(Rounded(bytes)) {
     if (bytes_ == 0) return;
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer every block is its own heap allocation, so that a kernel reading or writing
+    // past its arrays is caught rather than hidden inside the arena.
+    data_ = AllocateAligned(bytes_);
+    return;
+#endif
     data_ = arena.Take(bytes_);
     fromArena_ = data_ != nullptr;
     if (!fromArena_) data_ = AllocateAligned(bytes_);
 }
 
 Workspace::~Workspace() { Release(); }
+
+bool Workspace::UsesArena() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
 
 void Workspace::Release() {
     if (data_ == nullptr) return;

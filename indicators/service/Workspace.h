@@ -13,6 +13,8 @@ namespace tavlin::detail {
 class Workspace {
 public:
     static constexpr std::size_t kRetainedBytes = std::size_t{64} << 20;
+    // False in builds with AddressSanitizer, where every block is a heap allocation of its own.
+    static bool UsesArena();
 
     Workspace() = default;
     explicit Workspace(std::size_t bytes);

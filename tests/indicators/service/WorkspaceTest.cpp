@@ -28,6 +28,7 @@ TEST(Workspace, NestedBlocksAreDistinctAlignedAndReusedAfterRelease) {
         return Addresses{outer.Data(), inner.Data()};
     };
     call();
+    if (!Workspace::UsesArena()) GTEST_SKIP() << "blocks are plain heap allocations under AddressSanitizer";
     const Addresses second = call();
     const Addresses third = call();
     EXPECT_EQ(third.outer, second.outer);
