@@ -11,9 +11,11 @@
 
 namespace tavlin {
 
-void CandleColumns::Allocate(std::size_t size, unsigned columns, bool withTimes) {
+void CandleColumns::Allocate(std::size_t size, unsigned columns) {
     size_ = size;
     if (size == 0) return;
+    timeBuffer_ = detail::Workspace(size * sizeof(DateTime));
+    times_ = reinterpret_cast<DateTime*>(timeBuffer_.Data());
     const std::size_t columnCount = static_cast<std::size_t>(std::popcount(columns));
     buffer_ = detail::Workspace(size * columnCount * sizeof(double));
     double* next = buffer_.Doubles();
@@ -23,13 +25,6 @@ void CandleColumns::Allocate(std::size_t size, unsigned columns, bool withTimes)
             next += size;
         }
     }
-    if (withTimes) AllocateTimes();
-}
-
-void CandleColumns::AllocateTimes() {
-    if (size_ == 0) return;
-    timeBuffer_ = detail::Workspace(size_ * sizeof(DateTime));
-    times_ = reinterpret_cast<DateTime*>(timeBuffer_.Data());
 }
 
 void CandleColumns::SortByTime() {

@@ -14,9 +14,8 @@
 
 namespace tavlin {
 
-// The candles of one indicator call copied once into contiguous arrays: the price and volume columns
-// the indicator reads, and the open times where the rows are not the candles' own order. The kernels
-// run over these arrays, never over the candles.
+// The candles of one indicator call copied once into contiguous arrays: the open times and the price
+// and volume columns the indicator reads. The kernels run over these arrays, never over the candles.
 class CandleColumns {
 public:
     enum Column : unsigned { Open = 1u, High = 2u, Low = 4u, Close = 8u, Volume = 16u };
@@ -29,8 +28,7 @@ public:
 
     // The quote list of the standard indicators: every price and volume of every candle must be finite
     // and below DecimalLimit in magnitude (else OverflowError), and the rows are ordered by open time (stable for
-    // equal times), whatever order the candles came in. Times() is null while the rows are in the
-    // candles' own order, which is the common case: the points then take the times from the candles.
+    // equal times), whatever order the candles came in.
     template <unsigned Columns, CandleRange R>
     static CandleColumns Quotes(const R& candles) {
         CandleColumns result;
@@ -38,8 +36,7 @@ public:
         return result;
     }
 
-    // The candles as given: input order, values unchecked (NaN flows through the own indicators), open
-    // times always copied.
+    // The candles as given: input order, values unchecked (NaN flows through the own indicators).
     template <unsigned Columns, CandleRange R>
     static CandleColumns AsGiven(const R& candles) {
         CandleColumns result;
@@ -62,8 +59,7 @@ public:
 private:
     CandleColumns() = default;
 
-    void Allocate(std::size_t size, unsigned columns, bool withTimes);
-    void AllocateTimes();
+    void Allocate(std::size_t size, unsigned columns);
     void SortByTime();
     [[noreturn]] static void ThrowOverflow();
 
@@ -73,9 +69,8 @@ private:
 
     template <unsigned Columns, bool Check, class R>
     void Fill(const R& candles) {
-        // The quote list copies the times only when it has to reorder the rows.
-        Allocate(static_cast<std::size_t>(std::ranges::size(candles)), Columns, !Check);
-        [[maybe_unused]] DateTime* const times = times_;
+        Allocate(static_cast<std::size_t>(std::ranges::size(candles)), Columns);
+        DateTime* const times = times_;
         [[maybe_unused]] double* const open = columns_[0];
         [[maybe_unused]] double* const high = columns_[1];
         [[maybe_unused]] double* const low = columns_[2];
@@ -89,7 +84,7 @@ private:
         std::size_t i = 0;
         for (const auto& element : candles) {
             const auto& candle = detail::AsCandle(element);
-            [[maybe_unused]] const DateTime time = candle.OpenTime();
+            const DateTime time = candle.OpenTime();
             const double o = candle.Open();
             const double h = candle.High();
             const double l = candle.Low();
@@ -100,7 +95,7 @@ private:
                 ascending &= time.Ticks() >= previous;
                 previous = time.Ticks();
             }
-            if constexpr (!Check) std::construct_at(times + i, time);
+            std::construct_at(times + i, time);
             if constexpr ((Columns & Open) != 0) open[i] = o;
             if constexpr ((Columns & High) != 0) high[i] = h;
             if constexpr ((Columns & Low) != 0) low[i] = l;
@@ -111,17 +106,13 @@ private:
         if constexpr (Check) {
             if (largest >= Magnitude(DecimalLimit)) ThrowOverflow();
         }
-        if (!ascending) {
-            AllocateTimes();
-            DateTime* sorted = times_;
-            for (const auto& element : candles) std::construct_at(sorted++, detail::AsCandle(element).OpenTime());
-            SortByTime();
-        }
+        if (!ascending) SortByTime();
     }
 
     std::size_t size_ = 0;
-    detail::Workspace buffer_;
+    // Declared in the order of allocation, so that they are released in reverse.
     detail::Workspace timeBuffer_;
+    detail::Workspace buffer_;
     DateTime* times_ = nullptr;
     double* columns_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };

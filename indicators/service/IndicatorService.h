@@ -37,52 +37,52 @@ public:
     template <CandleRange R>
     static std::vector<IndicatorPoint> Sma(const R& candles, int period) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
-        return ComputeSma(quotes, period).template Points<IndicatorPoint>(candles, quotes);
+        return ComputeSma(quotes, period).template Points<IndicatorPoint>(quotes);
     }
     // Exponential moving average of the closes: seeded by the mean of the first period closes, then
     // alpha 2 / (period + 1).
     template <CandleRange R>
     static std::vector<IndicatorPoint> Ema(const R& candles, int period) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
-        return ComputeEma(quotes, period).template Points<IndicatorPoint>(candles, quotes);
+        return ComputeEma(quotes, period).template Points<IndicatorPoint>(quotes);
     }
     // Relative strength index of the closes with Wilder smoothing.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Rsi(const R& candles, int period) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
-        return ComputeRsi(quotes, period).template Points<IndicatorPoint>(candles, quotes);
+        return ComputeRsi(quotes, period).template Points<IndicatorPoint>(quotes);
     }
     // Money flow index: the volume-weighted RSI of the typical price.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Mfi(const R& candles, int period) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles);
-        return ComputeMfi(quotes, period).template Points<IndicatorPoint>(candles, quotes);
+        return ComputeMfi(quotes, period).template Points<IndicatorPoint>(quotes);
     }
     // Chaikin money flow.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Cmf(const R& candles, int period) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles);
-        return ComputeCmf(quotes, period).template Points<IndicatorPoint>(candles, quotes);
+        return ComputeCmf(quotes, period).template Points<IndicatorPoint>(quotes);
     }
     // Average true range with Wilder smoothing.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Atr(const R& candles, int period) {
         const CandleColumns quotes =
             CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
-        return ComputeAtr(quotes, period).template Points<IndicatorPoint>(candles, quotes);
+        return ComputeAtr(quotes, period).template Points<IndicatorPoint>(quotes);
     }
     // Donchian channel over the period bars before each bar (the bar itself excluded).
     template <CandleRange R>
     static std::vector<DonchianPoint> Donchian(const R& candles, int period) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low>(candles);
-        return ComputeDonchian(quotes, period).template Points<DonchianPoint>(candles, quotes);
+        return ComputeDonchian(quotes, period).template Points<DonchianPoint>(quotes);
     }
     // Average directional index with +DI and -DI, Wilder smoothing throughout.
     template <CandleRange R>
     static std::vector<AdxPoint> Adx(const R& candles, int period) {
         const CandleColumns quotes =
             CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
-        return ComputeAdx(quotes, period).template Points<AdxPoint>(candles, quotes);
+        return ComputeAdx(quotes, period).template Points<AdxPoint>(quotes);
     }
     // Slow stochastic: %K is the fast stochastic over period bars smoothed by a 3-bar simple average,
     // %D the simple average of %K over signalPeriod.
@@ -90,50 +90,52 @@ public:
     static std::vector<StochasticPoint> Stochastic(const R& candles, int period, int signalPeriod) {
         const CandleColumns quotes =
             CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
-        return ComputeStochastic(quotes, period, signalPeriod).template Points<StochasticPoint>(candles, quotes);
+        return ComputeStochastic(quotes, period, signalPeriod).template Points<StochasticPoint>(quotes);
     }
     // Supertrend line over the Wilder ATR of period bars.
     template <CandleRange R>
     static std::vector<IndicatorPoint> Supertrend(const R& candles, int period, double multiplier) {
         const CandleColumns quotes =
             CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
-        return ComputeSupertrend(quotes, period, multiplier).template Points<IndicatorPoint>(candles, quotes);
+        return ComputeSupertrend(quotes, period, multiplier).template Points<IndicatorPoint>(quotes);
     }
     // MACD line (fast EMA minus slow EMA of the closes), its EMA signal line and the histogram.
     template <CandleRange R>
     static std::vector<MacdPoint> Macd(const R& candles, int fastPeriod, int slowPeriod, int signalPeriod) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
-        return ComputeMacd(quotes, fastPeriod, slowPeriod, signalPeriod).template Points<MacdPoint>(candles, quotes);
+        return ComputeMacd(quotes, fastPeriod, slowPeriod, signalPeriod).template Points<MacdPoint>(quotes);
     }
     // Bollinger Bands: simple moving average of the closes with bands standardDeviations population
     // standard deviations away.
     template <CandleRange R>
     static std::vector<BollingerBandPoint> BollingerBands(const R& candles, int period, double standardDeviations) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
-        return ComputeBollingerBands(quotes, period, standardDeviations)
-            .template Points<BollingerBandPoint>(candles, quotes);
+        return ComputeBollingerBands(quotes, period, standardDeviations).template Points<BollingerBandPoint>(quotes);
     }
     // Stochastic RSI: the stochastic over stochPeriod RSI values, %K smoothed by a 3-value simple average,
     // %D the simple average of %K over signalPeriod.
     template <CandleRange R>
     static std::vector<StochRsiPoint> StochRsi(const R& candles, int rsiPeriod, int stochPeriod, int signalPeriod) {
         const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
-        return ComputeStochRsi(quotes, rsiPeriod, stochPeriod, signalPeriod)
-            .template Points<StochRsiPoint>(candles, quotes);
+        return ComputeStochRsi(quotes, rsiPeriod, stochPeriod, signalPeriod).template Points<StochRsiPoint>(quotes);
     }
 
     // The Tide oscillator: WaveTrend waves, money flow, RSI, stochastic RSI, crossing signals and
-    // divergence marks.
+    // divergence marks. First values (bar index, ordinary prices): RSI 14, Wave 1 2 channel + average - 3,
+    // Wave 2 2 channel + average + maLength - 4, stochastic %K 29 and %D 31, money flow 59; the five
+    // signals are 0 or 1 on every bar.
     template <CandleRange R>
     static std::vector<TavlinTidePoint> TavlinTide(const R& candles, int channel, int average, int maLength) {
         return ComputeTavlinTide(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
     }
-    // Volume over its simple average of the last period bars (the bar included).
+    // Volume over its simple average of the last period bars (the bar included); from bar period - 1,
+    // and empty where that average is not above 0.
     template <CandleRange R>
     static std::vector<IndicatorPoint> RelativeVolume(const R& candles, int period) {
         return ComputeRelativeVolume(CandleColumns::AsGiven<CandleColumns::Volume>(candles), period);
     }
-    // Simple average over period bars of multiplier x (close - open) / (high - low).
+    // Simple average over period bars of multiplier x (close - open) / (high - low), a bar without range
+    // counting 0; from bar period - 1.
     template <CandleRange R>
     static std::vector<IndicatorPoint> MoneyFlowWave(const R& candles, int period, int multiplier) {
         return ComputeMoneyFlowWave(CandleColumns::AsGiven<CandleColumns::Prices>(candles), period, multiplier);

@@ -4,12 +4,10 @@
 #include <cstddef>
 #include <iterator>
 #include <optional>
-#include <ranges>
 #include <utility>
 #include <vector>
 
 #include "indicators/service/CandleColumns.h"
-#include "indicators/service/CandleRange.h"
 #include "indicators/service/Workspace.h"
 
 namespace tavlin::detail {
@@ -29,11 +27,10 @@ public:
         ((columns_[column++ * size_ + i] = values), ...);
     }
 
-    // One point per row: the open time from the quote list when it reordered the candles, else from
-    // the candles themselves.
-    template <class TPoint, class R>
-    std::vector<TPoint> Points(const R& candles, const CandleColumns& quotes) const {
-        return Build<TPoint>(candles, quotes.Times(), std::make_index_sequence<N>());
+    // One point per row, with the open times of the quote list.
+    template <class TPoint>
+    std::vector<TPoint> Points(const CandleColumns& quotes) const {
+        return Build<TPoint>(quotes.Times(), std::make_index_sequence<N>());
     }
 
 private:
@@ -43,7 +40,7 @@ private:
 
     // Hands the points to the vector's range constructor: one allocation and a plain construction loop,
     // without the capacity bookkeeping of a push per point.
-    template <class TPoint, class TTimes>
+    template <class TPoint>
     class Iterator {
     public:
         using iterator_category = std::random_access_iterator_tag;
@@ -52,8 +49,8 @@ private:
         using pointer = void;
         using reference = TPoint;
 
-        Iterator(TTimes times, const double* const* columns, std::size_t size, std::size_t index)
-            : times_(times), columns_(columns), size_(size), index_(index) {}
+        Iterator(const DateTime* times, const double* const* columns, std::size_t index)
+            : times_(times), columns_(columns), index_(index) {}
 
         TPoint operator*() const { return Make(std::make_index_sequence<N>()); }
         Iterator& operator++() {
@@ -71,45 +68,16 @@ private:
             return TPoint(times_[index_], Slot(columns_[I][index_])...);
         }
 
-        TTimes times_;
+        const DateTime* times_;
         const double* const* columns_;
-        std::size_t size_;
         std::size_t index_;
     };
 
-    template <class TPoint, class TTimes, std::size_t... I>
-    std::vector<TPoint> FromTimes(TTimes times, std::index_sequence<I...>) const {
+    template <class TPoint, std::size_t... I>
+    std::vector<TPoint> Build(const DateTime* times, std::index_sequence<I...>) const {
         const double* const columns[N] = {(columns_ + I * size_)...};
-        return std::vector<TPoint>(Iterator<TPoint, TTimes>(times, columns, size_, 0),
-                                   Iterator<TPoint, TTimes>(times, columns, size_, size_));
+        return std::vector<TPoint>(Iterator<TPoint>(times, columns, 0), Iterator<TPoint>(times, columns, size_));
     }
-
-    template <class TPoint, class R, std::size_t... I>
-    std::vector<TPoint> Build(const R& candles, const DateTime* times, std::index_sequence<I...> indices) const {
-        if (times != nullptr) return FromTimes<TPoint>(times, indices);
-        if constexpr (std::ranges::random_access_range<const R>) {
-            return FromTimes<TPoint>(CandleTimes<R>{std::ranges::begin(candles)}, indices);
-        } else {
-            std::vector<TPoint> points;
-            points.reserve(size_);
-            const double* const columns[N] = {(columns_ + I * size_)...};
-            std::size_t i = 0;
-            for (const auto& element : candles) {
-                points.emplace_back(AsCandle(element).OpenTime(), Slot(columns[I][i])...);
-                ++i;
-            }
-            return points;
-        }
-    }
-
-    // Open times read from the candles by position.
-    template <class R>
-    struct CandleTimes {
-        std::ranges::iterator_t<const R> first;
-        DateTime operator[](std::size_t index) const {
-            return AsCandle(first[static_cast<std::ranges::range_difference_t<const R>>(index)]).OpenTime();
-        }
-    };
 
     std::size_t size_;
     Workspace block_;
