@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/candles/ICandle.h"
+#include "indicators/service/CandleColumns.h"
 
 namespace tavlin {
 
@@ -53,7 +54,7 @@ public:
     template <class T>
     requires std::derived_from<T, ICandle> CandleList(
         std::span<const T> candles)  // NOLINT(google-explicit-constructor): a view, as std::span
-        : data_(candles.data()), size_(candles.size()), at_(&CandleAt<T>) {}
+        : data_(candles.data()), size_(candles.size()), at_(&CandleAt<T>), columns_(&ColumnsOf<T>) {}
 
     template <class T>
     requires std::derived_from<T, ICandle> CandleList(
@@ -66,7 +67,7 @@ public:
         { *p } -> std::convertible_to<const ICandle&>;
     }
     CandleList(std::span<const P> candles)  // NOLINT(google-explicit-constructor)
-        : data_(candles.data()), size_(candles.size()), at_(&PointedAt<P>) {}
+        : data_(candles.data()), size_(candles.size()), at_(&PointedAt<P>), columns_(&ColumnsOf<P>) {}
 
     template <class P>
     requires(!std::derived_from<P, ICandle>) && requires(const P& p) {
@@ -81,6 +82,9 @@ public:
     Iterator begin() const { return Iterator(this, 0); }
     Iterator end() const { return Iterator(this, size_); }
 
+    // Every column of the candles, read through the concrete candle type (checked as quotes, or as given).
+    CandleColumns CopyColumns(bool checkAsQuotes) const { return columns_(data_, size_, checkAsQuotes); }
+
 private:
     const ICandle& At(std::size_t index) const { return at_(data_, index); }
 
@@ -93,9 +97,17 @@ private:
         return *static_cast<const P*>(data)[index];
     }
 
+    template <class E>
+    static CandleColumns ColumnsOf(const void* data, std::size_t size, bool checkAsQuotes) {
+        const std::span<const E> candles(static_cast<const E*>(data), size);
+        return checkAsQuotes ? CandleColumns::Quotes<CandleColumns::All>(candles)
+                             : CandleColumns::AsGiven<CandleColumns::All>(candles);
+    }
+
     const void* data_ = nullptr;
     std::size_t size_ = 0;
     const ICandle& (*at_)(const void*, std::size_t) = nullptr;
+    CandleColumns (*columns_)(const void*, std::size_t, bool) = &ColumnsOf<ICandle>;
 };
 
 static_assert(std::ranges::forward_range<const CandleList>);

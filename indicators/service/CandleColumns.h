@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,15 @@
 #include "indicators/service/Workspace.h"
 
 namespace tavlin {
+
+class CandleColumns;
+
+// A candle list that copies its own columns: a type-erased list does it with its concrete candle type, which
+// spares a virtual call per candle and field.
+template <class R>
+concept CopiesOwnColumns = requires(const R& candles, bool check) {
+    { candles.CopyColumns(check) } -> std::same_as<CandleColumns>;
+};
 
 // The candles of one indicator call copied once into contiguous arrays: the open times and the price
 // and volume columns the indicator reads. The kernels run over these arrays, never over the candles.
@@ -31,17 +41,25 @@ public:
     // equal times), whatever order the candles came in.
     template <unsigned Columns, CandleRange R>
     static CandleColumns Quotes(const R& candles) {
-        CandleColumns result;
-        result.Fill<Columns, true>(candles);
-        return result;
+        if constexpr (CopiesOwnColumns<R>) {
+            return candles.CopyColumns(true);
+        } else {
+            CandleColumns result;
+            result.Fill<Columns, true>(candles);
+            return result;
+        }
     }
 
     // The candles as given: input order, values unchecked (NaN flows through the own indicators).
     template <unsigned Columns, CandleRange R>
     static CandleColumns AsGiven(const R& candles) {
-        CandleColumns result;
-        result.Fill<Columns, false>(candles);
-        return result;
+        if constexpr (CopiesOwnColumns<R>) {
+            return candles.CopyColumns(false);
+        } else {
+            CandleColumns result;
+            result.Fill<Columns, false>(candles);
+            return result;
+        }
     }
 
     CandleColumns(CandleColumns&&) noexcept = default;
