@@ -21,6 +21,7 @@
 #include "api_contracts/json/ApiJsonReader.h"
 #include "api_contracts/json/ApiJsonWriter.h"
 #include "api_contracts/json/ApiNumberForm.h"
+#include "api_contracts/records/RecordText.h"
 #include "api_contracts/values/Uuid.h"
 #include "core/text/TextCase.h"
 #include "core/time/DateTime.h"
@@ -285,7 +286,9 @@ T ReadValueRecord(const json::Json& node, const ApiJsonPath& path, const ApiReco
         return names;                                                                   \
     }
 
+// A value record also takes its text form from the layout.
 #define TAVLIN_API_JSON_VALUE_RECORD(Type, layout)                                      \
+    std::string Type::ToString() const { return RecordText(*this, layout); }            \
     void ApiJsonContract<Type>::Write(ApiJsonWriter& writer, const Type& value) {       \
         WriteRecord(writer, value, layout);                                             \
     }                                                                                   \

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
     bool IsFinalized() const { return isFinalized_; }
     // End of the period when the server gives it.
     const std::optional<DateTime>& CloseTime() const { return closeTime_; }
+
+    // CandleDto { OpenTime = 2024-05-01T13:45:00Z, TimeFrame = 4h, Open = 1, ... }, for logs and test failures.
+    std::string ToString() const;
 
     // Over all members: NaN equals NaN, times by instant, the timeframe by its code.
     bool operator==(const CandleDto& other) const;

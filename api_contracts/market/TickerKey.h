@@ -27,6 +27,9 @@ public:
     static std::string ToId(std::string_view exchange, std::string_view symbol, std::string_view market);
     std::string ToId() const { return ToId(exchange_, symbol_, market_); }
 
+    // TickerKey { Member = value, ... } in wire order, for logs and test failures.
+    std::string ToString() const;
+
     bool operator==(const TickerKey&) const = default;
 
 private:

@@ -32,6 +32,9 @@ public:
     double QuoteVolume() const { return quoteVolume_; }  // in the quote asset
     DateTime Timestamp() const { return timestamp_; }
 
+    // TickerTickDto { Member = value, ... } in wire order, for logs and test failures.
+    std::string ToString() const;
+
     // NaN equals NaN; times by instant.
     bool operator==(const TickerTickDto& other) const;
 

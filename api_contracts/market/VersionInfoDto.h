@@ -27,6 +27,9 @@ public:
     const std::optional<std::string>& LatestClient() const { return latestClient_; }
     const std::optional<std::string>& DownloadUrl() const { return downloadUrl_; }
 
+    // VersionInfoDto { Member = value, ... } in wire order, for logs and test failures.
+    std::string ToString() const;
+
     bool operator==(const VersionInfoDto&) const = default;
 
 private:

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "api_contracts/json/ApiJsonContract.h"
@@ -23,6 +24,9 @@ public:
     std::int64_t LatestChangeId() const { return latestChangeId_; }
     // Null when the answer had none.
     const ReadOnlyList<StoredTierDto>& Tiers() const { return tiers_; }
+
+    // StoredCandleLayoutDto { Member = value, ... } in wire order, for logs and test failures.
+    std::string ToString() const;
 
     bool operator==(const StoredCandleLayoutDto&) const = default;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     const ReadOnlyList<std::vector<double>>& Rows() const { return rows_; }
     // Where the next page starts; nothing when the page reaches the end of the requested range.
     std::optional<std::int64_t> NextFromMs() const { return nextFromMs_; }
+
+    // StoredCandlesPageDto { Member = value, ... } in wire order, for logs and test failures.
+    std::string ToString() const;
 
     bool operator==(const StoredCandlesPageDto&) const = default;
 

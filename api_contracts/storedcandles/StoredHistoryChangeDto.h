@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "api_contracts/json/ApiJsonContract.h"
 #include "api_contracts/records/ReadOnlyList.h"
@@ -19,6 +20,9 @@ public:
     std::int64_t Id() const { return id_; }
     std::int64_t FromMs() const { return fromMs_; }
     std::int64_t ToMs() const { return toMs_; }
+
+    // StoredHistoryChangeDto { Member = value, ... } in wire order, for logs and test failures.
+    std::string ToString() const;
 
     bool operator==(const StoredHistoryChangeDto&) const = default;
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "api_contracts/json/ApiJsonContract.h"
@@ -22,6 +23,9 @@ public:
     std::int32_t TickerId() const { return tickerId_; }
     std::int64_t LatestChangeId() const { return latestChangeId_; }
     const ReadOnlyList<StoredHistoryChangeDto>& Changes() const { return changes_; }
+
+    // StoredHistoryChangesDto { Member = value, ... } in wire order, for logs and test failures.
+    std::string ToString() const;
 
     bool operator==(const StoredHistoryChangesDto&) const = default;
 

@@ -23,6 +23,9 @@ public:
     std::int64_t LastMs() const { return lastMs_; }
     std::int32_t Count() const { return count_; }
 
+    // StoredTierDto { Member = value, ... } in wire order, for logs and test failures.
+    std::string ToString() const;
+
     bool operator==(const StoredTierDto&) const = default;
 
 private:
