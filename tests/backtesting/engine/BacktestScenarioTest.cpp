@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ struct Scenario {
     double markEquity = 0;
     const TavlinTimeframe& (*timeframe)() = &TavlinTimeframe::OneHour;
 };
+
+// Names the scenario in test listings instead of dumping its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 // Rising prices: an entry signal at bar 3 fills at bar 4's open (104), an exit signal at bar 7 leaves at
 // bar 8's open (110).
