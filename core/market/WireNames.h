@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -19,7 +20,11 @@ namespace tavlin {
 template <class TEnum>
 class WireNames {
 public:
-    explicit WireNames(std::initializer_list<std::pair<TEnum, std::string_view>> pairs) {
+    explicit WireNames(std::initializer_list<std::pair<TEnum, std::string_view>> pairs)
+        : WireNames(std::span<const std::pair<TEnum, std::string_view>>(pairs.begin(), pairs.size())) {}
+
+    // For enums saved under their member names: WireNames<E>(EnumInfo<E>::Members).
+    explicit WireNames(std::span<const std::pair<TEnum, std::string_view>> pairs) {
         for (const auto& [value, name] : pairs) {
             for (const auto& [knownValue, knownName] : entries_) {
                 if (knownValue == value) {

@@ -56,25 +56,8 @@ std::string IndicatorTypeExtensions::Abbreviation(IndicatorType type) {
 }
 
 const WireNames<IndicatorType>& IndicatorTypeExtensions::Wire() {
-    static const WireNames<IndicatorType> wire({
-        {IndicatorType::Sma, "Sma"},
-        {IndicatorType::Ema, "Ema"},
-        {IndicatorType::Rsi, "Rsi"},
-        {IndicatorType::Mfi, "Mfi"},
-        {IndicatorType::Macd, "Macd"},
-        {IndicatorType::BollingerBands, "BollingerBands"},
-        {IndicatorType::StochRsi, "StochRsi"},
-        {IndicatorType::Cmf, "Cmf"},
-        {IndicatorType::MoneyFlowWave, "MoneyFlowWave"},
-        {IndicatorType::TavlinTide, "TavlinTide"},
-        {IndicatorType::Atr, "Atr"},
-        {IndicatorType::Donchian, "Donchian"},
-        {IndicatorType::RelativeVolume, "RelativeVolume"},
-        {IndicatorType::Adx, "Adx"},
-        {IndicatorType::Stochastic, "Stochastic"},
-        {IndicatorType::Supertrend, "Supertrend"},
-        {IndicatorType::Price, "Price"},
-    });
+    // Indicator types are saved under their member names.
+    static const WireNames<IndicatorType> wire(EnumInfo<IndicatorType>::Members);
     return wire;
 }
 
