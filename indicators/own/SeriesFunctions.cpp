@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
+#include <cstdint>
 
 #include "core/errors/Errors.h"
 #include "indicators/own/SeriesKernels.h"
@@ -10,6 +10,7 @@
 #include "indicators/service/IndicatorService.h"
 #include "indicators/service/ParameterChecks.h"
 #include "indicators/service/WindowSum.h"
+#include "indicators/service/Workspace.h"
 
 namespace tavlin {
 
@@ -20,78 +21,81 @@ namespace {
 // Maximum that keeps a NaN, as the Wilder update of a NaN change must.
 double MaxKeepingNaN(double value, double floor) { return std::isnan(value) ? value : std::max(value, floor); }
 
+void Clear(std::size_t n, SeriesOut out) {
+    std::fill_n(out.values, n, 0.0);
+    std::fill_n(out.present, n, std::uint8_t{0});
+}
+
+void Set(SeriesOut out, std::size_t i, double value) {
+    out.values[i] = value;
+    out.present[i] = 1;
+}
+
 // Means of the windows without an empty slot; windowSum(i) gives the sum of the window ending at i and
 // is called for every i from p - 1 on, in order.
 template <class TWindowSum>
-void SmaOfSlots(std::span<const Slot> series, std::size_t p, Slot* out, TWindowSum windowSum) {
-    const std::size_t n = series.size();
+void SmaOfSlots(const std::uint8_t* present, std::size_t n, std::size_t p, SeriesOut out, TWindowSum windowSum) {
     // The window is complete once the last empty slot has left it.
     std::size_t empties = 0;
-    for (std::size_t i = 0; i + 1 < p; ++i) empties += !series[i].has_value();
+    for (std::size_t i = 0; i + 1 < p; ++i) empties += present[i] == 0;
     const double length = static_cast<double>(p);
     for (std::size_t i = p - 1; i < n; ++i) {
-        empties += !series[i].has_value();
-        if (i >= p) empties -= !series[i - p].has_value();
+        empties += present[i] == 0;
+        if (i >= p) empties -= present[i - p] == 0;
         const double total = windowSum(i);
-        if (empties == 0) out[i] = total / length;
+        if (empties == 0) Set(out, i, total / length);
     }
 }
 
 }  // namespace
 
-SeriesBuffer::SeriesBuffer(std::size_t n)
-    : n_(n), block_(n * sizeof(Slot)), slots_(reinterpret_cast<Slot*>(block_.Data())) {
-    std::uninitialized_fill_n(slots_, n, Slot());
-}
-
-void EmaOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
-    const std::size_t n = series.size();
-    std::fill_n(out, n, Slot());
-    const auto first = std::find_if(series.begin(), series.end(), [](const Slot& slot) { return slot.has_value(); });
-    const std::size_t f = static_cast<std::size_t>(first - series.begin());
+void EmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out) {
+    Clear(n, out);
+    const std::size_t f = static_cast<std::size_t>(std::find(series.present, series.present + n, 1) - series.present);
     if (f >= n || n - f < p) return;
     double sum = 0;
     for (std::size_t i = f; i < f + p; ++i) {
-        if (!series[i]) throw InvalidOperationError("The series has an empty slot inside the seed of its average.");
-        sum += *series[i];
+        if (series.present[i] == 0) {
+            throw InvalidOperationError("The series has an empty slot inside the seed of its average.");
+        }
+        sum += series.values[i];
     }
     double average = sum / static_cast<double>(p);
-    out[f + p - 1] = average;
+    Set(out, f + p - 1, average);
     const double alpha = 2.0 / (static_cast<double>(p) + 1.0);
     for (std::size_t i = f + p; i < n; ++i) {
-        if (!series[i]) continue;
+        if (series.present[i] == 0) continue;
         // a * x + (1 - a) * average, in the form that stays exact on a constant series: flat prices must
         // leave a deviation of exactly 0.
-        average += alpha * (*series[i] - average);
-        out[i] = average;
+        average += alpha * (series.values[i] - average);
+        Set(out, i, average);
     }
 }
 
-void SmaOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
-    const std::size_t n = series.size();
-    std::fill_n(out, n, Slot());
+void SmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out) {
+    Clear(n, out);
     if (p > n) return;
     Workspace block(n * sizeof(double));
     double* values = block.Doubles();
     bool finite = true;
     for (std::size_t i = 0; i < n; ++i) {
-        values[i] = series[i].value_or(0.0);
+        values[i] = series.present[i] != 0 ? series.values[i] : 0.0;
         finite &= std::isfinite(values[i]);
     }
     // NaN and infinities need the slower sum that keeps them apart; ordinary series take the plain one.
     if (finite) {
         double total = 0;
         std::size_t untilFresh = 0;
-        SmaOfSlots(series, p, out, [&](std::size_t i) { return total = RollSum(values, i, p, total, untilFresh); });
+        SmaOfSlots(series.present, n, p, out,
+                   [&](std::size_t i) { return total = RollSum(values, i, p, total, untilFresh); });
     } else {
         WindowSum sum(values, p);
-        SmaOfSlots(series, p, out, [&](std::size_t i) { return sum.Next(i); });
+        SmaOfSlots(series.present, n, p, out, [&](std::size_t i) { return sum.Next(i); });
     }
 }
 
-void RsiOfSeries(std::span<const double> series, std::size_t p, Slot* out) {
-    const std::size_t n = series.size();
-    std::fill_n(out, n, Slot());
+void RsiOfSeries(const double* series, std::size_t n, std::size_t p, SeriesOut out) {
+    Clear(n, out);
     if (p >= n) return;
     const auto value = [](double gain, double loss) { return loss == 0 ? 100.0 : 100.0 - 100.0 / (gain / loss + 1.0); };
     const double length = static_cast<double>(p);
@@ -107,7 +111,7 @@ void RsiOfSeries(std::span<const double> series, std::size_t p, Slot* out) {
     }
     gain /= length;
     loss /= length;
-    out[p] = value(gain, loss);
+    Set(out, p, value(gain, loss));
     // (average * (p - 1) + x) / p, written so the loop carries no division.
     const double keep = (length - 1) / length;
     const double weight = 1.0 / length;
@@ -115,13 +119,12 @@ void RsiOfSeries(std::span<const double> series, std::size_t p, Slot* out) {
         const double change = series[i] - series[i - 1];
         loss = loss * keep + MaxKeepingNaN(-change, 0.0) * weight;
         gain = gain * keep + MaxKeepingNaN(change, 0.0) * weight;
-        out[i] = value(gain, loss);
+        Set(out, i, value(gain, loss));
     }
 }
 
-void StochOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
-    const std::size_t n = series.size();
-    std::fill_n(out, n, Slot());
+void StochOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out) {
+    Clear(n, out);
     if (p > n) return;
     // Highest and lowest over plain values; empty and NaN slots are stood in for by 0 and the windows
     // holding them are sorted out below.
@@ -130,16 +133,18 @@ void StochOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
     double* highest = values + n;
     double* lowest = highest + n;
     double* scratch = lowest + n;
-    for (std::size_t i = 0; i < n; ++i) values[i] = series[i] && !std::isnan(*series[i]) ? *series[i] : 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        values[i] = series.present[i] != 0 && !std::isnan(series.values[i]) ? series.values[i] : 0.0;
+    }
     kernels::SlidingMax(values, n, p, highest, scratch);
     kernels::SlidingMin(values, n, p, lowest, scratch);
     // One past the latest empty / NaN slot seen so far (0: none yet).
     std::size_t afterEmpty = 0;
     std::size_t afterNaN = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!series[i]) {
+        if (series.present[i] == 0) {
             afterEmpty = i + 1;
-        } else if (std::isnan(*series[i])) {
+        } else if (std::isnan(series.values[i])) {
             afterNaN = i + 1;
         }
         if (i + 1 < p) continue;
@@ -147,11 +152,11 @@ void StochOfSeries(std::span<const Slot> series, std::size_t p, Slot* out) {
         if (afterEmpty > start) continue;
         // A NaN in the window makes its range NaN, which is not positive.
         if (afterNaN > start) {
-            out[i] = 0.0;
+            Set(out, i, 0.0);
             continue;
         }
         const double range = highest[i] - lowest[i];
-        out[i] = range > 0 ? (*series[i] - lowest[i]) * 100.0 / range : 0.0;
+        Set(out, i, range > 0 ? (series.values[i] - lowest[i]) * 100.0 / range : 0.0);
     }
 }
 
@@ -161,31 +166,50 @@ namespace {
 
 constexpr std::string_view kPeriod = "Period";
 
-template <class TInput>
-IndicatorService::Series Wrap(void (*function)(std::span<const TInput>, std::size_t, detail::Slot*),
-                              std::span<const TInput> series, int period, std::string_view name) {
-    detail::RequireLength(period, kPeriod, name);
-    IndicatorService::Series result(series.size());
-    function(series, static_cast<std::size_t>(period), result.data());
+IndicatorService::Series ToSlots(detail::SeriesView series, std::size_t n) {
+    IndicatorService::Series result(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (series.present[i] != 0) result[i] = series.values[i];
+    }
     return result;
+}
+
+template <class TFunction>
+IndicatorService::Series WrapSlots(TFunction function, std::span<const std::optional<double>> series, int period,
+                                   std::string_view name) {
+    detail::RequireLength(period, kPeriod, name);
+    const std::size_t n = series.size();
+    const detail::SeriesColumns input(n);
+    const detail::SeriesOut in = input.Out();
+    for (std::size_t i = 0; i < n; ++i) {
+        in.values[i] = series[i].value_or(0.0);
+        in.present[i] = series[i].has_value() ? 1 : 0;
+    }
+    const detail::SeriesColumns output(n);
+    function(input.View(), n, static_cast<std::size_t>(period), output.Out());
+    return ToSlots(output.View(), n);
 }
 
 }  // namespace
 
 IndicatorService::Series IndicatorService::EmaOfSeries(std::span<const std::optional<double>> series, int period) {
-    return Wrap(&detail::EmaOfSeries, series, period, "EmaOfSeries");
+    return WrapSlots(&detail::EmaOfSeries, series, period, "EmaOfSeries");
 }
 
 IndicatorService::Series IndicatorService::SmaOfSeries(std::span<const std::optional<double>> series, int period) {
-    return Wrap(&detail::SmaOfSeries, series, period, "SmaOfSeries");
+    return WrapSlots(&detail::SmaOfSeries, series, period, "SmaOfSeries");
 }
 
 IndicatorService::Series IndicatorService::RsiOfSeries(std::span<const double> series, int period) {
-    return Wrap(&detail::RsiOfSeries, series, period, "RsiOfSeries");
+    detail::RequireLength(period, kPeriod, "RsiOfSeries");
+    const std::size_t n = series.size();
+    const detail::SeriesColumns output(n);
+    detail::RsiOfSeries(series.data(), n, static_cast<std::size_t>(period), output.Out());
+    return ToSlots(output.View(), n);
 }
 
 IndicatorService::Series IndicatorService::StochOfSeries(std::span<const std::optional<double>> series, int period) {
-    return Wrap(&detail::StochOfSeries, series, period, "StochOfSeries");
+    return WrapSlots(&detail::StochOfSeries, series, period, "StochOfSeries");
 }
 
 }  // namespace tavlin

@@ -35,49 +35,68 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     const double* low = candles.LowColumn();
     const double* close = candles.CloseColumn();
 
-    using detail::SeriesBuffer;
-    const SeriesBuffer typical(n);
-    const SeriesBuffer moneyFlowRaw(n);
+    using detail::SeriesColumns;
+    using detail::SeriesOut;
+    const SeriesColumns typical(n);
+    const SeriesColumns moneyFlowRaw(n);
     detail::Workspace logBlock(n * sizeof(double));
     double* logClose = logBlock.Doubles();
-    for (std::size_t k = 0; k < n; ++k) {
-        typical[k] = (high[k] + low[k] + close[k]) / 3.0;
-        const double range = high[k] - low[k];
-        moneyFlowRaw[k] = range > 0 ? (close[k] - open[k]) / range * kMoneyFlowScale : 0.0;
-        logClose[k] = close[k] > 0 ? std::log(close[k]) : 0.0;
-    }
-
-    const SeriesBuffer esa(n);
-    detail::EmaOfSeries(typical.View(), Length(channel), esa.Data());
-    const SeriesBuffer deviation(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (esa[k]) deviation[k] = std::fabs(*typical[k] - *esa[k]);
-    }
-    const SeriesBuffer meanDeviation(n);
-    detail::EmaOfSeries(deviation.View(), Length(channel), meanDeviation.Data());
-    const SeriesBuffer channelIndex(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        // A NaN deviation is not 0, so it passes on as a NaN index.
-        if (esa[k] && meanDeviation[k] && *meanDeviation[k] != 0) {
-            channelIndex[k] = (*typical[k] - *esa[k]) / (*meanDeviation[k] * 0.015);
+    {
+        const SeriesOut t = typical.Out();
+        const SeriesOut m = moneyFlowRaw.Out();
+        for (std::size_t k = 0; k < n; ++k) {
+            t.values[k] = (high[k] + low[k] + close[k]) / 3.0;
+            t.present[k] = 1;
+            const double range = high[k] - low[k];
+            m.values[k] = range > 0 ? (close[k] - open[k]) / range * kMoneyFlowScale : 0.0;
+            m.present[k] = 1;
+            logClose[k] = close[k] > 0 ? std::log(close[k]) : 0.0;
         }
     }
-    const SeriesBuffer wave1(n);
-    detail::EmaOfSeries(channelIndex.View(), Length(average), wave1.Data());
-    const SeriesBuffer wave2(n);
-    detail::SmaOfSeries(wave1.View(), Length(maLength), wave2.Data());
-    const SeriesBuffer moneyFlow(n);
-    detail::SmaOfSeries(moneyFlowRaw.View(), kMoneyFlowWindow, moneyFlow.Data());
-    const SeriesBuffer rsi(n);
-    detail::RsiOfSeries(std::span<const double>(close, n), kRsiPeriod, rsi.Data());
-    const SeriesBuffer logRsi(n);
-    detail::RsiOfSeries(std::span<const double>(logClose, n), kRsiPeriod, logRsi.Data());
-    const SeriesBuffer logStoch(n);
-    detail::StochOfSeries(logRsi.View(), kStochPeriod, logStoch.Data());
-    const SeriesBuffer stochK(n);
-    detail::SmaOfSeries(logStoch.View(), kStochSmoothing, stochK.Data());
-    const SeriesBuffer stochD(n);
-    detail::SmaOfSeries(stochK.View(), kStochSmoothing, stochD.Data());
+
+    const SeriesColumns esa(n);
+    detail::EmaOfSeries(typical.View(), n, Length(channel), esa.Out());
+    const SeriesColumns deviation(n);
+    {
+        const SeriesOut d = deviation.Out();
+        const SeriesOut e = esa.Out();
+        const double* t = typical.View().values;
+        for (std::size_t k = 0; k < n; ++k) {
+            d.values[k] = e.present[k] ? std::fabs(t[k] - e.values[k]) : 0.0;
+            d.present[k] = e.present[k];
+        }
+    }
+    const SeriesColumns meanDeviation(n);
+    detail::EmaOfSeries(deviation.View(), n, Length(channel), meanDeviation.Out());
+    const SeriesColumns channelIndex(n);
+    {
+        const SeriesOut ci = channelIndex.Out();
+        const SeriesOut e = esa.Out();
+        const SeriesOut md = meanDeviation.Out();
+        const double* t = typical.View().values;
+        for (std::size_t k = 0; k < n; ++k) {
+            // A NaN deviation is not 0, so it passes on as a NaN index.
+            const bool present = e.present[k] && md.present[k] && md.values[k] != 0;
+            ci.values[k] = present ? (t[k] - e.values[k]) / (md.values[k] * 0.015) : 0.0;
+            ci.present[k] = present ? 1 : 0;
+        }
+    }
+    const SeriesColumns wave1(n);
+    detail::EmaOfSeries(channelIndex.View(), n, Length(average), wave1.Out());
+    const SeriesColumns wave2(n);
+    detail::SmaOfSeries(wave1.View(), n, Length(maLength), wave2.Out());
+    const SeriesColumns moneyFlow(n);
+    detail::SmaOfSeries(moneyFlowRaw.View(), n, kMoneyFlowWindow, moneyFlow.Out());
+    const SeriesColumns rsi(n);
+    detail::RsiOfSeries(close, n, kRsiPeriod, rsi.Out());
+    const SeriesColumns logRsi(n);
+    detail::RsiOfSeries(logClose, n, kRsiPeriod, logRsi.Out());
+    const SeriesColumns logStoch(n);
+    detail::StochOfSeries(logRsi.View(), n, kStochPeriod, logStoch.Out());
+    const SeriesColumns stochK(n);
+    detail::SmaOfSeries(logStoch.View(), n, kStochSmoothing, stochK.Out());
+    const SeriesColumns stochD(n);
+    detail::SmaOfSeries(stochK.View(), n, kStochSmoothing, stochD.Out());
 
     detail::Workspace markBlock(5 * n * sizeof(double));
     double* const buy = markBlock.Doubles();
@@ -85,16 +104,20 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     double* const goldBuy = sell + n;
     double* const bullDiv = goldBuy + n;
     double* const bearDiv = bullDiv + n;
-    TideSignals::Mark(wave1.View(), wave2.View(), std::span<const double>(high, n), std::span<const double>(low, n),
-                      rsi.View(), buy, sell, goldBuy, bullDiv, bearDiv);
+    TideSignals::Mark(wave1.View(), wave2.View(), high, low, rsi.View(), n, buy, sell, goldBuy, bullDiv, bearDiv);
 
+    const auto slot = [](const SeriesColumns& series, std::size_t k) {
+        const detail::SeriesView view = series.View();
+        return view.present[k] != 0 ? std::optional<double>(view.values[k]) : std::nullopt;
+    };
+    const detail::SeriesView flow = moneyFlow.View();
     const DateTime* times = candles.Times();
     points.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const std::optional<double> flow =
-            moneyFlow[k] ? std::optional<double>(*moneyFlow[k] - kMoneyFlowOffset) : std::nullopt;
-        points.emplace_back(times[k], wave1[k], wave2[k], flow, rsi[k], stochK[k], stochD[k], buy[k], sell[k],
-                            goldBuy[k], bullDiv[k], bearDiv[k]);
+        const std::optional<double> shiftedFlow =
+            flow.present[k] != 0 ? std::optional<double>(flow.values[k] - kMoneyFlowOffset) : std::nullopt;
+        points.emplace_back(times[k], slot(wave1, k), slot(wave2, k), shiftedFlow, slot(rsi, k), slot(stochK, k),
+                            slot(stochD, k), buy[k], sell[k], goldBuy[k], bullDiv[k], bearDiv[k]);
     }
     return points;
 }

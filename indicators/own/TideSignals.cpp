@@ -1,6 +1,7 @@
 #include "indicators/own/TideSignals.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tavlin {
 
@@ -22,6 +23,17 @@ struct Bottom {
     std::optional<double> rsi;
 };
 
+// Optional slots as values and presence flags.
+detail::SeriesColumns ToColumns(std::span<const std::optional<double>> slots) {
+    detail::SeriesColumns columns(slots.size());
+    const detail::SeriesOut out = columns.Out();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        out.values[i] = slots[i].value_or(0.0);
+        out.present[i] = slots[i].has_value() ? 1 : 0;
+    }
+    return columns;
+}
+
 }  // namespace
 
 TideSignals TideSignals::Compute(std::span<const std::optional<double>> wave1,
@@ -39,16 +51,25 @@ void TideSignals::Mark(std::span<const std::optional<double>> wave1, std::span<c
                        std::span<const double> high, std::span<const double> low,
                        std::span<const std::optional<double>> rsi, double* buy, double* sell, double* goldBuy,
                        double* bullDiv, double* bearDiv) {
-    const std::size_t n = wave2.size();
+    const detail::SeriesColumns wave1Columns = ToColumns(wave1);
+    const detail::SeriesColumns wave2Columns = ToColumns(wave2);
+    const detail::SeriesColumns rsiColumns = ToColumns(rsi);
+    Mark(wave1Columns.View(), wave2Columns.View(), high.data(), low.data(), rsiColumns.View(), wave2.size(), buy, sell,
+         goldBuy, bullDiv, bearDiv);
+}
+
+void TideSignals::Mark(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
+                       detail::SeriesView rsi, std::size_t n, double* buy, double* sell, double* goldBuy,
+                       double* bullDiv, double* bearDiv) {
     for (double* marks : {buy, sell, goldBuy, bullDiv, bearDiv}) std::fill_n(marks, n, 0.0);
 
     // The thresholds apply to Wave 2 at the crossing bar; any comparison with NaN is false.
     for (std::size_t k = 1; k < n; ++k) {
-        if (!wave1[k] || !wave2[k] || !wave1[k - 1] || !wave2[k - 1]) continue;
-        const double w1 = *wave1[k];
-        const double w2 = *wave2[k];
-        const double previous1 = *wave1[k - 1];
-        const double previous2 = *wave2[k - 1];
+        if (!wave1.present[k] || !wave2.present[k] || !wave1.present[k - 1] || !wave2.present[k - 1]) continue;
+        const double w1 = wave1.values[k];
+        const double w2 = wave2.values[k];
+        const double previous1 = wave1.values[k - 1];
+        const double previous2 = wave2.values[k - 1];
         if (previous1 <= previous2 && w1 > w2 && w2 <= -kCrossThreshold) buy[k] = 1;
         if (previous1 >= previous2 && w1 < w2 && w2 >= kCrossThreshold) sell[k] = 1;
     }
@@ -57,9 +78,13 @@ void TideSignals::Mark(std::span<const std::optional<double>> wave1, std::span<c
     std::optional<Top> lastTop;
     std::optional<Bottom> lastBottom;
     for (std::size_t k = 4; k < n; ++k) {
-        if (!wave2[k - 4] || !wave2[k - 3] || !wave2[k - 2] || !wave2[k - 1] || !wave2[k]) continue;
-        const double centre = *wave2[k - 2];
-        const double others[] = {*wave2[k - 4], *wave2[k - 3], *wave2[k - 1], *wave2[k]};
+        if (!wave2.present[k - 4] || !wave2.present[k - 3] || !wave2.present[k - 2] || !wave2.present[k - 1] ||
+            !wave2.present[k]) {
+            continue;
+        }
+        const double* w = wave2.values;
+        const double centre = w[k - 2];
+        const double others[] = {w[k - 4], w[k - 3], w[k - 1], w[k]};
         bool top = true;
         bool bottom = true;
         for (const double other : others) {
@@ -74,13 +99,14 @@ void TideSignals::Mark(std::span<const std::optional<double>> wave1, std::span<c
             const double l = low[k - 2];
             if (lastBottom && l < lastBottom->low && centre > lastBottom->wave) {
                 bullDiv[k] = 1;
-                const double current = *wave2[k];
+                const double current = w[k];
                 if (lastBottom->wave <= kGoldWaveLevel && current > kGoldWaveLevel &&
                     lastBottom->wave - current <= -kGoldRise && lastBottom->rsi && *lastBottom->rsi < kGoldRsi) {
                     goldBuy[k] = 1;
                 }
             }
-            lastBottom = Bottom{l, centre, rsi[k - 2]};
+            lastBottom =
+                Bottom{l, centre, rsi.present[k - 2] != 0 ? std::optional<double>(rsi.values[k - 2]) : std::nullopt};
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "indicators/own/SeriesKernels.h"
+
 namespace tavlin {
 
 // The five marks of the Tide oscillator, one slot per bar, each 0 or 1.
@@ -27,6 +29,11 @@ struct TideSignals {
                      std::span<const double> high, std::span<const double> low,
                      std::span<const std::optional<double>> rsi, double* buy, double* sell, double* goldBuy,
                      double* bullDiv, double* bearDiv);
+
+    // The same over series of values and presence flags, n slots each.
+    static void Mark(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
+                     detail::SeriesView rsi, std::size_t n, double* buy, double* sell, double* goldBuy, double* bullDiv,
+                     double* bearDiv);
 };
 
 }  // namespace tavlin
