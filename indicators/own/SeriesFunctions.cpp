@@ -18,9 +18,6 @@ namespace detail {
 
 namespace {
 
-// Maximum that keeps a NaN, as the Wilder update of a NaN change must.
-double MaxKeepingNaN(double value, double floor) { return std::isnan(value) ? value : std::max(value, floor); }
-
 void Clear(std::size_t n, SeriesOut out) {
     std::fill_n(out.values, n, 0.0);
     std::fill_n(out.present, n, std::uint8_t{0});
@@ -38,37 +35,29 @@ void SmaOfSlots(const std::uint8_t* present, std::size_t n, std::size_t p, Serie
     // The window is complete once the last empty slot has left it.
     std::size_t empties = 0;
     for (std::size_t i = 0; i + 1 < p; ++i) empties += present[i] == 0;
-    const double length = static_cast<double>(p);
     for (std::size_t i = p - 1; i < n; ++i) {
         empties += present[i] == 0;
         if (i >= p) empties -= present[i - p] == 0;
-        const double total = windowSum(i);
-        if (empties == 0) Set(out, i, total / length);
+        out.values[i] = windowSum(i);
+        out.present[i] = empties == 0 ? 1 : 0;
     }
+    // The divisions in a loop of their own, which the compiler runs two at a time; the running sum
+    // above is a chain of dependent additions that would otherwise wait for each of them.
+    const double length = static_cast<double>(p);
+    for (std::size_t i = p - 1; i < n; ++i) out.values[i] /= length;
 }
 
 }  // namespace
 
+void ThrowEmptySeedSlot() {
+    throw InvalidOperationError("The series has an empty slot inside the seed of its average.");
+}
+
 void EmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out) {
-    Clear(n, out);
-    const std::size_t f = static_cast<std::size_t>(std::find(series.present, series.present + n, 1) - series.present);
-    if (f >= n || n - f < p) return;
-    double sum = 0;
-    for (std::size_t i = f; i < f + p; ++i) {
-        if (series.present[i] == 0) {
-            throw InvalidOperationError("The series has an empty slot inside the seed of its average.");
-        }
-        sum += series.values[i];
-    }
-    double average = sum / static_cast<double>(p);
-    Set(out, f + p - 1, average);
-    const double alpha = 2.0 / (static_cast<double>(p) + 1.0);
-    for (std::size_t i = f + p; i < n; ++i) {
-        if (series.present[i] == 0) continue;
-        // a * x + (1 - a) * average, in the form that stays exact on a constant series: flat prices must
-        // leave a deviation of exactly 0.
-        average += alpha * (series.values[i] - average);
-        Set(out, i, average);
+    EmaStream average(p);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.values[i] = 0.0;
+        out.present[i] = average.Next(series.present[i] != 0, series.values[i], out.values[i]) ? 1 : 0;
     }
 }
 
@@ -95,31 +84,10 @@ void SmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out)
 }
 
 void RsiOfSeries(const double* series, std::size_t n, std::size_t p, SeriesOut out) {
-    Clear(n, out);
-    if (p >= n) return;
-    const auto value = [](double gain, double loss) { return loss == 0 ? 100.0 : 100.0 - 100.0 / (gain / loss + 1.0); };
-    const double length = static_cast<double>(p);
-    double gain = 0;
-    double loss = 0;
-    for (std::size_t i = 1; i <= p; ++i) {
-        const double change = series[i] - series[i - 1];
-        if (change > 0) {
-            gain += change;
-        } else {
-            loss += std::fabs(change);
-        }
-    }
-    gain /= length;
-    loss /= length;
-    Set(out, p, value(gain, loss));
-    // (average * (p - 1) + x) / p, written so the loop carries no division.
-    const double keep = (length - 1) / length;
-    const double weight = 1.0 / length;
-    for (std::size_t i = p + 1; i < n; ++i) {
-        const double change = series[i] - series[i - 1];
-        loss = loss * keep + MaxKeepingNaN(-change, 0.0) * weight;
-        gain = gain * keep + MaxKeepingNaN(change, 0.0) * weight;
-        Set(out, i, value(gain, loss));
+    RsiStream rsi(p);
+    for (std::size_t i = 0; i < n; ++i) {
+        out.values[i] = 0.0;
+        out.present[i] = rsi.Next(series[i], out.values[i]) ? 1 : 0;
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "indicators/service/WindowSum.h"
 #include "indicators/service/Workspace.h"
 
 // The series functions of the Tide over caller-provided arrays (internal to the service): the public
@@ -10,6 +13,8 @@
 // memory. A series is held as plain values with one presence flag per bar, so the passes stream doubles
 // and bytes instead of 16-byte optionals. Every function writes all n output slots; periods are at least 1.
 namespace tavlin::detail {
+
+[[noreturn]] void ThrowEmptySeedSlot();
 
 // One slot per bar: present[i] is 1 where the slot holds values[i] (which may be NaN), 0 where it is
 // empty; the value of an empty slot is unspecified.
@@ -34,6 +39,118 @@ private:
     Workspace block_;
     std::size_t n_;
 };
+
+// The averages fed one bar at a time, so that a single pass can carry several of them: each one's
+// loop-carried chain of additions then overlaps the others instead of running alone. Each computes what
+// the function of the same name computes, bit for bit; Next gives the value of the bar, false for none.
+
+// Exponential average, seeded by the mean of the first p slots from the first present one, all of which
+// must be present; a later empty slot gets no value and leaves the average as it is.
+class EmaStream {
+public:
+    explicit EmaStream(std::size_t period) : period_(period), alpha_(2.0 / (static_cast<double>(period) + 1.0)) {}
+
+    bool Next(bool present, double value, double& average);
+
+private:
+    std::size_t period_;
+    double alpha_;
+    std::size_t seedSlots_ = 0;
+    bool seedHasEmpty_ = false;
+    double average_ = 0;
+};
+
+// Wilder RSI of a plain series, from bar p on.
+class RsiStream {
+public:
+    explicit RsiStream(std::size_t period)
+        : period_(period),
+          length_(static_cast<double>(period)),
+          keep_((length_ - 1) / length_),
+          weight_(1.0 / length_) {}
+
+    bool Next(double value, double& rsi);
+
+private:
+    std::size_t period_;
+    double length_;
+    // (average * (p - 1) + x) / p, written so the update carries no division.
+    double keep_;
+    double weight_;
+    std::size_t bar_ = 0;
+    double previous_ = 0;
+    double gain_ = 0;
+    double loss_ = 0;
+};
+
+// Mean of the windows of p slots without an empty one, over a series written bar by bar into values
+// (0 in empty slots) before Next reads it; Next is called for every bar in order.
+class WindowMean {
+public:
+    WindowMean(const double* values, const std::uint8_t* present, std::size_t period)
+        : present_(present), period_(period), length_(static_cast<double>(period)), sum_(values, period) {}
+
+    bool Next(std::size_t bar, double& mean) {
+        // The window is complete once the last empty slot has left it.
+        empties_ += present_[bar] == 0;
+        if (bar + 1 < period_) return false;
+        if (bar >= period_) empties_ -= present_[bar - period_] == 0;
+        // Called for every window, empty slots or not, so the sum renews itself on the same bars.
+        const double total = sum_.Next(bar);
+        if (empties_ != 0) return false;
+        mean = total / length_;
+        return true;
+    }
+
+private:
+    const std::uint8_t* present_;
+    std::size_t period_;
+    double length_;
+    WindowSum sum_;
+    std::size_t empties_ = 0;
+};
+
+inline bool EmaStream::Next(bool present, double value, double& average) {
+    if (seedSlots_ < period_) {
+        if (seedSlots_ == 0 && !present) return false;
+        ++seedSlots_;
+        seedHasEmpty_ = seedHasEmpty_ || !present;
+        if (present) average_ += value;
+        if (seedSlots_ < period_) return false;
+        if (seedHasEmpty_) ThrowEmptySeedSlot();
+        average_ /= static_cast<double>(period_);
+    } else {
+        if (!present) return false;
+        // a * x + (1 - a) * average, in the form that stays exact on a constant series: flat prices must
+        // leave a deviation of exactly 0.
+        average_ += alpha_ * (value - average_);
+    }
+    average = average_;
+    return true;
+}
+
+inline bool RsiStream::Next(double value, double& rsi) {
+    const std::size_t bar = bar_++;
+    const double change = value - previous_;
+    previous_ = value;
+    if (bar == 0) return false;
+    if (bar <= period_) {
+        if (change > 0) {
+            gain_ += change;
+        } else {
+            loss_ += std::fabs(change);
+        }
+        if (bar < period_) return false;
+        gain_ /= length_;
+        loss_ /= length_;
+    } else {
+        // The maximum keeps a NaN change, as the update must.
+        loss_ = loss_ * keep_ + (std::isnan(change) ? -change : std::max(-change, 0.0)) * weight_;
+        gain_ = gain_ * keep_ + (std::isnan(change) ? change : std::max(change, 0.0)) * weight_;
+    }
+    rsi = loss_ == 0 ? 100.0 : 100.0 - 100.0 / (gain_ / loss_ + 1.0);
+    return true;
+}
 
 void EmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void SmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);

@@ -37,66 +37,82 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
 
     using detail::SeriesColumns;
     using detail::SeriesOut;
-    const SeriesColumns typical(n);
-    const SeriesColumns moneyFlowRaw(n);
-    detail::Workspace logBlock(n * sizeof(double));
-    double* logClose = logBlock.Doubles();
+    using detail::SeriesView;
+    const SeriesColumns moneyFlowRawColumns(n);
+    const SeriesColumns rsiColumns(n);
+    const SeriesColumns logRsiColumns(n);
+    const SeriesOut moneyFlowRaw = moneyFlowRawColumns.Out();
+    const SeriesOut rsi = rsiColumns.Out();
+    const SeriesOut logRsi = logRsiColumns.Out();
+    // The price pass: both RSIs ride along so their smoothing chains overlap.
     {
-        const SeriesOut t = typical.Out();
-        const SeriesOut m = moneyFlowRaw.Out();
+        detail::RsiStream closeRsi(kRsiPeriod);
+        detail::RsiStream logCloseRsi(kRsiPeriod);
         for (std::size_t k = 0; k < n; ++k) {
-            t.values[k] = (high[k] + low[k] + close[k]) / 3.0;
-            t.present[k] = 1;
             const double range = high[k] - low[k];
-            m.values[k] = range > 0 ? (close[k] - open[k]) / range * kMoneyFlowScale : 0.0;
-            m.present[k] = 1;
-            logClose[k] = close[k] > 0 ? std::log(close[k]) : 0.0;
+            moneyFlowRaw.values[k] = range > 0 ? (close[k] - open[k]) / range * kMoneyFlowScale : 0.0;
+            moneyFlowRaw.present[k] = 1;
+            const double logClose = close[k] > 0 ? std::log(close[k]) : 0.0;
+            rsi.values[k] = 0.0;
+            rsi.present[k] = closeRsi.Next(close[k], rsi.values[k]) ? 1 : 0;
+            logRsi.values[k] = 0.0;
+            logRsi.present[k] = logCloseRsi.Next(logClose, logRsi.values[k]) ? 1 : 0;
         }
     }
 
-    const SeriesColumns esa(n);
-    detail::EmaOfSeries(typical.View(), n, Length(channel), esa.Out());
-    const SeriesColumns deviation(n);
+    const SeriesColumns wave1Columns(n);
+    const SeriesColumns wave2Columns(n);
+    const SeriesColumns moneyFlowColumns(n);
+    const SeriesOut wave1 = wave1Columns.Out();
+    const SeriesOut wave2 = wave2Columns.Out();
+    const SeriesOut moneyFlow = moneyFlowColumns.Out();
+    // The wave pass: the channel average, the mean deviation and Wave 1 are three exponential averages,
+    // each fed by the one before on the same bar; in one pass their chains overlap. Wave 2 and the money
+    // flow read the bars just written.
     {
-        const SeriesOut d = deviation.Out();
-        const SeriesOut e = esa.Out();
-        const double* t = typical.View().values;
+        detail::EmaStream esa(Length(channel));
+        detail::EmaStream meanDeviation(Length(channel));
+        detail::EmaStream wave1Average(Length(average));
+        detail::WindowMean wave2Mean(wave1.values, wave1.present, Length(maLength));
+        detail::WindowMean moneyFlowMean(moneyFlowRaw.values, moneyFlowRaw.present, kMoneyFlowWindow);
         for (std::size_t k = 0; k < n; ++k) {
-            d.values[k] = e.present[k] ? std::fabs(t[k] - e.values[k]) : 0.0;
-            d.present[k] = e.present[k];
-        }
-    }
-    const SeriesColumns meanDeviation(n);
-    detail::EmaOfSeries(deviation.View(), n, Length(channel), meanDeviation.Out());
-    const SeriesColumns channelIndex(n);
-    {
-        const SeriesOut ci = channelIndex.Out();
-        const SeriesOut e = esa.Out();
-        const SeriesOut md = meanDeviation.Out();
-        const double* t = typical.View().values;
-        for (std::size_t k = 0; k < n; ++k) {
+            const double typical = (high[k] + low[k] + close[k]) / 3.0;
+            double channelAverage = 0;
+            double deviation = 0;
+            double meanDev = 0;
+            const bool hasAverage = esa.Next(true, typical, channelAverage);
+            if (hasAverage) deviation = std::fabs(typical - channelAverage);
+            const bool hasMeanDev = meanDeviation.Next(hasAverage, deviation, meanDev);
             // A NaN deviation is not 0, so it passes on as a NaN index.
-            const bool present = e.present[k] && md.present[k] && md.values[k] != 0;
-            ci.values[k] = present ? (t[k] - e.values[k]) / (md.values[k] * 0.015) : 0.0;
-            ci.present[k] = present ? 1 : 0;
+            const bool hasIndex = hasAverage && hasMeanDev && meanDev != 0;
+            const double channelIndex = hasIndex ? (typical - channelAverage) / (meanDev * 0.015) : 0.0;
+            wave1.values[k] = 0.0;
+            wave1.present[k] = wave1Average.Next(hasIndex, channelIndex, wave1.values[k]) ? 1 : 0;
+            wave2.values[k] = 0.0;
+            wave2.present[k] = wave2Mean.Next(k, wave2.values[k]) ? 1 : 0;
+            moneyFlow.values[k] = 0.0;
+            moneyFlow.present[k] = moneyFlowMean.Next(k, moneyFlow.values[k]) ? 1 : 0;
         }
     }
-    const SeriesColumns wave1(n);
-    detail::EmaOfSeries(channelIndex.View(), n, Length(average), wave1.Out());
-    const SeriesColumns wave2(n);
-    detail::SmaOfSeries(wave1.View(), n, Length(maLength), wave2.Out());
-    const SeriesColumns moneyFlow(n);
-    detail::SmaOfSeries(moneyFlowRaw.View(), n, kMoneyFlowWindow, moneyFlow.Out());
-    const SeriesColumns rsi(n);
-    detail::RsiOfSeries(close, n, kRsiPeriod, rsi.Out());
-    const SeriesColumns logRsi(n);
-    detail::RsiOfSeries(logClose, n, kRsiPeriod, logRsi.Out());
-    const SeriesColumns logStoch(n);
-    detail::StochOfSeries(logRsi.View(), n, kStochPeriod, logStoch.Out());
-    const SeriesColumns stochK(n);
-    detail::SmaOfSeries(logStoch.View(), n, kStochSmoothing, stochK.Out());
-    const SeriesColumns stochD(n);
-    detail::SmaOfSeries(stochK.View(), n, kStochSmoothing, stochD.Out());
+
+    const SeriesColumns logStochColumns(n);
+    detail::StochOfSeries(logRsiColumns.View(), n, kStochPeriod, logStochColumns.Out());
+    const SeriesColumns stochKColumns(n);
+    const SeriesColumns stochDColumns(n);
+    const SeriesOut stochK = stochKColumns.Out();
+    const SeriesOut stochD = stochDColumns.Out();
+    // %K and %D in one pass, %D reading the %K just written.
+    {
+        const SeriesView logStoch = logStochColumns.View();
+        detail::WindowMean kMean(logStoch.values, logStoch.present, kStochSmoothing);
+        detail::WindowMean dMean(stochK.values, stochK.present, kStochSmoothing);
+        for (std::size_t k = 0; k < n; ++k) {
+            stochK.values[k] = 0.0;
+            stochK.present[k] = kMean.Next(k, stochK.values[k]) ? 1 : 0;
+            stochD.values[k] = 0.0;
+            stochD.present[k] = dMean.Next(k, stochD.values[k]) ? 1 : 0;
+        }
+    }
 
     detail::Workspace markBlock(5 * n * sizeof(double));
     double* const buy = markBlock.Doubles();
@@ -104,13 +120,13 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     double* const goldBuy = sell + n;
     double* const bullDiv = goldBuy + n;
     double* const bearDiv = bullDiv + n;
-    TideSignals::Mark(wave1.View(), wave2.View(), high, low, rsi.View(), n, buy, sell, goldBuy, bullDiv, bearDiv);
+    TideSignals::Mark(wave1Columns.View(), wave2Columns.View(), high, low, rsiColumns.View(), n, buy, sell, goldBuy,
+                      bullDiv, bearDiv);
 
-    const auto slot = [](const SeriesColumns& series, std::size_t k) {
-        const detail::SeriesView view = series.View();
-        return view.present[k] != 0 ? std::optional<double>(view.values[k]) : std::nullopt;
+    const auto slot = [](const SeriesOut& series, std::size_t k) {
+        return series.present[k] != 0 ? std::optional<double>(series.values[k]) : std::nullopt;
     };
-    const detail::SeriesView flow = moneyFlow.View();
+    const SeriesOut flow = moneyFlow;
     const DateTime* times = candles.Times();
     points.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
