@@ -83,12 +83,24 @@ void SmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out)
     }
 }
 
+void RsiValues(const double* gains, const double* losses, std::size_t first, std::size_t n, double* values) {
+    // 100 - 100 / (gain / loss + 1), or 100 without losses: the quotient on every bar first, then the bars
+    // without losses, so that neither loop has a branch.
+    for (std::size_t i = first; i < n; ++i) values[i] = 100.0 - 100.0 / (gains[i] / losses[i] + 1.0);
+    for (std::size_t i = first; i < n; ++i) values[i] = losses[i] == 0 ? 100.0 : values[i];
+}
+
 void RsiOfSeries(const double* series, std::size_t n, std::size_t p, SeriesOut out) {
+    Workspace block(n * sizeof(double));
+    double* const losses = block.Doubles();
     RsiStream rsi(p);
     for (std::size_t i = 0; i < n; ++i) {
-        out.values[i] = 0.0;
-        out.present[i] = rsi.Next(series[i], out.values[i]) ? 1 : 0;
+        const bool ready = rsi.Next(series[i]);
+        out.present[i] = ready ? 1 : 0;
+        out.values[i] = ready ? rsi.Gain() : 0.0;
+        losses[i] = rsi.Loss();
     }
+    if (p < n) RsiValues(out.values, losses, p, n, out.values);
 }
 
 void StochOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out) {

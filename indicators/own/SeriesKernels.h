@@ -60,7 +60,8 @@ private:
     double average_ = 0;
 };
 
-// Wilder RSI of a plain series, from bar p on.
+// Wilder averages of the gains and losses of a plain series, from bar p on; RsiValues turns them into
+// the RSI.
 class RsiStream {
 public:
     explicit RsiStream(std::size_t period)
@@ -69,7 +70,10 @@ public:
           keep_((length_ - 1) / length_),
           weight_(1.0 / length_) {}
 
-    bool Next(double value, double& rsi);
+    // Whether the bar has averages.
+    bool Next(double value);
+    double Gain() const { return gain_; }
+    double Loss() const { return loss_; }
 
 private:
     std::size_t period_;
@@ -82,6 +86,10 @@ private:
     double gain_ = 0;
     double loss_ = 0;
 };
+
+// values[first .. n) = the RSI of gains[i] and losses[i]; values may be gains. A loop of its own, without
+// a branch, so that the compiler runs its two divisions per bar two bars at a time.
+void RsiValues(const double* gains, const double* losses, std::size_t first, std::size_t n, double* values);
 
 // Mean of the windows of p slots without an empty one, over a series written bar by bar into values
 // (0 in empty slots) before Next reads it; Next is called for every bar in order.
@@ -129,7 +137,7 @@ inline bool EmaStream::Next(bool present, double value, double& average) {
     return true;
 }
 
-inline bool RsiStream::Next(double value, double& rsi) {
+inline bool RsiStream::Next(double value) {
     const std::size_t bar = bar_++;
     const double change = value - previous_;
     previous_ = value;
@@ -148,7 +156,6 @@ inline bool RsiStream::Next(double value, double& rsi) {
         loss_ = loss_ * keep_ + (std::isnan(change) ? -change : std::max(-change, 0.0)) * weight_;
         gain_ = gain_ * keep_ + (std::isnan(change) ? change : std::max(change, 0.0)) * weight_;
     }
-    rsi = loss_ == 0 ? 100.0 : 100.0 - 100.0 / (gain_ / loss_ + 1.0);
     return true;
 }
 

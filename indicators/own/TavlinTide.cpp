@@ -44,8 +44,12 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     const SeriesOut moneyFlowRaw = moneyFlowRawColumns.Out();
     const SeriesOut rsi = rsiColumns.Out();
     const SeriesOut logRsi = logRsiColumns.Out();
-    // The price pass: both RSIs ride along so their smoothing chains overlap.
+    // The price pass: both RSIs ride along so their smoothing chains overlap; their gains go into the
+    // values and are turned into the RSI after the pass.
     {
+        detail::Workspace lossBlock(2 * n * sizeof(double));
+        double* const losses = lossBlock.Doubles();
+        double* const logLosses = losses + n;
         detail::RsiStream closeRsi(kRsiPeriod);
         detail::RsiStream logCloseRsi(kRsiPeriod);
         for (std::size_t k = 0; k < n; ++k) {
@@ -53,10 +57,17 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
             moneyFlowRaw.values[k] = range > 0 ? (close[k] - open[k]) / range * kMoneyFlowScale : 0.0;
             moneyFlowRaw.present[k] = 1;
             const double logClose = close[k] > 0 ? std::log(close[k]) : 0.0;
-            rsi.values[k] = 0.0;
-            rsi.present[k] = closeRsi.Next(close[k], rsi.values[k]) ? 1 : 0;
-            logRsi.values[k] = 0.0;
-            logRsi.present[k] = logCloseRsi.Next(logClose, logRsi.values[k]) ? 1 : 0;
+            const bool ready = closeRsi.Next(close[k]);
+            logCloseRsi.Next(logClose);
+            rsi.present[k] = logRsi.present[k] = ready ? 1 : 0;
+            rsi.values[k] = ready ? closeRsi.Gain() : 0.0;
+            logRsi.values[k] = ready ? logCloseRsi.Gain() : 0.0;
+            losses[k] = closeRsi.Loss();
+            logLosses[k] = logCloseRsi.Loss();
+        }
+        if (kRsiPeriod < n) {
+            detail::RsiValues(rsi.values, losses, kRsiPeriod, n, rsi.values);
+            detail::RsiValues(logRsi.values, logLosses, kRsiPeriod, n, logRsi.values);
         }
     }
 
