@@ -41,10 +41,9 @@ void SmaOfSlots(const std::uint8_t* present, std::size_t n, std::size_t p, Serie
         out.values[i] = windowSum(i);
         out.present[i] = empties == 0 ? 1 : 0;
     }
-    // The divisions in a loop of their own, which the compiler runs two at a time; the running sum
-    // above is a chain of dependent additions that would otherwise wait for each of them.
-    const double length = static_cast<double>(p);
-    for (std::size_t i = p - 1; i < n; ++i) out.values[i] /= length;
+    // The divisions in a loop of their own; the running sum above is a chain of dependent additions that
+    // would otherwise wait for each of them.
+    DivideAll(out.values, p - 1, n, static_cast<double>(p));
 }
 
 }  // namespace
@@ -81,6 +80,10 @@ void SmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out)
         WindowSum sum(values, p);
         SmaOfSlots(series.present, n, p, out, [&](std::size_t i) { return sum.Next(i); });
     }
+}
+
+void DivideAll(double* values, std::size_t first, std::size_t n, double divisor) {
+    for (std::size_t i = first; i < n; ++i) values[i] /= divisor;
 }
 
 void RsiValues(const double* gains, const double* losses, std::size_t first, std::size_t n, double* values) {

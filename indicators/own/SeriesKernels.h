@@ -89,31 +89,33 @@ private:
 
 // values[first .. n) = the RSI of gains[i] and losses[i]; values may be gains. A loop of its own, without
 // a branch, so that the compiler runs its two divisions per bar two bars at a time.
+// values[first .. n) /= divisor, in a loop the compiler runs two bars at a time.
+void DivideAll(double* values, std::size_t first, std::size_t n, double divisor);
+
 void RsiValues(const double* gains, const double* losses, std::size_t first, std::size_t n, double* values);
 
-// Mean of the windows of p slots without an empty one, over a series written bar by bar into values
-// (0 in empty slots) before Next reads it; Next is called for every bar in order.
-class WindowMean {
+// Sums of the windows of p slots, and whether each is without an empty slot, over a series written bar
+// by bar into values (0 in empty slots) before Next reads it; Next is called for every bar in order and
+// the caller divides by p, in a pass of its own where that pays.
+class WindowTotal {
 public:
-    WindowMean(const double* values, const std::uint8_t* present, std::size_t period)
-        : present_(present), period_(period), length_(static_cast<double>(period)), sum_(values, period) {}
+    WindowTotal(const double* values, const std::uint8_t* present, std::size_t period)
+        : present_(present), period_(period), sum_(values, period) {}
 
-    bool Next(std::size_t bar, double& mean) {
+    // Whether the window ending at bar is complete; total is written from bar p - 1 on, complete or not.
+    bool Next(std::size_t bar, double& total) {
         // The window is complete once the last empty slot has left it.
         empties_ += present_[bar] == 0;
         if (bar + 1 < period_) return false;
         if (bar >= period_) empties_ -= present_[bar - period_] == 0;
         // Called for every window, empty slots or not, so the sum renews itself on the same bars.
-        const double total = sum_.Next(bar);
-        if (empties_ != 0) return false;
-        mean = total / length_;
-        return true;
+        total = sum_.Next(bar);
+        return empties_ == 0;
     }
 
 private:
     const std::uint8_t* present_;
     std::size_t period_;
-    double length_;
     WindowSum sum_;
     std::size_t empties_ = 0;
 };

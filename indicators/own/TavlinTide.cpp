@@ -44,8 +44,20 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     const SeriesOut moneyFlowRaw = moneyFlowRawColumns.Out();
     const SeriesOut rsi = rsiColumns.Out();
     const SeriesOut logRsi = logRsiColumns.Out();
-    // The price pass: both RSIs ride along so their smoothing chains overlap; their gains go into the
-    // values and are turned into the RSI after the pass.
+    // Typical price and raw money flow first, in branch-free loops the compiler runs two bars at a time
+    // (three divisions per bar): the quotient on every bar, then 0 where the bar has no range.
+    detail::Workspace typicalBlock(n * sizeof(double));
+    double* const typical = typicalBlock.Doubles();
+    for (std::size_t k = 0; k < n; ++k) {
+        typical[k] = (high[k] + low[k] + close[k]) / 3.0;
+        moneyFlowRaw.values[k] = (close[k] - open[k]) / (high[k] - low[k]) * kMoneyFlowScale;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        moneyFlowRaw.values[k] = high[k] - low[k] > 0 ? moneyFlowRaw.values[k] : 0.0;
+        moneyFlowRaw.present[k] = 1;
+    }
+    // The log price pass: both RSIs ride along so their smoothing chains overlap; their gains go into
+    // the values and are turned into the RSI after the pass.
     {
         detail::Workspace lossBlock(2 * n * sizeof(double));
         double* const losses = lossBlock.Doubles();
@@ -53,9 +65,6 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
         detail::RsiStream closeRsi(kRsiPeriod);
         detail::RsiStream logCloseRsi(kRsiPeriod);
         for (std::size_t k = 0; k < n; ++k) {
-            const double range = high[k] - low[k];
-            moneyFlowRaw.values[k] = range > 0 ? (close[k] - open[k]) / range * kMoneyFlowScale : 0.0;
-            moneyFlowRaw.present[k] = 1;
             const double logClose = close[k] > 0 ? std::log(close[k]) : 0.0;
             const bool ready = closeRsi.Next(close[k]);
             logCloseRsi.Next(logClose);
@@ -78,52 +87,40 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     const SeriesOut wave2 = wave2Columns.Out();
     const SeriesOut moneyFlow = moneyFlowColumns.Out();
     // The wave pass: the channel average, the mean deviation and Wave 1 are three exponential averages,
-    // each fed by the one before on the same bar; in one pass their chains overlap. Wave 2 and the money
-    // flow read the bars just written.
+    // each fed by the one before on the same bar; in one pass their chains overlap. Wave 2 sums the bars
+    // just written; its divisions follow the pass.
     {
         detail::EmaStream esa(Length(channel));
         detail::EmaStream meanDeviation(Length(channel));
         detail::EmaStream wave1Average(Length(average));
-        detail::WindowMean wave2Mean(wave1.values, wave1.present, Length(maLength));
-        detail::WindowMean moneyFlowMean(moneyFlowRaw.values, moneyFlowRaw.present, kMoneyFlowWindow);
+        detail::WindowTotal wave2Total(wave1.values, wave1.present, Length(maLength));
         for (std::size_t k = 0; k < n; ++k) {
-            const double typical = (high[k] + low[k] + close[k]) / 3.0;
             double channelAverage = 0;
             double deviation = 0;
             double meanDev = 0;
-            const bool hasAverage = esa.Next(true, typical, channelAverage);
-            if (hasAverage) deviation = std::fabs(typical - channelAverage);
+            const bool hasAverage = esa.Next(true, typical[k], channelAverage);
+            if (hasAverage) deviation = std::fabs(typical[k] - channelAverage);
             const bool hasMeanDev = meanDeviation.Next(hasAverage, deviation, meanDev);
             // A NaN deviation is not 0, so it passes on as a NaN index.
             const bool hasIndex = hasAverage && hasMeanDev && meanDev != 0;
-            const double channelIndex = hasIndex ? (typical - channelAverage) / (meanDev * 0.015) : 0.0;
+            const double channelIndex = hasIndex ? (typical[k] - channelAverage) / (meanDev * 0.015) : 0.0;
             wave1.values[k] = 0.0;
             wave1.present[k] = wave1Average.Next(hasIndex, channelIndex, wave1.values[k]) ? 1 : 0;
             wave2.values[k] = 0.0;
-            wave2.present[k] = wave2Mean.Next(k, wave2.values[k]) ? 1 : 0;
-            moneyFlow.values[k] = 0.0;
-            moneyFlow.present[k] = moneyFlowMean.Next(k, moneyFlow.values[k]) ? 1 : 0;
+            wave2.present[k] = wave2Total.Next(k, wave2.values[k]) ? 1 : 0;
         }
+        detail::DivideAll(wave2.values, 0, n, static_cast<double>(maLength));
     }
+    detail::SmaOfSeries(moneyFlowRawColumns.View(), n, kMoneyFlowWindow, moneyFlowColumns.Out());
 
     const SeriesColumns logStochColumns(n);
     detail::StochOfSeries(logRsiColumns.View(), n, kStochPeriod, logStochColumns.Out());
     const SeriesColumns stochKColumns(n);
     const SeriesColumns stochDColumns(n);
+    detail::SmaOfSeries(logStochColumns.View(), n, kStochSmoothing, stochKColumns.Out());
+    detail::SmaOfSeries(stochKColumns.View(), n, kStochSmoothing, stochDColumns.Out());
     const SeriesOut stochK = stochKColumns.Out();
     const SeriesOut stochD = stochDColumns.Out();
-    // %K and %D in one pass, %D reading the %K just written.
-    {
-        const SeriesView logStoch = logStochColumns.View();
-        detail::WindowMean kMean(logStoch.values, logStoch.present, kStochSmoothing);
-        detail::WindowMean dMean(stochK.values, stochK.present, kStochSmoothing);
-        for (std::size_t k = 0; k < n; ++k) {
-            stochK.values[k] = 0.0;
-            stochK.present[k] = kMean.Next(k, stochK.values[k]) ? 1 : 0;
-            stochD.values[k] = 0.0;
-            stochD.present[k] = dMean.Next(k, stochD.values[k]) ? 1 : 0;
-        }
-    }
 
     detail::Workspace markBlock(5 * n * sizeof(double));
     double* const buy = markBlock.Doubles();
