@@ -5,6 +5,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/market/TavlinTimeframe.h"
+#include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
 namespace {
@@ -57,12 +58,7 @@ TEST(TavlinTimeframeTest, TryParse) {
 
 TEST(TavlinTimeframeTest, ParseQuotesTheCodeAsPassed) {
     const auto message = [](std::optional<std::string_view> code) {
-        try {
-            TavlinTimeframe::Parse(code);
-        } catch (const ArgumentError& error) {
-            return std::string(error.what());
-        }
-        return std::string("<no error>");
+        return testing::MessageOf<ArgumentError>([&] { TavlinTimeframe::Parse(code); });
     };
     EXPECT_EQ(message("7m"), "Invalid timeframe: '7m'");
     EXPECT_EQ(message(" 7m "), "Invalid timeframe: ' 7m '");

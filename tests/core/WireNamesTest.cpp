@@ -6,6 +6,7 @@
 #include "core/market/TavlinExchange.h"
 #include "core/market/TavlinMarket.h"
 #include "core/market/WireNames.h"
+#include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
 
@@ -20,15 +21,7 @@ struct EnumInfo<Colour> {
 
 namespace {
 
-template <class TError, class F>
-std::string MessageOf(F&& f) {
-    try {
-        f();
-    } catch (const TError& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
+using testing::MessageOf;
 
 TEST(ExchangeWireNamesTest, NamesBothWays) {
     struct Case {

@@ -12,6 +12,7 @@
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/PriceSeries.h"
 #include "indicators/catalogue/SeriesRef.h"
+#include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
 namespace {
@@ -57,14 +58,7 @@ std::string WithCondition(const std::string& condition) {
 
 template <class TError>
 std::string MessageOf(const std::string& document) {
-    try {
-        Strategy::ReadStrategyJson(document);
-    } catch (const TError& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        return std::string("wrong kind of error: ") + error.what();
-    }
-    return "no error";
+    return testing::MessageOf<TError>([&] { Strategy::ReadStrategyJson(document); });
 }
 
 TEST(StrategyDocument, TheDefaultStrategyByteForByte) {

@@ -6,6 +6,7 @@
 #include "backtesting/strategy/document/StrategyFormat.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "core/errors/Errors.h"
+#include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
 namespace {
@@ -202,14 +203,7 @@ constexpr const char* VersionTwoMigrated = R"({
 })";
 
 std::string MessageOf(const std::string& document) {
-    try {
-        Strategy::ReadStrategyJson(document);
-    } catch (const JsonFormatError& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        return std::string("not a JSON format error: ") + error.what();
-    }
-    return "no error";
+    return testing::MessageOf<JsonFormatError>([&] { Strategy::ReadStrategyJson(document); });
 }
 
 TEST(StrategyFormat, VersionOneMigratesToTheCurrentText) {
@@ -272,8 +266,8 @@ TEST(StrategyFormat, MalformedDocumentsOfEveryVersionFailAsMalformedJson) {
     };
     for (const char* body : bodies) {
         const std::string current = MessageOf(std::string(R"({"formatVersion": 3, )") + body + "}");
-        EXPECT_EQ(current.rfind("not a JSON format error", 0), std::string::npos) << current;
-        EXPECT_NE(current, "no error") << body;
+        EXPECT_EQ(current.rfind("wrong kind of error", 0), std::string::npos) << current;
+        EXPECT_NE(current, "<no error>") << body;
         for (const char* version : {R"("formatVersion": 1, )", R"("formatVersion": 2, )", ""}) {
             EXPECT_EQ(MessageOf(std::string("{") + version + body + "}"), current) << version << body;
         }

@@ -4,13 +4,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "CatalogueTestSupport.h"
 #include "core/errors/Errors.h"
 #include "core/json/Json.h"
 #include "indicators/catalogue/BollingerBands.h"
 #include "indicators/catalogue/IndicatorFactory.h"
 #include "indicators/catalogue/MoneyFlowWave.h"
 #include "indicators/catalogue/Supertrend.h"
+#include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "CatalogueTestSupport.h"
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/IndicatorType.h"
+#include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
 namespace {

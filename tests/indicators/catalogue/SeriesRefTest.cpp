@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "CatalogueTestSupport.h"
 #include "core/errors/Errors.h"
 #include "core/json/Json.h"
 #include "indicators/catalogue/Adx.h"
@@ -21,6 +20,7 @@
 #include "indicators/catalogue/StochRsi.h"
 #include "indicators/catalogue/Supertrend.h"
 #include "indicators/catalogue/TavlinTide.h"
+#include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
 namespace {
