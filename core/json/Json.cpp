@@ -149,11 +149,20 @@ Json Parse(std::string_view text) {
         }
         return true;
     };
+    // The parser takes a NUL for the end of the text and would read only what comes before it.
+    if (text.find('\0') != std::string_view::npos) {
+        throw JsonFormatError("The text is not valid JSON: it holds a NUL character.");
+    }
     try {
         return Json::parse(text.begin(), text.end(), limitDepth);
     } catch (const nlohmann::json::exception& error) {
         throw JsonFormatError(std::string("The text is not valid JSON: ") + error.what());
     }
+}
+
+double NumberAsDouble(const Json& number) {
+    if (number.type() == Json::value_t::number_integer && number.get<std::int64_t>() == 0) return -0.0;
+    return number.get<double>();
 }
 
 }  // namespace tavlin::json

@@ -30,6 +30,19 @@ const TavlinTimeframe& TimeframeOf(const CandleDto& candle) {
     return *candle.TimeFrame();
 }
 
+// Every bar is paired with the indicator value of the same position, and the indicators put their
+// points in time order: a list out of that order, or with two candles at one time, would pair bars with
+// other bars' values without a word.
+void RequireTimeOrder(const std::vector<CandleDto>& candles, const std::string& listName) {
+    for (std::size_t i = 1; i < candles.size(); ++i) {
+        if (candles[i].OpenTime().Ticks() > candles[i - 1].OpenTime().Ticks()) continue;
+        throw ArgumentError(listName + " must be in ascending order of open time, each time once: the candle at " +
+                            candles[i].OpenTime().ToRoundTripString() + " (index " + std::to_string(i) +
+                            ") does not come after the one at " + candles[i - 1].OpenTime().ToRoundTripString() +
+                            ".");
+    }
+}
+
 // Prices that are NaN must stay NaN through min and max, as a fill at a NaN price is no fill at the open.
 double MinPropagatingNaN(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
@@ -369,6 +382,7 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     const std::vector<CandleDto>& candles = *candles_;
     const double capital = strategy.InitialCapital;
     if (candles.empty()) return BacktestResult({}, {}, std::nullopt, {}, {}, capital, capital);
+    RequireTimeOrder(candles, "The candles");
 
     // Every series the conditions read, computed once for the run.
     SeriesDictionary chartSeries;
@@ -387,6 +401,7 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
         const auto other = timeframeCandles_->find(*timeframe);
         if (other == timeframeCandles_->end() || other->second.empty()) continue;
         if (!timeframeIndex.contains(*timeframe)) {
+            RequireTimeOrder(other->second, "The " + timeframe->Value() + " candles");
             timeframeIndex.emplace(*timeframe, BuildTimeframeIndex(candles, other->second));
             timeframeSeries.emplace(*timeframe, SeriesDictionary{});
         }
