@@ -139,7 +139,24 @@ void StochOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut ou
             continue;
         }
         const double range = highest[i] - lowest[i];
-        Set(out, i, range > 0 ? (series.values[i] - lowest[i]) * 100.0 / range : 0.0);
+        Set(out, i, range > 0 ? kernels::detail::PositionInRange(series.values[i], lowest[i], range, highest[i]) : 0.0);
+    }
+}
+
+void KeepPercentBounds(SeriesView series, std::size_t n, std::size_t p, SeriesOut average) {
+    std::size_t zeros = 0;
+    std::size_t hundreds = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool present = series.present[i] != 0;
+        zeros += present && series.values[i] == 0;
+        hundreds += present && series.values[i] == 100;
+        if (i >= p) {
+            zeros -= series.present[i - p] != 0 && series.values[i - p] == 0;
+            hundreds -= series.present[i - p] != 0 && series.values[i - p] == 100;
+        }
+        if (average.present[i] == 0) continue;
+        const double value = average.values[i];
+        average.values[i] = zeros == p ? 0.0 : hundreds == p ? 100.0 : kernels::detail::Clamp100(value);
     }
 }
 

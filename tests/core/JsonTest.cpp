@@ -88,8 +88,8 @@ TEST(JsonTest, ParseRefusesMalformedText) {
 // The parser underneath stops at a NUL: without the check, the text after it would vanish unread.
 TEST(JsonTest, ParseRefusesARawNulWhereverItStands) {
     using namespace std::string_literals;
-    for (const std::string& bad : {R"({"email":"a","password":"b"})"s + '\0' + R"({"email":"evil"})",
-                                   "\0"s, "[1,2]\0"s, "{\"a\":\"x\0y\"}"s, " \0 1"s}) {
+    for (const std::string& bad : {R"({"email":"a","password":"b"})"s + '\0' + R"({"email":"evil"})", "\0"s, "[1,2]\0"s,
+                                   "{\"a\":\"x\0y\"}"s, " \0 1"s}) {
         EXPECT_THROW(Parse(bad), JsonFormatError) << bad.size();
     }
     EXPECT_EQ(Parse(R"("x\u0000y")").get<std::string>(), "x"s + '\0' + "y");  // escaped, it is text

@@ -38,8 +38,7 @@ void RequireTimeOrder(const std::vector<CandleDto>& candles, const std::string& 
         if (candles[i].OpenTime().Ticks() > candles[i - 1].OpenTime().Ticks()) continue;
         throw ArgumentError(listName + " must be in ascending order of open time, each time once: the candle at " +
                             candles[i].OpenTime().ToRoundTripString() + " (index " + std::to_string(i) +
-                            ") does not come after the one at " + candles[i - 1].OpenTime().ToRoundTripString() +
-                            ".");
+                            ") does not come after the one at " + candles[i - 1].OpenTime().ToRoundTripString() + ".");
     }
 }
 

@@ -181,9 +181,9 @@ TEST(BacktestTest, CandlesOutOfTimeOrderOrAtOneTimeAreRefused) {
         {fourHours, {MakeBar(1, 1, 1, 1, 1, 0, fourHours), MakeBar(0, 1, 1, 1, 1, 0, fourHours)}}};
     EXPECT_EQ(testing::MessageOf<ArgumentError>([&] { (void)Backtest(chart, nullptr, &others).Run(strategy); }),
               "<no error>");
-    EXPECT_EQ(testing::MessageOf<ArgumentError>(
-                  [&] { (void)Backtest(chart, nullptr, &others).Run(CompareStrategy(SmaRef(1, fourHours), 0, 1e9)); })
-                  .rfind("The 4h candles must be in ascending order of open time", 0),
+    EXPECT_EQ(testing::MessageOf<ArgumentError>([&] {
+                  (void)Backtest(chart, nullptr, &others).Run(CompareStrategy(SmaRef(1, fourHours), 0, 1e9));
+              }).rfind("The 4h candles must be in ascending order of open time", 0),
               0u);
 }
 
