@@ -14,11 +14,9 @@ namespace tavlin {
 void CandleColumns::Allocate(std::size_t size, unsigned columns) {
     size_ = size;
     if (size == 0) return;
-    timeBuffer_ = detail::Workspace(size * sizeof(DateTime));
-    times_ = reinterpret_cast<DateTime*>(timeBuffer_.Data());
+    times_ = reinterpret_cast<DateTime*>(timeBuffer_.emplace(size * sizeof(DateTime)).Data());
     const std::size_t columnCount = static_cast<std::size_t>(std::popcount(columns));
-    buffer_ = detail::Workspace(size * columnCount * sizeof(double));
-    double* next = buffer_.Doubles();
+    double* next = buffer_.emplace(size * columnCount * sizeof(double)).Doubles();
     for (unsigned column = 0; column < 5; ++column) {
         if ((columns & (1u << column)) != 0) {
             columns_[column] = next;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "core/time/DateTime.h"
 #include "indicators/service/CandleRange.h"
@@ -63,7 +64,7 @@ public:
     }
 
     CandleColumns(CandleColumns&&) noexcept = default;
-    CandleColumns& operator=(CandleColumns&&) noexcept = default;
+    CandleColumns& operator=(CandleColumns&&) = delete;
 
     std::size_t Size() const { return size_; }
     const DateTime* Times() const { return times_; }
@@ -129,8 +130,8 @@ private:
 
     std::size_t size_ = 0;
     // Declared in the order of allocation, so that they are released in reverse.
-    detail::Workspace timeBuffer_;
-    detail::Workspace buffer_;
+    std::optional<detail::Workspace> timeBuffer_;
+    std::optional<detail::Workspace> buffer_;
     DateTime* times_ = nullptr;
     double* columns_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
