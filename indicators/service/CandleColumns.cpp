@@ -40,6 +40,37 @@ void CandleColumns::SortByTime() {
     }
 }
 
+void CandleColumns::NoteQuoteChecks() {
+    std::uint64_t largest = 0;
+    for (const double* column : columns_) {
+        if (column == nullptr) continue;
+        for (std::size_t i = 0; i < size_; ++i) largest = std::max(largest, Magnitude(column[i]));
+    }
+    finiteQuotes_ = largest < Magnitude(DecimalLimit);
+    for (std::size_t i = 1; i < size_ && ascending_; ++i) ascending_ = times_[i].Ticks() >= times_[i - 1].Ticks();
+}
+
+CandleColumns CandleColumns::Borrow(bool checkAsQuotes) const {
+    if (checkAsQuotes && !finiteQuotes_) ThrowOverflow();
+    CandleColumns view;
+    view.size_ = size_;
+    view.finiteQuotes_ = finiteQuotes_;
+    view.ascending_ = ascending_;
+    if (checkAsQuotes && !ascending_) {
+        // The quote list comes in time order: a copy of its own, sorted.
+        view.Allocate(size_, All);
+        std::copy(times_, times_ + size_, view.times_);
+        for (std::size_t column = 0; column < 5; ++column) {
+            std::copy(columns_[column], columns_[column] + size_, view.columns_[column]);
+        }
+        view.SortByTime();
+        return view;
+    }
+    view.times_ = times_;
+    std::copy(std::begin(columns_), std::end(columns_), std::begin(view.columns_));
+    return view;
+}
+
 void CandleColumns::ThrowOverflow() { throw OverflowError("Value was either too large or too small for a Decimal."); }
 
 }  // namespace tavlin

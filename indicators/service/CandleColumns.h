@@ -63,6 +63,21 @@ public:
         }
     }
 
+    // Every column of the candles as given, copied once to serve every indicator of one backtest run or
+    // chart (see SharedCandleColumns).
+    template <CandleRange R>
+    static CandleColumns Shared(const R& candles) {
+        CandleColumns result;
+        result.Fill<All, false>(candles);
+        result.NoteQuoteChecks();
+        return result;
+    }
+
+    // Columns that borrow this one's arrays, for one indicator call: the quote list when checkAsQuotes
+    // (the same checks and order as Quotes, so OverflowError or a sorted copy as there), else as given.
+    // Only for columns made by Shared, which must outlive what this returns.
+    CandleColumns Borrow(bool checkAsQuotes) const;
+
     CandleColumns(CandleColumns&&) noexcept = default;
     CandleColumns& operator=(CandleColumns&&) = delete;
 
@@ -80,6 +95,8 @@ private:
 
     void Allocate(std::size_t size, unsigned columns);
     void SortByTime();
+    // Whether the rows would pass as quotes and come in time order, worked out once for Borrow.
+    void NoteQuoteChecks();
     [[noreturn]] static void ThrowOverflow();
 
     static std::uint64_t Magnitude(double value) {
@@ -129,6 +146,8 @@ private:
     }
 
     std::size_t size_ = 0;
+    bool finiteQuotes_ = true;
+    bool ascending_ = true;
     // Declared in the order of allocation, so that they are released in reverse.
     std::optional<detail::Workspace> timeBuffer_;
     std::optional<detail::Workspace> buffer_;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "api_contracts/market/CandleDto.h"
@@ -316,7 +317,7 @@ void Backtest::AddIndicatorSeries(SeriesDictionary& dictionary, const std::strin
 }
 
 void Backtest::ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
-                             const std::vector<CandleDto>& candles, const std::string& cacheKey) const {
+                             CandleList candles, const std::string& cacheKey) const {
     if (seriesCache_ == nullptr) {
         AddIndicatorSeries(dictionary, label, indicator.Compute(candles));
         return;
@@ -404,12 +405,20 @@ Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy
     const std::vector<CandleDto>& candles = *candles_;
     PreparedSeries series;
     AddPriceSeries(series.Chart, candles);
+    // The chart's columns are copied once for all its indicators, when the first one needs them.
+    std::optional<CandleColumns> chartColumns;
+    std::unordered_map<TavlinTimeframe, CandleColumns> timeframeColumns;
     for (const auto& [indicator, timeframe] : strategy.RequiredSeries()) {
         if (!indicator) continue;
         const std::string label = indicator->Label();
         if (!timeframe) {
             if (series.Chart.contains(label)) continue;
-            ComputeSeries(series.Chart, *indicator, label, candles, label);
+            if (seriesCache_ != nullptr && seriesCache_->contains(label)) {
+                ComputeSeries(series.Chart, *indicator, label, candles, label);
+                continue;
+            }
+            if (!chartColumns) chartColumns.emplace(CandleColumns::Shared(candles));
+            ComputeSeries(series.Chart, *indicator, label, CandleList(candles).WithColumns(&*chartColumns), label);
             continue;
         }
         if (timeframeCandles_ == nullptr) continue;
@@ -422,7 +431,16 @@ Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy
         }
         SeriesDictionary& dictionary = series.Timeframes[*timeframe];
         if (dictionary.contains(label)) continue;
-        ComputeSeries(dictionary, *indicator, label, other->second, label + "@" + timeframe->Value());
+        const std::string cacheKey = label + "@" + timeframe->Value();
+        if (seriesCache_ != nullptr && seriesCache_->contains(cacheKey)) {
+            ComputeSeries(dictionary, *indicator, label, other->second, cacheKey);
+            continue;
+        }
+        auto columns = timeframeColumns.find(*timeframe);
+        if (columns == timeframeColumns.end()) {
+            columns = timeframeColumns.try_emplace(*timeframe, CandleColumns::Shared(other->second)).first;
+        }
+        ComputeSeries(dictionary, *indicator, label, CandleList(other->second).WithColumns(&columns->second), cacheKey);
     }
     return series;
 }

@@ -12,6 +12,7 @@
 #include "backtesting/engine/run/PendingEntryOrder.h"
 #include "backtesting/strategy/evaluation/BarContext.h"
 #include "core/market/TavlinTimeframe.h"
+#include "indicators/catalogue/CandleList.h"
 #include "indicators/service/IndicatorPointList.h"
 
 namespace tavlin {
@@ -101,7 +102,7 @@ private:
     bool WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const;
     // Computes the indicator (or takes its points from the series cache) and files its series.
     void ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
-                       const std::vector<CandleDto>& candles, const std::string& cacheKey) const;
+                       CandleList candles, const std::string& cacheKey) const;
 
     const std::vector<CandleDto>* candles_;
     PointsCache* seriesCache_;
