@@ -34,12 +34,12 @@ const TavlinTimeframe& TimeframeOf(const CandleDto& candle) {
 // Every bar is paired with the indicator value of the same position, and the indicators put their
 // points in time order: a list out of that order, or with two candles at one time, would pair bars with
 // other bars' values without a word.
-void RequireTimeOrder(const std::vector<CandleDto>& candles, const std::string& listName) {
-    for (std::size_t i = 1; i < candles.size(); ++i) {
-        if (candles[i].OpenTime().Ticks() > candles[i - 1].OpenTime().Ticks()) continue;
+void RequireTimeOrder(const DateTime* times, std::size_t count, const std::string& listName) {
+    for (std::size_t i = 1; i < count; ++i) {
+        if (times[i].Ticks() > times[i - 1].Ticks()) continue;
         throw ArgumentError(listName + " must be in ascending order of open time, each time once: the candle at " +
-                            candles[i].OpenTime().ToRoundTripString() + " (index " + std::to_string(i) +
-                            ") does not come after the one at " + candles[i - 1].OpenTime().ToRoundTripString() + ".");
+                            times[i].ToRoundTripString() + " (index " + std::to_string(i) +
+                            ") does not come after the one at " + times[i - 1].ToRoundTripString() + ".");
     }
 }
 
@@ -92,23 +92,19 @@ private:
     double approximateHours_ = 0;
 };
 
-// The five price series, read from the candles in one pass.
-void AddPriceSeries(SeriesDictionary& dictionary, const std::vector<CandleDto>& candles) {
-    const std::size_t count = candles.size();
-    SeriesValues close(count), open(count), high(count), low(count), volume(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const CandleDto& candle = candles[i];
-        close[i] = candle.Close();
-        open[i] = candle.Open();
-        high[i] = candle.High();
-        low[i] = candle.Low();
-        volume[i] = candle.Volume();
-    }
-    dictionary[PriceSeries::KeyFor(PriceSeries::Close())] = std::move(close);
-    dictionary[PriceSeries::KeyFor(PriceSeries::Open())] = std::move(open);
-    dictionary[PriceSeries::KeyFor(PriceSeries::High())] = std::move(high);
-    dictionary[PriceSeries::KeyFor(PriceSeries::Low())] = std::move(low);
-    dictionary[PriceSeries::KeyFor(PriceSeries::Volume())] = std::move(volume);
+// The five price series, from the columns of the candles.
+void AddPriceSeries(SeriesDictionary& dictionary, const CandleColumns& columns) {
+    const std::size_t count = columns.Size();
+    const auto series = [count](const double* column) { return SeriesValues(column, column + count); };
+    dictionary[PriceSeries::KeyFor(PriceSeries::Close())] = series(columns.CloseColumn());
+    dictionary[PriceSeries::KeyFor(PriceSeries::Open())] = series(columns.OpenColumn());
+    dictionary[PriceSeries::KeyFor(PriceSeries::High())] = series(columns.HighColumn());
+    dictionary[PriceSeries::KeyFor(PriceSeries::Low())] = series(columns.LowColumn());
+    dictionary[PriceSeries::KeyFor(PriceSeries::Volume())] = series(columns.VolumeColumn());
+}
+
+std::shared_ptr<const std::vector<DateTime>> OpenTimes(const DateTime* times, std::size_t count) {
+    return std::make_shared<const std::vector<DateTime>>(times, times + count);
 }
 
 std::shared_ptr<const std::vector<DateTime>> OpenTimes(const std::vector<CandleDto>& candles) {
@@ -401,12 +397,12 @@ struct Backtest::RunState {
     BarLength FundingLength;
 };
 
-Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy) const {
+Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy,
+                                                        const CandleColumns& chartColumns) const {
     const std::vector<CandleDto>& candles = *candles_;
     PreparedSeries series;
-    AddPriceSeries(series.Chart, candles);
-    // The chart's columns are copied once for all its indicators, when the first one needs them.
-    std::optional<CandleColumns> chartColumns;
+    AddPriceSeries(series.Chart, chartColumns);
+    // The columns of another timeframe's candles, copied once for all its indicators.
     std::unordered_map<TavlinTimeframe, CandleColumns> timeframeColumns;
     for (const auto& [indicator, timeframe] : strategy.RequiredSeries()) {
         if (!indicator) continue;
@@ -417,15 +413,16 @@ Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy
                 ComputeSeries(series.Chart, *indicator, label, candles, label);
                 continue;
             }
-            if (!chartColumns) chartColumns.emplace(CandleColumns::Shared(candles));
-            ComputeSeries(series.Chart, *indicator, label, CandleList(candles).WithColumns(&*chartColumns), label);
+            ComputeSeries(series.Chart, *indicator, label, CandleList(candles).WithColumns(&chartColumns), label);
             continue;
         }
         if (timeframeCandles_ == nullptr) continue;
         const auto other = timeframeCandles_->find(*timeframe);
         if (other == timeframeCandles_->end() || other->second.empty()) continue;
         if (!series.Indexes.contains(*timeframe)) {
-            RequireTimeOrder(other->second, "The " + timeframe->Value() + " candles");
+            const CandleColumns& columns =
+                timeframeColumns.try_emplace(*timeframe, CandleColumns::Shared(other->second)).first->second;
+            RequireTimeOrder(columns.Times(), columns.Size(), "The " + timeframe->Value() + " candles");
             series.Indexes.emplace(*timeframe, BuildTimeframeIndex(candles, other->second));
             series.Timeframes.emplace(*timeframe, SeriesDictionary{});
         }
@@ -436,11 +433,8 @@ Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy
             ComputeSeries(dictionary, *indicator, label, other->second, cacheKey);
             continue;
         }
-        auto columns = timeframeColumns.find(*timeframe);
-        if (columns == timeframeColumns.end()) {
-            columns = timeframeColumns.try_emplace(*timeframe, CandleColumns::Shared(other->second)).first;
-        }
-        ComputeSeries(dictionary, *indicator, label, CandleList(other->second).WithColumns(&columns->second), cacheKey);
+        ComputeSeries(dictionary, *indicator, label,
+                      CandleList(other->second).WithColumns(&timeframeColumns.at(*timeframe)), cacheKey);
     }
     return series;
 }
@@ -564,10 +558,11 @@ std::optional<OpenPositionInfo> Backtest::ReportOpenPosition(const RunState& sta
                             last.OpenTime(),    last.Close(),       unrealized,          position.EntryFee};
 }
 
-BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepared) const {
+BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepared,
+                                                         const CandleColumns& chartColumns) const {
     // The evaluated series go to the result as they are, beside one time list per candle list.
     BacktestResult::SeriesMap series;
-    const auto times = OpenTimes(*candles_);
+    const auto times = OpenTimes(chartColumns.Times(), chartColumns.Size());
     for (auto& [key, values] : prepared.Chart) {
         series.emplace(key, SeriesPointList(times, std::make_shared<const SeriesValues>(std::move(values))));
     }
@@ -585,9 +580,11 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     const std::vector<CandleDto>& candles = *candles_;
     const double capital = strategy.InitialCapital;
     if (candles.empty()) return BacktestResult({}, {}, std::nullopt, {}, {}, capital, capital);
-    RequireTimeOrder(candles, "The candles");
+    // One pass over the candles, for the price series, the indicators and the open times alike.
+    const CandleColumns chartColumns = CandleColumns::Shared(candles);
+    RequireTimeOrder(chartColumns.Times(), chartColumns.Size(), "The candles");
 
-    PreparedSeries prepared = ComputeAllIndicators(strategy);
+    PreparedSeries prepared = ComputeAllIndicators(strategy, chartColumns);
     BarContext context;
     context.Candles = &candles;
     context.Series = &prepared.Chart;
@@ -612,7 +609,7 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
 
     std::optional<OpenPositionInfo> openPosition = ReportOpenPosition(state);
     std::vector<EquityPoint> benchmark = BuildBenchmark(candles, strategy, state.Trades, openPosition);
-    BacktestResult::SeriesMap series = BuildIndicatorSeries(prepared);
+    BacktestResult::SeriesMap series = BuildIndicatorSeries(prepared, chartColumns);
     const double finalEquity = state.Equity.back().Equity;
     return BacktestResult(std::move(state.Trades), std::move(state.Equity), std::move(openPosition),
                           std::move(benchmark), std::move(series), capital, finalEquity);

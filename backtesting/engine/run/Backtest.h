@@ -74,7 +74,7 @@ private:
 
     // The price series and every series the strategy's conditions read, with the index maps of the other
     // timeframes.
-    PreparedSeries ComputeAllIndicators(const Strategy& strategy) const;
+    PreparedSeries ComputeAllIndicators(const Strategy& strategy, const CandleColumns& chartColumns) const;
 
     // The steps of one bar, in their order.
     // 1. The pending entry order fills, waits or expires.
@@ -95,7 +95,7 @@ private:
     // The position still open after the last candle, not closed.
     std::optional<OpenPositionInfo> ReportOpenPosition(const RunState& state) const;
     // Every chart series under its key, every series of another timeframe under key@code.
-    BacktestResult::SeriesMap BuildIndicatorSeries(PreparedSeries& prepared) const;
+    BacktestResult::SeriesMap BuildIndicatorSeries(PreparedSeries& prepared, const CandleColumns& chartColumns) const;
 
     // The finer candles of the chart candle's own period; false without finer candles.
     template <class TVisit>
