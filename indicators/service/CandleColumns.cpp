@@ -40,16 +40,6 @@ void CandleColumns::SortByTime() {
     }
 }
 
-void CandleColumns::NoteQuoteChecks() {
-    std::uint64_t largest = 0;
-    for (const double* column : columns_) {
-        if (column == nullptr) continue;
-        for (std::size_t i = 0; i < size_; ++i) largest = std::max(largest, Magnitude(column[i]));
-    }
-    finiteQuotes_ = largest < Magnitude(DecimalLimit);
-    for (std::size_t i = 1; i < size_ && ascending_; ++i) ascending_ = times_[i].Ticks() >= times_[i - 1].Ticks();
-}
-
 CandleColumns CandleColumns::Borrow(bool checkAsQuotes) const {
     if (checkAsQuotes && !finiteQuotes_) ThrowOverflow();
     CandleColumns view;

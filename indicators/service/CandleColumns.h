@@ -68,8 +68,7 @@ public:
     template <CandleRange R>
     static CandleColumns Shared(const R& candles) {
         CandleColumns result;
-        result.Fill<All, false>(candles);
-        result.NoteQuoteChecks();
+        result.Fill<All, true, false>(candles);
         return result;
     }
 
@@ -95,15 +94,15 @@ private:
 
     void Allocate(std::size_t size, unsigned columns);
     void SortByTime();
-    // Whether the rows would pass as quotes and come in time order, worked out once for Borrow.
-    void NoteQuoteChecks();
     [[noreturn]] static void ThrowOverflow();
 
     static std::uint64_t Magnitude(double value) {
         return std::bit_cast<std::uint64_t>(value) & 0x7FFF'FFFF'FFFF'FFFFu;
     }
 
-    template <unsigned Columns, bool Check, class R>
+    // Check: whether the rows pass as quotes and come in time order is worked out on the way; Quotes
+    // (Apply) then raises the overflow error or sorts, Shared keeps the answers for Borrow.
+    template <unsigned Columns, bool Check, bool Apply = Check, class R>
     void Fill(const R& candles) {
         Allocate(static_cast<std::size_t>(std::ranges::size(candles)), Columns);
         DateTime* const times = times_;
@@ -139,10 +138,12 @@ private:
             if constexpr ((Columns & Volume) != 0) volume[i] = v;
             ++i;
         }
-        if constexpr (Check) {
-            if (largest >= Magnitude(DecimalLimit)) ThrowOverflow();
+        finiteQuotes_ = largest < Magnitude(DecimalLimit);
+        ascending_ = ascending;
+        if constexpr (Apply) {
+            if (!finiteQuotes_) ThrowOverflow();
+            if (!ascending) SortByTime();
         }
-        if (!ascending) SortByTime();
     }
 
     std::size_t size_ = 0;
