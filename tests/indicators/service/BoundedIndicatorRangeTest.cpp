@@ -39,6 +39,9 @@ const Output outputs[] = {
     {"Stochastic %D", 0, 100, [](const Candles& c) { return Component(IndicatorService::Stochastic(c, 14, 3), 1); }},
     {"StochRSI %K", 0, 100, [](const Candles& c) { return Component(IndicatorService::StochRsi(c, 14, 14, 3), 0); }},
     {"StochRSI %D", 0, 100, [](const Candles& c) { return Component(IndicatorService::StochRsi(c, 14, 14, 3), 1); }},
+    {"Tide RSI", 0, 100, [](const Candles& c) { return Component(IndicatorService::TavlinTide(c, 9, 12, 3), 3); }},
+    {"Tide StochK", 0, 100, [](const Candles& c) { return Component(IndicatorService::TavlinTide(c, 9, 12, 3), 4); }},
+    {"Tide StochD", 0, 100, [](const Candles& c) { return Component(IndicatorService::TavlinTide(c, 9, 12, 3), 5); }},
 };
 
 const Output& OutputNamed(const std::string& name) {
@@ -133,6 +136,12 @@ TEST(BoundedIndicatorRangeTest, SteadyWindowsLandExactlyOnTheBounds) {
         {"StochRSI %D", Shape::Falling, true, 0},
         {"StochRSI %K", Shape::Flat, true, 0},
         {"StochRSI %D", Shape::Flat, true, 0},
+        {"Tide StochK", Shape::Rising, true, 100},
+        {"Tide StochD", Shape::Rising, true, 100},
+        {"Tide StochK", Shape::Falling, true, 0},
+        {"Tide StochD", Shape::Falling, true, 0},
+        {"Tide RSI", Shape::Rising, false, 100},
+        {"Tide RSI", Shape::Falling, false, 0},
     };
     constexpr std::size_t kStretch = 80;  // longer than every warm-up and window above
     for (const Case& c : cases) {
