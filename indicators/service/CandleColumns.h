@@ -64,7 +64,7 @@ public:
     }
 
     // Every column of the candles as given, copied once to serve every indicator of one backtest run or
-    // chart (see SharedCandleColumns).
+    // chart: each call borrows them (Borrow, CandleList::WithColumns) instead of copying its own.
     template <CandleRange R>
     static CandleColumns Shared(const R& candles) {
         CandleColumns result;
