@@ -70,17 +70,39 @@ inline double Clamp(double value, double low, double high) {
 }
 inline double Clamp100(double value) { return Clamp(value, 0.0, 100.0); }
 
+// Rounding residue only ever moves a value by far less than this on the 0 .. 100 scale: values farther
+// from both bounds need no second look, which keeps the check off the common path.
+inline constexpr double kNearBound = 1e-6;
+inline bool NearABound(double value) { return !(value > kNearBound && value < 100.0 - kNearBound); }
+
 // Where x lies between lowest and highest, 0 .. 100: exactly 100 at the top, where the division need not
-// give it back.
+// give it back, and 0 at the bottom, which it gives exactly; held to the scale for a close outside its
+// candle's range. Selects, no branches: in a trend the value sits on a bound for bar after bar.
 inline double PositionInRange(double x, double lowest, double range, double highest) {
-    return Clamp100(x >= highest ? 100.0 : 100.0 * (x - lowest) / range);
+    const double value = 100.0 * (x - lowest) / range;
+    return Clamp100(x >= highest ? 100.0 : value);
+}
+
+// The mean of a window of p values on the 0 .. 100 scale, from its running sum: exactly a bound where
+// every value of the window is at it, and never beyond the bounds. Short windows (the smoothing of a
+// stochastic) are looked at on every bar, without a branch; longer ones only near a bound.
+inline double PercentMean(const double* window, std::size_t p, double mean) {
+    if (p > 4 && !NearABound(mean)) return mean;
+    bool allLow = true;
+    bool allHigh = true;
+    for (std::size_t j = 0; j < p; ++j) {
+        allLow &= window[j] == 0;
+        allHigh &= window[j] == 100;
+    }
+    const double held = Clamp100(mean);
+    return allLow ? 0.0 : allHigh ? 100.0 : held;
 }
 
 }  // namespace detail
 
 // The simple average of a series on the 0 .. 100 scale: exactly 0 or 100 over a window all at that
 // bound, and never beyond the bounds, whatever rounding the running sum carries from earlier windows.
-// Inside the bounds it is Sma bit for bit.
+// Away from the bounds it is Sma bit for bit.
 template <class TOut>
 void PercentSma(const double* x, std::size_t n, std::size_t p, TOut&& out) {
     std::size_t i = 0;
@@ -88,22 +110,9 @@ void PercentSma(const double* x, std::size_t n, std::size_t p, TOut&& out) {
     const double weight = 1.0 / static_cast<double>(p);
     double sum = 0;
     std::size_t untilFresh = 0;
-    std::size_t zeros = 0;
-    std::size_t hundreds = 0;
-    for (std::size_t j = 0; j < i; ++j) {
-        zeros += x[j] == 0;
-        hundreds += x[j] == 100;
-    }
     for (; i < n; ++i) {
-        zeros += x[i] == 0;
-        hundreds += x[i] == 100;
-        if (i >= p) {
-            zeros -= x[i - p] == 0;
-            hundreds -= x[i - p] == 100;
-        }
         sum = RollSum(x, i, p, sum, untilFresh);
-        const double mean = zeros == p ? 0.0 : hundreds == p ? 100.0 : detail::Clamp100(sum * weight);
-        out(i, mean);
+        out(i, detail::PercentMean(x + (i + 1 - p), p, sum * weight));
     }
 }
 
@@ -153,7 +162,7 @@ void Rsi(const double* close, std::size_t n, std::size_t p, TOut&& out) {
     loss /= length;
     // 100 - 100 / (1 + gain / loss), in the form that keeps small values exact; no loss at all is 100.
     // No gain at all gives exactly 0 already; the division can round just beyond 100.
-    const auto value = [](double g, double l) { return l == 0 ? 100.0 : detail::Clamp100(100.0 * g / (g + l)); };
+    const auto value = [](double g, double l) { return l == 0 ? 100.0 : std::min(100.0 * g / (g + l), 100.0); };
     out(i++, value(gain, loss));
     const double weight = 1.0 / length;
     for (; i < n; ++i) {
@@ -192,24 +201,22 @@ void Mfi(const double* high, const double* low, const double* close, const doubl
     double negative = 0;
     std::size_t upFresh = 0;
     std::size_t downFresh = 0;
-    // Counted apart so that a window without any falling bar gives exactly 100, and one without any
-    // rising bar exactly 0, whatever rounding is left in the running sums.
+    // Counted apart so that a window without any falling bar gives exactly 100, whatever rounding is
+    // left in the running sum; near 0, a window without any rising bar is exactly 0.
     std::size_t falling = 0;
-    std::size_t rising = 0;
-    for (std::size_t j = 1; j < p; ++j) {
-        falling += down[j] != 0;
-        rising += up[j] != 0;
-    }
+    for (std::size_t j = 1; j < p; ++j) falling += down[j] != 0;
     for (; i < n; ++i) {
         falling += down[i] != 0;
-        rising += up[i] != 0;
-        if (i > p) {
-            falling -= down[i - p] != 0;
-            rising -= up[i - p] != 0;
-        }
+        if (i > p) falling -= down[i - p] != 0;
         positive = RollSum(up, i, p, positive, upFresh);
         negative = RollSum(down, i, p, negative, downFresh);
-        out(i, falling == 0 ? 100.0 : rising == 0 ? 0.0 : detail::Clamp100(100.0 * positive / (positive + negative)));
+        double value = falling == 0 ? 100.0 : 100.0 * positive / (positive + negative);
+        if (falling != 0 && detail::NearABound(value)) {
+            bool rising = false;
+            for (std::size_t j = i + 1 - p; j <= i; ++j) rising |= up[j] != 0;
+            value = rising ? detail::Clamp100(value) : 0.0;
+        }
+        out(i, value);
     }
 }
 
@@ -314,15 +321,16 @@ void Adx(const double* high, const double* low, const double* close, std::size_t
             minus += (d - minus) * weight;
         }
         const double scale = range == 0 ? 0.0 : 100.0 / range;
-        // A directional movement never exceeds its true range: a movement equal to the range is 100
-        // exactly, which the scaling need not give back.
-        const double plusDi = plus == range && range != 0 ? 100.0 : detail::Clamp100(plus * scale);
-        const double minusDi = minus == range && range != 0 ? 100.0 : detail::Clamp100(minus * scale);
+        // A directional movement never exceeds its true range: near 100 (rare), a movement equal to the
+        // range is 100 exactly, which the scaling need not give back, and nothing passes 100.
+        double plusDi = plus * scale;
+        double minusDi = minus * scale;
+        if (plusDi > 100.0 - detail::kNearBound) plusDi = plus == range ? 100.0 : std::min(plusDi, 100.0);
+        if (minusDi > 100.0 - detail::kNearBound) minusDi = minus == range ? 100.0 : std::min(minusDi, 100.0);
         // |+DI - -DI| / (+DI + -DI) with the common range cancelled; one side alone is 100 exactly.
         const double total = plus + minus;
-        const double dx = total == 0 || range == 0  ? 0.0
-                          : plus == 0 || minus == 0 ? 100.0
-                                                    : detail::Clamp100(100.0 * std::fabs(plus - minus) / total);
+        double dx = total == 0 || range == 0 ? 0.0 : 100.0 * std::fabs(plus - minus) / total;
+        if (dx > 100.0 - detail::kNearBound) dx = plus == 0 || minus == 0 ? 100.0 : std::min(dx, 100.0);
         if (i < 2 * p - 1) {
             dxSum += dx;
         } else if (i == 2 * p - 1) {
@@ -330,7 +338,7 @@ void Adx(const double* high, const double* low, const double* close, std::size_t
         } else {
             average += (dx - average) * weight;
         }
-        out(i, detail::Clamp100(average), plusDi, minusDi);
+        out(i, std::min(average, 100.0), plusDi, minusDi);
     }
 }
 
