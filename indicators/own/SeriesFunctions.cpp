@@ -144,19 +144,17 @@ void StochOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut ou
 }
 
 void KeepPercentBounds(SeriesView series, std::size_t n, std::size_t p, SeriesOut average) {
-    std::size_t zeros = 0;
-    std::size_t hundreds = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool present = series.present[i] != 0;
-        zeros += present && series.values[i] == 0;
-        hundreds += present && series.values[i] == 100;
-        if (i >= p) {
-            zeros -= series.present[i - p] != 0 && series.values[i - p] == 0;
-            hundreds -= series.present[i - p] != 0 && series.values[i - p] == 100;
+    for (std::size_t i = p - 1; i < n; ++i) {
+        if (average.present[i] == 0 || !kernels::detail::NearABound(average.values[i])) continue;
+        // A present average has a window without empty slots.
+        bool allLow = true;
+        bool allHigh = true;
+        for (std::size_t j = i + 1 - p; j <= i; ++j) {
+            allLow &= series.values[j] == 0;
+            allHigh &= series.values[j] == 100;
         }
-        if (average.present[i] == 0) continue;
-        const double value = average.values[i];
-        average.values[i] = zeros == p ? 0.0 : hundreds == p ? 100.0 : kernels::detail::Clamp100(value);
+        const double held = kernels::detail::Clamp100(average.values[i]);
+        average.values[i] = allLow ? 0.0 : allHigh ? 100.0 : held;
     }
 }
 
