@@ -7,8 +7,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
+#include <algorithm>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "client_core/api/TavlinApiService.h"
 #include "client_core/http/ApiHttpHandler.h"
@@ -153,10 +155,23 @@ void BM_ApiServiceGetTickers(benchmark::State& state) {
 
 // Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true so that all three see
 // the same machine load.
-BENCHMARK(BM_BareNetworkAccessManager)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Pipeline)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ApiServiceGetTickers)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PipelineWithoutNetwork)->Unit(benchmark::kMicrosecond);
+// On a shared, busy machine the fastest repetition is the steadiest figure of what a request costs.
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+BENCHMARK(BM_BareNetworkAccessManager)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Pipeline)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ApiServiceGetTickers)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PipelineWithoutNetwork)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 }  // namespace tavlin::testing
