@@ -2,7 +2,7 @@
 
 namespace tavlin {
 
-QCoro::Task<AsyncGate::Lease> AsyncGate::EnterAsync(CancellationToken token) {
+QCoro::Task<AsyncGate::Lease> AsyncGate::EnterAsync(std::stop_token token) {
     auto waiting = slot_.WaitAsync(std::move(token));
     co_await waiting;
     co_return Lease(this);

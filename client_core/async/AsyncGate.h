@@ -1,12 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 #include <utility>
 
 #include <qcoro/qcorotask.h>
 
 #include "client_core/async/AsyncSemaphore.h"
-#include "client_core/async/CancellationToken.h"
 
 namespace tavlin {
 
@@ -47,14 +47,14 @@ public:
     AsyncGate() : slot_(1, 1) {}
 
     QCoro::Task<> WaitAsync() { return slot_.WaitAsync(); }
-    // Throws OperationCanceledError when the token is canceled first; the gate is then not taken.
-    QCoro::Task<> WaitAsync(CancellationToken token) { return slot_.WaitAsync(std::move(token)); }
+    // Throws OperationCanceledError when the token is stopped first; the gate is then not taken.
+    QCoro::Task<> WaitAsync(std::stop_token token) { return slot_.WaitAsync(std::move(token)); }
     // False when the time-out passed before the gate was handed over.
-    QCoro::Task<bool> WaitAsync(std::chrono::milliseconds timeout, CancellationToken token = {}) {
+    QCoro::Task<bool> WaitAsync(std::chrono::milliseconds timeout, std::stop_token token = {}) {
         return slot_.WaitAsync(timeout, std::move(token));
     }
     // Waits for the gate and hands it over as a lease.
-    QCoro::Task<Lease> EnterAsync(CancellationToken token = {});
+    QCoro::Task<Lease> EnterAsync(std::stop_token token = {});
 
     bool TryWait() { return slot_.TryWait(); }
     // Throws InvalidOperationError when nobody holds the gate.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -23,8 +24,8 @@ struct SemaphoreWaiter {
     WaitOutcome outcome = WaitOutcome::Pending;
     bool queued = false;
     DeadlineScheduler::Id timer = 0;
-    // Only the suspending thread writes it; it is undone when the waiter is destroyed.
-    CancellationRegistration registration;
+    // Only the suspending thread sets it; it is undone when the waiter is destroyed.
+    std::optional<CancellationCallback> registration;
 };
 
 struct SemaphoreState {
@@ -71,22 +72,23 @@ using detail::SemaphoreWaiter;
 using detail::WaitOutcome;
 
 bool AsyncSemaphore::Awaiter::await_suspend(std::coroutine_handle<> handle) {
-    if (token_.IsCancellationRequested()) {
+    if (token_.stop_requested()) {
         immediate_ = WaitOutcome::Canceled;
         return false;
     }
     auto waiter = std::make_shared<SemaphoreWaiter>(handle, ThreadResumer::ForCurrentThread());
     std::weak_ptr<SemaphoreState> weakState = state_;
     std::weak_ptr<SemaphoreWaiter> weakWaiter = waiter;
-    if (token_.CanBeCanceled()) {
-        // Registered before the waiter is queued, so a cancellation racing with us is never missed.
-        waiter->registration = token_.Register([weakState, weakWaiter] {
-            auto s = weakState.lock();
-            auto w = weakWaiter.lock();
-            if (s && w) {
-                detail::Complete(s, w, WaitOutcome::Canceled);
-            }
-        });
+    if (token_.stop_possible()) {
+        // Registered before the waiter is queued, so a cancellation racing with us is never missed;
+        // a token stopped already runs it here and now.
+        waiter->registration.emplace(token_, std::function<void()>([weakState, weakWaiter] {
+                                         auto s = weakState.lock();
+                                         auto w = weakWaiter.lock();
+                                         if (s && w) {
+                                             detail::Complete(s, w, WaitOutcome::Canceled);
+                                         }
+                                     }));
     }
     std::lock_guard lock(state_->mutex);
     if (waiter->outcome == WaitOutcome::Canceled) {
@@ -140,11 +142,11 @@ AsyncSemaphore::AsyncSemaphore(int initialCount, int maxCount) : state_(std::mak
 AsyncSemaphore::~AsyncSemaphore() = default;
 
 QCoro::Task<> AsyncSemaphore::WaitAsync() {
-    Awaiter awaiter(state_, std::nullopt, CancellationToken());
+    Awaiter awaiter(state_, std::nullopt, std::stop_token());
     co_await awaiter;
 }
 
-QCoro::Task<> AsyncSemaphore::WaitAsync(CancellationToken token) {
+QCoro::Task<> AsyncSemaphore::WaitAsync(std::stop_token token) {
     Awaiter awaiter(state_, std::nullopt, std::move(token));
     const WaitOutcome outcome = co_await awaiter;
     if (outcome == WaitOutcome::Canceled) {
@@ -152,7 +154,7 @@ QCoro::Task<> AsyncSemaphore::WaitAsync(CancellationToken token) {
     }
 }
 
-QCoro::Task<bool> AsyncSemaphore::WaitAsync(std::chrono::milliseconds timeout, CancellationToken token) {
+QCoro::Task<bool> AsyncSemaphore::WaitAsync(std::chrono::milliseconds timeout, std::stop_token token) {
     Awaiter awaiter(state_, timeout, std::move(token));
     const WaitOutcome outcome = co_await awaiter;
     if (outcome == WaitOutcome::Canceled) {

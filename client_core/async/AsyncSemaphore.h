@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include <qcoro/qcorotask.h>
 
-#include "client_core/async/CancellationToken.h"
+#include "client_core/async/Cancellation.h"
 
 namespace tavlin {
 
@@ -30,11 +31,11 @@ public:
 
     // Waits without a time limit.
     QCoro::Task<> WaitAsync();
-    // Throws OperationCanceledError when the token is canceled first (the slot is then not taken).
-    QCoro::Task<> WaitAsync(CancellationToken token);
+    // Throws OperationCanceledError when the token is stopped first (the slot is then not taken).
+    QCoro::Task<> WaitAsync(std::stop_token token);
     // False when the time-out passed first; a zero time-out only tries. Throws OperationCanceledError
-    // when the token is canceled first.
-    QCoro::Task<bool> WaitAsync(std::chrono::milliseconds timeout, CancellationToken token = {});
+    // when the token is stopped first.
+    QCoro::Task<bool> WaitAsync(std::chrono::milliseconds timeout, std::stop_token token = {});
 
     // Takes a slot when one is free and nobody is queued.
     bool TryWait();
@@ -50,7 +51,7 @@ public:
     class Awaiter {
     public:
         Awaiter(std::shared_ptr<detail::SemaphoreState> state, std::optional<std::chrono::milliseconds> timeout,
-                CancellationToken token)
+                std::stop_token token)
             : state_(std::move(state)), timeout_(timeout), token_(std::move(token)) {}
         bool await_ready() const noexcept { return false; }
         bool await_suspend(std::coroutine_handle<> handle);
@@ -59,7 +60,7 @@ public:
     private:
         std::shared_ptr<detail::SemaphoreState> state_;
         std::optional<std::chrono::milliseconds> timeout_;
-        CancellationToken token_;
+        std::stop_token token_;
         std::shared_ptr<detail::SemaphoreWaiter> waiter_;
         detail::WaitOutcome immediate_ = detail::WaitOutcome::Pending;
     };

@@ -2,11 +2,11 @@
 
 #include <chrono>
 #include <limits>
+#include <stop_token>
 
 #include <qcoro/qcorotask.h>
 
 #include "client_core/async/AsyncSemaphore.h"
-#include "client_core/async/CancellationToken.h"
 
 namespace tavlin {
 
@@ -22,12 +22,12 @@ public:
     void Set() { slots_.TryRelease(); }
 
     // True when a set arrived, false when the time-out passed first. Throws OperationCanceledError
-    // when the token is canceled first.
-    QCoro::Task<bool> WaitAsync(std::chrono::milliseconds timeout, CancellationToken token = {}) {
+    // when the token is stopped first.
+    QCoro::Task<bool> WaitAsync(std::chrono::milliseconds timeout, std::stop_token token = {}) {
         return slots_.WaitAsync(timeout, std::move(token));
     }
     // Waits without a time limit.
-    QCoro::Task<> WaitAsync(CancellationToken token = {}) { return slots_.WaitAsync(std::move(token)); }
+    QCoro::Task<> WaitAsync(std::stop_token token = {}) { return slots_.WaitAsync(std::move(token)); }
 
     // Takes a kept set without waiting.
     bool TryWait() { return slots_.TryWait(); }

@@ -2,34 +2,31 @@
 
 #include <utility>
 
-#include "client_core/async/CancellationState.h"
-#include "client_core/async/DeadlineScheduler.h"
-
 namespace tavlin {
 
-CancellationSource::CancellationSource() : state_(std::make_shared<detail::CancellationState>()) {}
+CancellationSource::CancellationSource(std::chrono::milliseconds timeout) { CancelAfter(timeout); }
 
-CancellationSource::CancellationSource(std::chrono::milliseconds timeout) : CancellationSource() {
-    CancelAfter(timeout);
-}
-
-CancellationSource CancellationSource::CreateLinked(const std::vector<CancellationToken>& tokens) {
-    CancellationSource source;
-    std::weak_ptr<detail::CancellationState> weak = source.state_;
+CancellationSource CancellationSource::CreateLinked(const std::vector<std::stop_token>& tokens) {
+    CancellationSource linked;
     for (const auto& token : tokens) {
-        source.links_.push_back(token.Register([weak] {
-            if (auto state = weak.lock()) {
-                state->Cancel();
-            }
-        }));
+        if (!token.stop_possible()) {
+            continue;
+        }
+        // A copy of the stop_source shares its state, so the link stays valid if `linked` moves.
+        linked.links_.push_back(std::make_unique<CancellationCallback>(
+            token, [source = linked.source_]() mutable { source.request_stop(); }));
     }
-    return source;
+    return linked;
 }
+
+CancellationSource::CancellationSource(CancellationSource&& other) noexcept
+    : source_(std::move(other.source_)), timer_(std::exchange(other.timer_, 0)), links_(std::move(other.links_)) {}
 
 CancellationSource& CancellationSource::operator=(CancellationSource&& other) noexcept {
     if (this != &other) {
         Detach();
-        state_ = std::move(other.state_);
+        source_ = std::move(other.source_);
+        timer_ = std::exchange(other.timer_, 0);
         links_ = std::move(other.links_);
     }
     return *this;
@@ -39,55 +36,24 @@ CancellationSource::~CancellationSource() { Detach(); }
 
 void CancellationSource::Detach() {
     links_.clear();
-    if (state_ == nullptr) {
-        return;
-    }
-    DeadlineScheduler::Id pendingTimer = 0;
-    {
-        std::lock_guard lock(state_->mutex);
-        pendingTimer = std::exchange(state_->timer, 0);
-    }
-    if (pendingTimer != 0) {
-        DeadlineScheduler::Instance().Cancel(pendingTimer);
-    }
-}
-
-CancellationToken CancellationSource::Token() const { return CancellationToken(state_); }
-
-bool CancellationSource::IsCancellationRequested() const { return state_ != nullptr && state_->canceled.load(); }
-
-void CancellationSource::Cancel() {
-    if (state_ != nullptr) {
-        state_->Cancel();
+    if (timer_ != 0) {
+        DeadlineScheduler::Instance().Cancel(std::exchange(timer_, 0));
     }
 }
 
 void CancellationSource::CancelAfter(std::chrono::milliseconds timeout) {
-    if (state_ == nullptr) {
-        return;
+    if (timer_ != 0) {
+        DeadlineScheduler::Instance().Cancel(std::exchange(timer_, 0));
     }
     if (timeout <= std::chrono::milliseconds::zero()) {
         Cancel();
         return;
     }
-    std::weak_ptr<detail::CancellationState> weak = state_;
-    const auto id = DeadlineScheduler::Instance().ScheduleAfter(timeout, [weak] {
-        if (auto state = weak.lock()) {
-            state->Cancel();
-        }
-    });
-    DeadlineScheduler::Id previous = 0;
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->canceled.load()) {
-            previous = id;
-        } else {
-            previous = std::exchange(state_->timer, id);
-        }
+    if (source_.stop_requested()) {
+        return;
     }
-    if (previous != 0) {
-        DeadlineScheduler::Instance().Cancel(previous);
-    }
+    timer_ =
+        DeadlineScheduler::Instance().ScheduleAfter(timeout, [source = source_]() mutable { source.request_stop(); });
 }
 
 }  // namespace tavlin

@@ -4,7 +4,8 @@
 
 namespace tavlin {
 
-// An operation stopped because its cancellation token was canceled (by its caller or by a time-out).
+// The operation was canceled: by its caller's token, or by a time limit (the HTTP request time limit
+// puts a TimeoutError inside).
 class OperationCanceledError : public TavlinError {
 public:
     OperationCanceledError() : TavlinError("The operation was canceled.") {}

@@ -11,11 +11,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "ProcessEvents.h"
 #include "client_core/async/AsyncGate.h"
 #include "client_core/async/CancellationSource.h"
 #include "client_core/async/OperationCanceledError.h"
 #include "core/errors/Errors.h"
-#include "tavlin_testing/QtEventLoop.h"
 
 namespace tavlin::testing {
 namespace {
@@ -28,7 +28,7 @@ QCoro::Task<> EnterAndRecord(AsyncGate* gate, std::vector<int>* order, int id) {
     order->push_back(id);
 }
 
-QCoro::Task<std::string> EnterOrReport(AsyncGate* gate, CancellationToken token) {
+QCoro::Task<std::string> EnterOrReport(AsyncGate* gate, std::stop_token token) {
     try {
         auto waiting = gate->WaitAsync(token);
         co_await waiting;
@@ -46,7 +46,6 @@ QCoro::Task<bool> EnterWithin(AsyncGate* gate, std::chrono::milliseconds timeout
 
 class AsyncGateTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureCoreApplication(); }
 };
 
 TEST_F(AsyncGateTest, HandsTheGateToWaitersInArrivalOrderWithoutOvertaking) {
@@ -88,35 +87,35 @@ TEST_F(AsyncGateTest, ACanceledWaiterLeavesTheQueueAndTheNextOneGetsTheGate) {
     ASSERT_TRUE(gate.TryWait());
     CancellationSource first;
     auto canceled = EnterOrReport(&gate, first.Token());
-    auto second = EnterOrReport(&gate, CancellationToken());
+    auto second = EnterOrReport(&gate, std::stop_token());
     EXPECT_EQ(gate.WaitingCount(), 2u);
 
     first.Cancel();
-    EXPECT_EQ(Await(canceled), "canceled");
+    EXPECT_EQ(RunTask(std::move(canceled)), "canceled");
     EXPECT_EQ(gate.WaitingCount(), 1u);
 
     gate.Release();
-    EXPECT_EQ(Await(second), "entered");
+    EXPECT_EQ(RunTask(std::move(second)), "entered");
     EXPECT_TRUE(gate.IsHeld());
     gate.Release();
 
     // An already canceled token never takes the gate, even an open one.
     CancellationSource done;
     done.Cancel();
-    EXPECT_EQ(Await(EnterOrReport(&gate, done.Token())), "canceled");
+    EXPECT_EQ(RunTask(EnterOrReport(&gate, done.Token())), "canceled");
     EXPECT_FALSE(gate.IsHeld());
 }
 
 TEST_F(AsyncGateTest, AWaitWithATimeOutGivesUpOrEntersWhenReleasedInTime) {
     AsyncGate gate;
     ASSERT_TRUE(gate.TryWait());
-    EXPECT_FALSE(Await(EnterWithin(&gate, 0ms)));
-    EXPECT_FALSE(Await(EnterWithin(&gate, 30ms)));
+    EXPECT_FALSE(RunTask(EnterWithin(&gate, 0ms)));
+    EXPECT_FALSE(RunTask(EnterWithin(&gate, 30ms)));
     EXPECT_EQ(gate.WaitingCount(), 0u);
 
     auto patient = EnterWithin(&gate, 10s);
     gate.Release();
-    EXPECT_TRUE(Await(patient));
+    EXPECT_TRUE(RunTask(std::move(patient)));
     EXPECT_TRUE(gate.IsHeld());
     gate.Release();
 }
@@ -129,11 +128,11 @@ QCoro::Task<> HoldThenThrow(AsyncGate* gate) {
 
 TEST_F(AsyncGateTest, ALeaseReleasesTheGateWhenItsScopeEndsAlsoByAnError) {
     AsyncGate gate;
-    EXPECT_THROW(Await(HoldThenThrow(&gate)), std::runtime_error);
+    EXPECT_THROW(RunTask(HoldThenThrow(&gate)), std::runtime_error);
     EXPECT_FALSE(gate.IsHeld());
 
     auto entering = gate.EnterAsync();
-    AsyncGate::Lease lease = Await(entering);
+    AsyncGate::Lease lease = RunTask(std::move(entering));
     EXPECT_TRUE(lease.Holds());
     EXPECT_TRUE(gate.IsHeld());
     AsyncGate::Lease moved = std::move(lease);

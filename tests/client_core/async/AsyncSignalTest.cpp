@@ -6,17 +6,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "ProcessEvents.h"
 #include "client_core/async/AsyncSignal.h"
 #include "client_core/async/CancellationSource.h"
 #include "client_core/async/OperationCanceledError.h"
-#include "tavlin_testing/QtEventLoop.h"
 
 namespace tavlin::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-QCoro::Task<bool> WaitFor(AsyncSignal* signal, std::chrono::milliseconds timeout, CancellationToken token = {}) {
+QCoro::Task<bool> WaitFor(AsyncSignal* signal, std::chrono::milliseconds timeout, std::stop_token token = {}) {
     auto waiting = signal->WaitAsync(timeout, token);
     const bool set = co_await waiting;
     co_return set;
@@ -24,7 +24,6 @@ QCoro::Task<bool> WaitFor(AsyncSignal* signal, std::chrono::milliseconds timeout
 
 class AsyncSignalTest : public ::testing::Test {
 protected:
-    void SetUp() override { EnsureCoreApplication(); }
 };
 
 TEST_F(AsyncSignalTest, KeepsSetsForLaterWaitsUpToItsMaximum) {
@@ -47,7 +46,7 @@ TEST_F(AsyncSignalTest, KeepsSetsForLaterWaitsUpToItsMaximum) {
             signal.Set();
         }
         int woken = 0;
-        while (Await(WaitFor(&signal, 0ms))) {
+        while (RunTask(WaitFor(&signal, 0ms))) {
             ++woken;
         }
         EXPECT_EQ(woken, c.wakeUps);
@@ -60,13 +59,13 @@ TEST_F(AsyncSignalTest, ASetWakesOneWaiterAndTheRestTimeOut) {
     auto second = WaitFor(&signal, 50ms);
     EXPECT_EQ(signal.WaitingCount(), 2u);
     signal.Set();
-    EXPECT_TRUE(Await(first));
-    EXPECT_FALSE(Await(second));
+    EXPECT_TRUE(RunTask(std::move(first)));
+    EXPECT_FALSE(RunTask(std::move(second)));
     EXPECT_EQ(signal.WaitingCount(), 0u);
     // A set that found no waiter is kept for the next one.
     signal.Set();
     EXPECT_EQ(signal.PendingCount(), 1);
-    EXPECT_TRUE(Await(WaitFor(&signal, 0ms)));
+    EXPECT_TRUE(RunTask(WaitFor(&signal, 0ms)));
 }
 
 TEST_F(AsyncSignalTest, ASetFromAnotherThreadWakesTheWaiterOnItsOwnThread) {
@@ -79,7 +78,7 @@ TEST_F(AsyncSignalTest, ASetFromAnotherThreadWakesTheWaiterOnItsOwnThread) {
         co_return set;
     }(&signal, &waiterThread);
     std::thread setter([&] { signal.Set(); });
-    EXPECT_TRUE(Await(waiting));
+    EXPECT_TRUE(RunTask(std::move(waiting)));
     setter.join();
     EXPECT_EQ(waiterThread, QThread::currentThread());
 }
@@ -87,7 +86,7 @@ TEST_F(AsyncSignalTest, ASetFromAnotherThreadWakesTheWaiterOnItsOwnThread) {
 TEST_F(AsyncSignalTest, ACanceledWaitThrowsAndTakesNoSet) {
     AsyncSignal signal;
     CancellationSource source(30ms);
-    EXPECT_THROW(Await(WaitFor(&signal, 10s, source.Token())), OperationCanceledError);
+    EXPECT_THROW(RunTask(WaitFor(&signal, 10s, source.Token())), OperationCanceledError);
     EXPECT_EQ(signal.WaitingCount(), 0u);
     signal.Set();
     EXPECT_EQ(signal.PendingCount(), 1);

@@ -13,7 +13,7 @@
 #include "client_core/storage/SqliteDatabase.h"
 #include "client_core/storage/SqliteKeyValueStore.h"
 #include "client_core/storage/StorageError.h"
-#include "tavlin_testing/QtEventLoop.h"
+#include "testserver/RunTask.h"
 
 namespace tavlin::testing {
 namespace {
