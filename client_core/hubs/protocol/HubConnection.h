@@ -86,8 +86,12 @@ public:
     void OnReconnected(std::function<void(const QString& connectionId)> handler);
     void OnClosed(std::function<void(const std::exception*)> handler);
 
-    // Feeds text as if it came from the transport: the decode-and-dispatch path on its own, for benchmarks.
-    void DispatchTextForTesting(const QString& text) { OnText(text); }
+    // Feeds text as if it came from a transport past its handshake: the decode-and-dispatch path on its
+    // own, for benchmarks.
+    void DispatchTextForTesting(const QString& text) {
+        handshakeDone_ = true;
+        OnText(text);
+    }
 
 private:
     HubConnection(QUrl url, HubAccessTokenProvider tokenProvider, std::shared_ptr<const IHubRetryPolicy> retryPolicy,

@@ -20,13 +20,42 @@ const json::Json* Member(const json::Json& object, std::string_view name) {
     return found == object.end() ? nullptr : &*found;
 }
 
-json::Json ParseRecord(std::string_view record) {
-    if (record.find('\0') != std::string_view::npos) {
-        throw HubTransportError("The hub sent a message with a NUL byte.");
+constexpr int MaximumDepth = 64;
+
+// One pass over the text before parsing: a NUL byte would end the parser's input early, and nesting
+// deeper than the limit could exhaust the stack. Checking here lets the parser run without a callback
+// per token, which keeps the hot path of live candles fast.
+void CheckShape(std::string_view record) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : record) {
+        if (c == '\0') throw HubTransportError("The hub sent a message with a NUL byte.");
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > MaximumDepth) throw HubTransportError("The hub sent a message nested too deeply.");
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
     }
+}
+
+json::Json ParseRecord(std::string_view record) {
+    CheckShape(record);
     try {
-        return json::Parse(record);
-    } catch (const TavlinError& error) {
+        return json::Json::parse(record.begin(), record.end());
+    } catch (const nlohmann::json::exception& error) {
         throw HubTransportError(std::string("The hub sent a message that isn't JSON: ") + error.what());
     }
 }
