@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "client_core/hubs/HubConnectionBuilderExtensions.h"
 #include "client_core/hubs/protocol/HubErrors.h"
 
 namespace tavlin {
@@ -101,8 +102,12 @@ QCoro::Task<bool> HubClientBase::EnsureConnectedAsync() {
         }
     }
 
-    auto connection = HubConnection::Make(QUrl(hubUrl_), session_.AccessToken, retryPolicy_, timings_.Protocol,
-                                          logger_.ForCategory("HubConnection"));
+    HubConnectionBuilder builder;
+    builder.WithUrl(QUrl(hubUrl_), session_.AccessToken)
+        .WithAutomaticReconnect(retryPolicy_)
+        .WithOptions(timings_.Protocol)
+        .WithLogger(logger_.ForCategory("HubConnection"));
+    auto connection = AddApiJsonProtocol(builder).Build();
     RegisterHandlers(*connection);
     HubConnection* raw = connection.get();
     connection->OnReconnecting([this](const std::exception* error) {

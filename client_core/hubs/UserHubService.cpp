@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "client_core/hubs/HubClientBase.h"
+#include "client_core/hubs/HubConnectionBuilderExtensions.h"
 #include "client_core/hubs/protocol/HubDelay.h"
 #include "client_core/hubs/protocol/HubErrors.h"
 
@@ -78,8 +79,12 @@ QCoro::Task<> UserHubService::SyncAsync() {
 }
 
 std::shared_ptr<HubConnection> UserHubService::Build() {
-    auto connection = HubConnection::Make(QUrl(hubUrl_), session_.AccessToken, retryPolicy_, timings_.Protocol,
-                                          logger_.ForCategory("HubConnection"));
+    HubConnectionBuilder builder;
+    builder.WithUrl(QUrl(hubUrl_), session_.AccessToken)
+        .WithAutomaticReconnect(retryPolicy_)
+        .WithOptions(timings_.Protocol)
+        .WithLogger(logger_.ForCategory("HubConnection"));
+    auto connection = AddApiJsonProtocol(builder).Build();
     connection->On<>("AccountChanged", [this] {
         health_.MarkMessage(Now());
         logger_.Information("UserHub: account changed");

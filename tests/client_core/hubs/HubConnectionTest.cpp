@@ -6,6 +6,7 @@
 
 #include "HubTestSupport.h"
 #include "client_core/hubs/ForeverRetryPolicy.h"
+#include "client_core/hubs/HubConnectionBuilderExtensions.h"
 #include "client_core/hubs/protocol/HubConnection.h"
 #include "client_core/hubs/protocol/HubErrors.h"
 
@@ -288,6 +289,29 @@ TEST_F(HubConnectionTest, KeepsTheServerInformedAndCountsASilentServerAsGone) {
     const int negotiations = hub_.Negotiations();
     Pump(milliseconds(200));
     EXPECT_EQ(hub_.Negotiations(), negotiations);  // the stop ended the reconnect loop
+}
+
+}  // namespace
+}  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+TEST(HubConnectionBuilderTest, BuildsOnceAndOnlyWithAnAddressAndTheProtocol) {
+    EnsureCoreApplication();
+    HubConnectionBuilder noProtocol;
+    noProtocol.WithUrl(QUrl("http://127.0.0.1:1/hubs/user"), {});
+    EXPECT_THROW(noProtocol.Build(), InvalidOperationError);
+
+    HubConnectionBuilder noAddress;
+    EXPECT_THROW(AddApiJsonProtocol(noAddress).Build(), InvalidOperationError);
+
+    HubConnectionBuilder builder;
+    builder.WithUrl(QUrl("http://127.0.0.1:1/hubs/user"), {});
+    const auto connection = AddApiJsonProtocol(builder).Build();
+    EXPECT_EQ(connection->State(), HubConnectionState::Disconnected);
+    EXPECT_EQ(connection->Url(), QUrl("http://127.0.0.1:1/hubs/user"));
+    EXPECT_THROW(builder.Build(), InvalidOperationError);
 }
 
 }  // namespace
