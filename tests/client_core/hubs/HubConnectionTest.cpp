@@ -245,6 +245,20 @@ TEST_F(HubConnectionTest, AMessagePastTheSizeLimitClosesTheTransportAndItReconne
     }
 }
 
+TEST_F(HubConnectionTest, ASixteenMegabyteMessageIsRefusedUnderTheDefaultLimit) {
+    options_.MaximumMessageSize = HubConnectionOptions{}.MaximumMessageSize;
+    auto connection = Make();
+    int small = 0;
+    connection->On<>("Small", [&] { ++small; });
+    Start(connection);
+    hub_.SendRaw("{\"type\":1,\"target\":\"Big\",\"arguments\":[\"" + QString(16 * 1024 * 1024, 'z') + "\"]}\x1e");
+    ASSERT_TRUE(WaitUntil([&] { return events_.size() >= 2; }, milliseconds(10'000)));
+    EXPECT_EQ(events_[0].rfind("reconnecting:", 0), 0u);
+    EXPECT_EQ(events_[1], "reconnected");
+    hub_.Send("Small");
+    ASSERT_TRUE(WaitUntil([&] { return small == 1; }));
+}
+
 TEST_F(HubConnectionTest, TheServersCloseMessageDecidesWhetherItReconnects) {
     auto connection = Make();
     Start(connection);
