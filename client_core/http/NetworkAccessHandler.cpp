@@ -130,6 +130,11 @@ QCoro::Task<HttpResponse> NetworkAccessHandler::SendAsync(HttpRequest request, s
         co_return ResponseOf(*reply);
     }
     const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // Qt files 400 and 418 under protocol errors; they are answers like any other refusal.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (error == QNetworkReply::ProtocolInvalidOperationError && status >= 400 && status <= 499) {
+        co_return ResponseOf(*reply);
+    }
     if (error == QNetworkReply::InsecureRedirectError && hasStatus) {
         co_return ResponseOf(*reply);
     }

@@ -278,6 +278,8 @@ quint16 TestServer::Port() const {
 
 QString TestServer::BaseUrl() const { return QString("http://127.0.0.1:%1").arg(Port()); }
 
+QString TestServer::WebSocketBaseUrl() const { return QString("ws://127.0.0.1:%1").arg(Port()); }
+
 TestServer::RouteEntry& TestServer::Route(const QByteArray& method, const QByteArray& pattern) {
     std::lock_guard lock(mutex_);
     const QByteArray upper = method.toUpper();

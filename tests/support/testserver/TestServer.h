@@ -67,6 +67,8 @@ public:
     quint16 Port() const;
     // "http://127.0.0.1:<port>", no path.
     QString BaseUrl() const;
+    // "ws://127.0.0.1:<port>", for WebSocket clients.
+    QString WebSocketBaseUrl() const;
 
     // The route for the method ("*" for any) and path pattern: exact segments, "{name}" matching any
     // one segment, a final "**" matching the rest. The newest route that matches answers, so a test
