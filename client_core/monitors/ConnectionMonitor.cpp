@@ -16,7 +16,7 @@ struct ConnectionMonitor::Loop {
     std::stop_source stop;
 };
 
-ConnectionMonitor::ConnectionMonitor(IConnectionProbes& probes, IUserHubConnection& userHub, const QUrl& apiBaseUrl,
+ConnectionMonitor::ConnectionMonitor(IConnectionProbes& probes, IUserHubService& userHub, const QUrl& apiBaseUrl,
                                      Logger logger, INetworkChanges* network, Timings timings)
     : probes_(probes),
       userHub_(userHub),
@@ -58,7 +58,7 @@ void ConnectionMonitor::Start() {
     }
     started_ = true;
     std::weak_ptr<Loop> weak = loop_;
-    hubHandle_ = userHub_.AddConnectionChangedHandler([weak] {
+    hubHandle_ = userHub_.ConnectionChanged.Subscribe([weak] {
         if (auto loop = weak.lock()) loop->wake.Release();
     });
     if (network_) {
@@ -84,7 +84,7 @@ void ConnectionMonitor::Dispose() {
     }
     disposed_ = true;
     if (hubHandle_) {
-        userHub_.RemoveConnectionChangedHandler(*hubHandle_);
+        userHub_.ConnectionChanged.Unsubscribe(*hubHandle_);
         hubHandle_.reset();
     }
     if (network_) {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <stop_token>
 
+#include "client_core/hubs/IUserHubService.h"
 #include "client_core/logging/Logger.h"
 #include "client_core/monitors/IConnectionMonitor.h"
 #include "client_core/monitors/IConnectionProbes.h"
 #include "client_core/monitors/INetworkChanges.h"
-#include "client_core/monitors/IUserHubConnection.h"
 
 namespace tavlin {
 
@@ -33,7 +33,7 @@ public:
     using Timings = ConnectionMonitorTimings;
 
     // The probes, the hub and the network notifications (which may be null) must outlive the monitor.
-    ConnectionMonitor(IConnectionProbes& probes, IUserHubConnection& userHub, const QUrl& apiBaseUrl, Logger logger,
+    ConnectionMonitor(IConnectionProbes& probes, IUserHubService& userHub, const QUrl& apiBaseUrl, Logger logger,
                       INetworkChanges* network = nullptr, Timings timings = {});
     ~ConnectionMonitor() override;
 
@@ -56,7 +56,7 @@ private:
     void SetState(ConnectionState state);
 
     IConnectionProbes& probes_;
-    IUserHubConnection& userHub_;
+    IUserHubService& userHub_;
     Logger logger_;
     QPointer<INetworkChanges> network_;
     Timings timings_;

@@ -16,9 +16,10 @@ struct LiveDataMonitor::Loop {
     WakeSignal wake{1};
     WakeSignal delay{0};
     std::stop_source stop;
+    HubStopSource hubStop;  // the same stop, in the form the hub clients take
 };
 
-LiveDataMonitor::LiveDataMonitor(IHealthChannel& candleHub, IHealthChannel& tickerStream, IHealthChannel& userHub,
+LiveDataMonitor::LiveDataMonitor(ILiveChannel& candleHub, ILiveChannel& tickerStream, ILiveChannel& userHub,
                                  IConnectionMonitor& connection, Logger logger, INetworkChanges* network,
                                  Timings timings)
     : channels_{&candleHub, &tickerStream, &userHub},
@@ -31,7 +32,7 @@ LiveDataMonitor::LiveDataMonitor(IHealthChannel& candleHub, IHealthChannel& tick
 
 LiveDataMonitor::~LiveDataMonitor() { Dispose(); }
 
-QString LiveDataMonitor::ChannelName(const IHealthChannel& channel) {
+QString LiveDataMonitor::ChannelName(const ILiveChannel& channel) {
     const char* mangled = typeid(channel).name();
     int status = 0;
     char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
@@ -82,6 +83,7 @@ void LiveDataMonitor::Dispose() {
     }
     loop_->wake.Close();
     loop_->stop.request_stop();
+    loop_->hubStop.Stop();
 }
 
 QCoro::Task<> LiveDataMonitor::RunAsync(QPointer<LiveDataMonitor> self, std::shared_ptr<Loop> loop) {
@@ -89,7 +91,7 @@ QCoro::Task<> LiveDataMonitor::RunAsync(QPointer<LiveDataMonitor> self, std::sha
     while (!token.stop_requested() && self) {
         bool failed = false;
         try {
-            auto check = self->CheckAsync(token);
+            auto check = self->CheckAsync(token, loop->hubStop.Token());
             co_await check;
             if (token.stop_requested() || !self) {
                 break;
@@ -114,15 +116,15 @@ QCoro::Task<> LiveDataMonitor::RunAsync(QPointer<LiveDataMonitor> self, std::sha
     }
 }
 
-QCoro::Task<> LiveDataMonitor::CheckAsync(std::stop_token cancel) {
+QCoro::Task<> LiveDataMonitor::CheckAsync(std::stop_token cancel, HubStopToken hubCancel) {
     // Read before any wait: the monitor may be gone when a pass resumes.
-    const std::array<IHealthChannel*, 3> channels = channels_;
+    const std::array<ILiveChannel*, 3> channels = channels_;
     const Logger logger = logger_;
     QPointer<LiveDataMonitor> self(this);
     if (connection_ && connection_->State() == ConnectionState::Connected) {
-        for (IHealthChannel* channel : channels) {
+        for (ILiveChannel* channel : channels) {
             try {
-                auto pass = channel->CheckHealthAsync(cancel);
+                auto pass = channel->CheckHealthAsync(hubCancel);
                 co_await pass;
             } catch (const std::exception& error) {
                 if (cancel.stop_requested()) {
@@ -137,7 +139,7 @@ QCoro::Task<> LiveDataMonitor::CheckAsync(std::stop_token cancel) {
         }
     }
     bool reconnecting = false;
-    for (IHealthChannel* channel : streamChannels_) {
+    for (ILiveChannel* channel : streamChannels_) {
         if (channel->IsWanted() && channel->DownFor() >= timings_.ReconnectingAfter) {
             reconnecting = true;
         }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <stop_token>
 
+#include "client_core/hubs/ILiveChannel.h"
 #include "client_core/logging/Logger.h"
 #include "client_core/monitors/IConnectionMonitor.h"
-#include "client_core/monitors/IHealthChannel.h"
 #include "client_core/monitors/ILiveDataMonitor.h"
 #include "client_core/monitors/INetworkChanges.h"
 
@@ -32,7 +32,7 @@ public:
     using Timings = LiveDataMonitorTimings;
 
     // Everything given must outlive the monitor; network may be null.
-    LiveDataMonitor(IHealthChannel& candleHub, IHealthChannel& tickerStream, IHealthChannel& userHub,
+    LiveDataMonitor(ILiveChannel& candleHub, ILiveChannel& tickerStream, ILiveChannel& userHub,
                     IConnectionMonitor& connection, Logger logger, INetworkChanges* network = nullptr,
                     Timings timings = {});
     ~LiveDataMonitor() override;
@@ -42,18 +42,18 @@ public:
     void Dispose() override;
 
     // The class name a channel's log lines carry ("CandleHubService").
-    static QString ChannelName(const IHealthChannel& channel);
+    static QString ChannelName(const ILiveChannel& channel);
 
 private:
     struct Loop;
 
     static QCoro::Task<> RunAsync(QPointer<LiveDataMonitor> self, std::shared_ptr<Loop> loop);
-    QCoro::Task<> CheckAsync(std::stop_token cancel);
+    QCoro::Task<> CheckAsync(std::stop_token cancel, HubStopToken hubCancel);
     void OnConnectionChanged();
     void Wake();
 
-    std::array<IHealthChannel*, 3> channels_;
-    std::array<IHealthChannel*, 2> streamChannels_;
+    std::array<ILiveChannel*, 3> channels_;
+    std::array<ILiveChannel*, 2> streamChannels_;
     QPointer<IConnectionMonitor> connection_;
     Logger logger_;
     QPointer<INetworkChanges> network_;

@@ -66,7 +66,7 @@ TEST_F(ConnectionMonitorTest, AConnectedUserHubNeedsNoProbe) {
     // The hub dropping is announced from the hub, which makes the monitor look again at once.
     hub.Connected = false;
     probes.Script({Answer{false, false}});
-    hub.RaiseConnectionChanged();
+    hub.ConnectionChanged.Raise();
     ASSERT_TRUE(Eventually([&] { return spy->count() == 2; }));
     EXPECT_EQ(monitor->State(), ConnectionState::Offline);
 }
@@ -106,14 +106,13 @@ TEST_F(ConnectionMonitorTest, WakesCollapseAndDisposalEndsEverything) {
     monitor->CheckNow();
     monitor->CheckNow();  // the second release finds the signal set
     monitor->Start();
-    monitor->Start();  // once per run
-    EXPECT_EQ(hub.HandlerCount(), 1u);
+    monitor->Start();                                                  // once per run
     ASSERT_TRUE(Eventually([&] { return probes.ServerCalls == 2; }));  // the start and one collapsed wake
     LetLoopsEnd();
     EXPECT_EQ(probes.ServerCalls, 2);
 
     monitor->Dispose();
-    EXPECT_EQ(hub.HandlerCount(), 0u);
+    hub.ConnectionChanged.Raise();
     monitor->CheckNow();
     network.RaiseAvailability();
     LetLoopsEnd();

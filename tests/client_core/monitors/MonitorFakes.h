@@ -5,17 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "client_core/http/HttpErrors.h"
+#include "client_core/hubs/ILiveChannel.h"
+#include "client_core/hubs/IUserHubService.h"
 #include "client_core/monitors/IConnectionMonitor.h"
 #include "client_core/monitors/IConnectionProbes.h"
-#include "client_core/monitors/IHealthChannel.h"
 #include "client_core/monitors/INetworkChanges.h"
-#include "client_core/monitors/IUserHubConnection.h"
 
 namespace tavlin::testing {
 
@@ -58,37 +56,16 @@ private:
     Answer current_;
 };
 
-class FakeUserHub : public IUserHubConnection {
+class FakeUserHub : public IUserHubService {
 public:
     bool IsConnected() const override { return Connected; }
-    int AddConnectionChangedHandler(Handler handler) override {
-        std::lock_guard lock(mutex_);
-        handlers_[++next_] = std::move(handler);
-        return next_;
-    }
-    void RemoveConnectionChangedHandler(int handle) override {
-        std::lock_guard lock(mutex_);
-        handlers_.erase(handle);
-    }
-    void RaiseConnectionChanged() {
-        std::map<int, Handler> copy;
-        {
-            std::lock_guard lock(mutex_);
-            copy = handlers_;
-        }
-        for (auto& [handle, handler] : copy) handler();
-    }
-    std::size_t HandlerCount() const {
-        std::lock_guard lock(mutex_);
-        return handlers_.size();
-    }
+    bool IsWanted() const override { return true; }
+    TimeSpan DownFor() const override { return TimeSpan(); }
+    QCoro::Task<> CheckHealthAsync(HubStopToken) override { co_return; }
+    void Start() override {}
+    QCoro::Task<> DisposeAsync() override { co_return; }
 
     std::atomic<bool> Connected = false;
-
-private:
-    mutable std::mutex mutex_;
-    std::map<int, Handler> handlers_;
-    int next_ = 0;
 };
 
 class FakeNetworkChanges : public INetworkChanges {
@@ -98,11 +75,11 @@ public:
 };
 
 // A hub channel whose state the test sets; counts its health passes.
-class FakeChannel : public IHealthChannel {
+class FakeChannel : public ILiveChannel {
 public:
     bool IsWanted() const override { return Wanted; }
     TimeSpan DownFor() const override { return Down; }
-    QCoro::Task<> CheckHealthAsync(std::stop_token) override {
+    QCoro::Task<> CheckHealthAsync(HubStopToken) override {
         ++Passes;
         if (!Failure.empty()) throw std::runtime_error(Failure);
         co_return;
