@@ -14,6 +14,7 @@ struct ConnectionMonitor::Loop {
     WakeSignal wake{1};
     WakeSignal delay{0};  // never released: a pause that only the stop ends early
     std::stop_source stop;
+    std::shared_ptr<WakeRelay> relay = std::make_shared<WakeRelay>(&wake);  // for the hub's thread
 };
 
 ConnectionMonitor::ConnectionMonitor(IConnectionProbes& probes, IUserHubService& userHub, const QUrl& apiBaseUrl,
@@ -57,10 +58,7 @@ void ConnectionMonitor::Start() {
         return;
     }
     started_ = true;
-    std::weak_ptr<Loop> weak = loop_;
-    hubHandle_ = userHub_.ConnectionChanged.Subscribe([weak] {
-        if (auto loop = weak.lock()) loop->wake.Release();
-    });
+    hubHandle_ = userHub_.ConnectionChanged.Subscribe([relay = loop_->relay] { relay->Release(); });
     if (network_) {
         WakeSignal* wake = &loop_->wake;
         // Direct: the notification may come on a system thread, and a release is safe from any thread.
@@ -90,6 +88,7 @@ void ConnectionMonitor::Dispose() {
     if (network_) {
         disconnect(network_, nullptr, &loop_->wake, nullptr);
     }
+    loop_->relay->Detach();
     loop_->wake.Close();
     loop_->stop.request_stop();
 }

@@ -44,4 +44,25 @@ private:
     bool closed_ = false;
 };
 
+// How other threads reach a signal that may go away at any moment (a hub handler that runs just
+// after its run ended): releases go through the relay, and the owner detaches it before the signal
+// is destroyed.
+class WakeRelay {
+public:
+    explicit WakeRelay(WakeSignal* signal) : signal_(signal) {}
+
+    bool Release() {
+        std::lock_guard lock(mutex_);
+        return signal_ != nullptr && signal_->Release();
+    }
+    void Detach() {
+        std::lock_guard lock(mutex_);
+        signal_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    WakeSignal* signal_;
+};
+
 }  // namespace tavlin
