@@ -17,16 +17,17 @@ struct ConnectionMonitor::Loop {
     std::shared_ptr<WakeRelay> relay = std::make_shared<WakeRelay>(&wake);  // for the hub's thread
 };
 
-ConnectionMonitor::ConnectionMonitor(IConnectionProbes& probes, IUserHubService& userHub, const QUrl& apiBaseUrl,
-                                     Logger logger, INetworkChanges* network, Timings timings)
+ConnectionMonitor::ConnectionMonitor(IConnectionProbes& probes, IUserHubService& userHub,
+                                     const TavlinApiSettings& settings, Logger logger, INetworkChanges* network,
+                                     Timings timings)
     : probes_(probes),
       userHub_(userHub),
       logger_(std::move(logger)),
       network_(network),
       timings_(timings),
       loop_(std::make_shared<Loop>()),
-      serverAddress_(ServerAddressOf(apiBaseUrl)),
-      isLocalServer_(IsLoopbackHost(apiBaseUrl)) {}
+      serverAddress_(ServerAddressOf(QUrl(QString::fromStdString(settings.BaseUrl)))),
+      isLocalServer_(IsLoopbackHost(QUrl(QString::fromStdString(settings.BaseUrl)))) {}
 
 ConnectionMonitor::~ConnectionMonitor() { Dispose(); }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "client_core/api/TavlinApiSettings.h"
 #include "client_core/hubs/IUserHubService.h"
 #include "client_core/logging/Logger.h"
 #include "client_core/monitors/IConnectionMonitor.h"
@@ -33,8 +34,8 @@ public:
     using Timings = ConnectionMonitorTimings;
 
     // The probes, the hub and the network notifications (which may be null) must outlive the monitor.
-    ConnectionMonitor(IConnectionProbes& probes, IUserHubService& userHub, const QUrl& apiBaseUrl, Logger logger,
-                      INetworkChanges* network = nullptr, Timings timings = {});
+    ConnectionMonitor(IConnectionProbes& probes, IUserHubService& userHub, const TavlinApiSettings& settings,
+                      Logger logger, INetworkChanges* network = nullptr, Timings timings = {});
     ~ConnectionMonitor() override;
 
     ConnectionState State() const override { return state_; }

@@ -12,11 +12,12 @@
 
 namespace tavlin {
 
-ConnectionProbes::ConnectionProbes(const QUrl& apiBaseUrl) : ConnectionProbes(apiBaseUrl, Options()) {}
+ConnectionProbes::ConnectionProbes(const TavlinApiSettings& settings) : ConnectionProbes(settings, Options()) {}
 
-ConnectionProbes::ConnectionProbes(const QUrl& apiBaseUrl, Options options, std::shared_ptr<HttpMessageHandler> handler)
+ConnectionProbes::ConnectionProbes(const TavlinApiSettings& settings, Options options,
+                                   std::shared_ptr<HttpMessageHandler> handler)
     : options_(std::move(options)), client_(handler ? std::move(handler) : ApiHttpHandler::Create()) {
-    client_.SetBaseAddress(apiBaseUrl);
+    client_.SetBaseAddress(QUrl(QString::fromStdString(settings.BaseUrl)));
     client_.SetTimeout(options_.ServerTimeout);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "client_core/api/TavlinApiSettings.h"
 #include "client_core/http/HttpClient.h"
 #include "client_core/monitors/IConnectionProbes.h"
 
@@ -26,8 +27,9 @@ public:
     };
 
     // The server probe asks GET /api/version of the API base address.
-    explicit ConnectionProbes(const QUrl& apiBaseUrl);
-    ConnectionProbes(const QUrl& apiBaseUrl, Options options, std::shared_ptr<HttpMessageHandler> handler = nullptr);
+    explicit ConnectionProbes(const TavlinApiSettings& settings);
+    ConnectionProbes(const TavlinApiSettings& settings, Options options,
+                     std::shared_ptr<HttpMessageHandler> handler = nullptr);
 
     QCoro::Task<bool> ServerReachableAsync(std::stop_token cancel) override;
     QCoro::Task<bool> InternetReachableAsync(std::stop_token cancel) override;

@@ -40,9 +40,9 @@ private:
 
 }  // namespace
 
-ResearchJobClient::ResearchJobClient(IResearchApi& api, IUserHubService& userHub,
+ResearchJobClient::ResearchJobClient(std::shared_ptr<ITavlinApiService> api, IUserHubService& userHub,
                                      std::chrono::milliseconds pollInterval)
-    : api_(api), userHub_(userHub), pollInterval_(pollInterval) {}
+    : api_(std::move(api)), userHub_(userHub), pollInterval_(pollInterval) {}
 
 QCoro::Task<std::shared_ptr<void>> ResearchJobClient::RunAsync(std::string kind,
                                                                std::shared_ptr<const ResearchJobRequest> request,
@@ -50,7 +50,7 @@ QCoro::Task<std::shared_ptr<void>> ResearchJobClient::RunAsync(std::string kind,
                                                                ResearchProgress progress, std::stop_token cancel) {
     // The token is first looked at in the wait: a run canceled before it started still submits, so
     // that the server hears of the cancellation.
-    auto submit = api_.SubmitResearchJobAsync(kind, std::move(request));
+    auto submit = api_->SubmitResearchJobAsync(kind, *request);
     ResearchSubmission submission = co_await submit;
     if (!submission.Job) {
         throw ResearchJobException(submission.Error.value_or(kCouldNotStart));
@@ -60,7 +60,7 @@ QCoro::Task<std::shared_ptr<void>> ResearchJobClient::RunAsync(std::string kind,
     auto wait = WaitAsync(jobId, std::move(progress), std::move(cancel));
     co_await wait;
 
-    auto fetch = api_.GetResearchResultAsync(jobId, resultType);
+    auto fetch = api_->GetResearchResultAsync(jobId, resultType);
     std::shared_ptr<void> result = co_await fetch;
     if (!result) {
         throw ResearchJobException(kNoResult);
@@ -81,12 +81,12 @@ QCoro::Task<> ResearchJobClient::WaitAsync(Uuid jobId, ResearchProgress progress
             canceled = true;
         }
         if (canceled) {
-            auto cancelJob = api_.CancelResearchJobAsync(jobId);
+            auto cancelJob = api_->CancelResearchJobAsync(jobId);
             co_await cancelJob;
             throw OperationCanceledError();
         }
 
-        auto poll = api_.GetResearchJobAsync(jobId);
+        auto poll = api_->GetResearchJobAsync(jobId);
         const std::optional<ResearchJobDto> job = co_await poll;
         if (!job) {
             continue;  // unreachable for now, or the job unknown: the API client has logged it

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <memory>
 
+#include "client_core/api/ITavlinApiService.h"
 #include "client_core/hubs/IUserHubService.h"
-#include "client_core/research/IResearchApi.h"
 #include "client_core/research/IResearchJobClient.h"
 
 namespace tavlin {
@@ -16,8 +16,8 @@ class ResearchJobClient final : public IResearchJobClient {
 public:
     static constexpr std::chrono::milliseconds DefaultPollInterval = std::chrono::seconds(3);
 
-    // Both must outlive the client.
-    ResearchJobClient(IResearchApi& api, IUserHubService& userHub,
+    // The hub must outlive the client.
+    ResearchJobClient(std::shared_ptr<ITavlinApiService> api, IUserHubService& userHub,
                       std::chrono::milliseconds pollInterval = DefaultPollInterval);
 
     using IResearchJobClient::RunAsync;
@@ -31,7 +31,7 @@ public:
     QCoro::Task<> WaitAsync(Uuid jobId, ResearchProgress progress, std::stop_token cancel);
 
 private:
-    IResearchApi& api_;
+    std::shared_ptr<ITavlinApiService> api_;
     IUserHubService& userHub_;
     std::chrono::milliseconds pollInterval_;
 };

@@ -18,8 +18,8 @@ class ConnectionMonitorTest : public ::testing::Test {
 protected:
     // Long pauses by default, so that checks happen only at start and when woken.
     std::unique_ptr<ConnectionMonitor> Make(ConnectionMonitor::Timings timings = {1h, 1h, 1h}) {
-        auto monitor =
-            std::make_unique<ConnectionMonitor>(probes, hub, QUrl("http://127.0.0.1:5000"), logger, &network, timings);
+        auto monitor = std::make_unique<ConnectionMonitor>(probes, hub, TavlinApiSettings{"http://127.0.0.1:5000"},
+                                                           logger, &network, timings);
         spy = std::make_unique<QSignalSpy>(monitor.get(), &IConnectionMonitor::Changed);
         return monitor;
     }

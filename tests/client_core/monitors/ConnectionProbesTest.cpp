@@ -25,6 +25,8 @@ quint16 ClosedPort() {
     return port;
 }
 
+TavlinApiSettings Settings(const QString& baseUrl) { return TavlinApiSettings{baseUrl.toStdString()}; }
+
 ConnectionProbes::Options LoopbackOptions(quint16 tcpPort) {
     ConnectionProbes::Options options;
     options.InternetHost = QStringLiteral("127.0.0.1");
@@ -36,7 +38,7 @@ ConnectionProbes::Options LoopbackOptions(quint16 tcpPort) {
 
 TEST(ConnectionProbesTest, TheServerCountsAsReachableOnlyWithASuccessStatus) {
     TestServer server;
-    ConnectionProbes probes(QUrl(server.BaseUrl()), LoopbackOptions(ClosedPort()));
+    ConnectionProbes probes(Settings(server.BaseUrl()), LoopbackOptions(ClosedPort()));
     server.Route("GET", "/api/version").RespondOnce(ScriptedResponse::Json("{}"));
     server.Route("GET", "/api/version").RespondOnce(ScriptedResponse::WithStatus(503));
     server.Route("GET", "/api/version").RespondOnce(ScriptedResponse::WithStatus(404));
@@ -48,14 +50,14 @@ TEST(ConnectionProbesTest, TheServerCountsAsReachableOnlyWithASuccessStatus) {
     EXPECT_EQ(server.Requests()[0].Line(), "GET /api/version");
     EXPECT_FALSE(server.Requests()[0].Header("Authorization").has_value());
 
-    ConnectionProbes nobody(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort())), LoopbackOptions(0));
+    ConnectionProbes nobody(Settings(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort())), LoopbackOptions(0));
     EXPECT_FALSE(RunTask(nobody.ServerReachableAsync({})));
 }
 
 TEST(ConnectionProbesTest, AStoppedTokenRaisesTheCancellation) {
     TestServer server;
     server.Route("GET", "/api/version").Respond(ScriptedResponse::Hanging());
-    ConnectionProbes probes(QUrl(server.BaseUrl()), LoopbackOptions(ClosedPort()));
+    ConnectionProbes probes(Settings(server.BaseUrl()), LoopbackOptions(ClosedPort()));
     std::stop_source stop;
     stop.request_stop();
     EXPECT_EQ(MessageOf<OperationCanceledError>([&] { RunTask(probes.ServerReachableAsync(stop.get_token())); }),
@@ -76,16 +78,16 @@ TEST(ConnectionProbesTest, TheInternetProbeIsATcpConnect) {
         }
     });
 
-    ConnectionProbes open(QUrl(QStringLiteral("http://127.0.0.1:1")), LoopbackOptions(listener.serverPort()));
+    ConnectionProbes open(Settings(QStringLiteral("http://127.0.0.1:1")), LoopbackOptions(listener.serverPort()));
     EXPECT_TRUE(RunTask(open.InternetReachableAsync({})));
 
-    ConnectionProbes refused(QUrl(QStringLiteral("http://127.0.0.1:1")), LoopbackOptions(ClosedPort()));
+    ConnectionProbes refused(Settings(QStringLiteral("http://127.0.0.1:1")), LoopbackOptions(ClosedPort()));
     EXPECT_FALSE(RunTask(refused.InternetReachableAsync({})));
 
     // Without a usable interface the answer is false at once, without any connection attempt.
     auto options = LoopbackOptions(listener.serverPort());
     options.NetworkAvailable = [] { return false; };
-    ConnectionProbes offline(QUrl(QStringLiteral("http://127.0.0.1:1")), options);
+    ConnectionProbes offline(Settings(QStringLiteral("http://127.0.0.1:1")), options);
     const int before = accepted;
     EXPECT_FALSE(RunTask(offline.InternetReachableAsync({})));
     QTest::qWait(20);
