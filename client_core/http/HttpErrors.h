@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "client_core/async/OperationCanceledError.h"
 #include "core/errors/Errors.h"
 
 namespace tavlin {
@@ -20,14 +21,6 @@ public:
 
 private:
     std::optional<int> statusCode_;
-};
-
-// The operation was canceled: by its caller's token, or by the request time limit, which puts a
-// TimeoutError inside.
-class OperationCanceledError : public TavlinError {
-public:
-    OperationCanceledError() : TavlinError("The operation was canceled.") {}
-    using TavlinError::TavlinError;
 };
 
 // A time limit ran out.
