@@ -71,7 +71,10 @@ QSize TooltipBubble::Measure(const QSize& available) const {
     if (child_ != nullptr) {
         const double aw = std::max(0.0, std::max(0.0, available.width() - l - r) - 2 * t);
         const double ah = std::max(0.0, std::max(0.0, std::max(0.0, available.height() - top - b) - 2 * t) - band);
-        const QSize hint = child_->sizeHint();
+        const QSize hint = child_->sizeHint()
+                               .expandedTo(child_->minimumSizeHint())
+                               .expandedTo(child_->minimumSize())
+                               .boundedTo(child_->maximumSize());
         const double w = std::min<double>(hint.width(), aw);
         const double h = child_->hasHeightForWidth() ? child_->heightForWidth(static_cast<int>(w)) : hint.height();
         childSize = QSizeF(w, std::min(h, ah));
