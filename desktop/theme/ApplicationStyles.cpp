@@ -10,6 +10,9 @@
 #include "desktop/theme/ThemeManager.h"
 #include "desktop/theme/ThemeStyleSheet.h"
 
+// Resources of a static library are registered by hand, from the global namespace.
+static void InitThemeAssets() { Q_INIT_RESOURCE(ThemeAssets); }
+
 namespace tavlin::ApplicationStyles {
 
 namespace {
@@ -66,6 +69,7 @@ void Install(QApplication& application) {
         return;
     }
     installed = true;
+    InitThemeAssets();
     QApplication::setApplicationName(QStringLiteral("Tavlin"));
     QFont font(QStringLiteral("Inter"));
     font.setPixelSize(14);

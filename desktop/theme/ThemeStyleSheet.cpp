@@ -41,7 +41,8 @@ public:
             .arg(static_cast<int>(std::lround(c.alpha() * opacity)));
     }
     QString C(std::string_view key, double opacity = 1.0) const { return Css(Colour(key), opacity); }
-    QString Px(double dips) const { return QString::number(std::lround(dips * scale_)) + QStringLiteral("px"); }
+    long Pixels(double dips) const { return std::lround(dips * scale_); }
+    QString Px(double dips) const { return QString::number(Pixels(dips)) + QStringLiteral("px"); }
 
     void Rule(const QString& selector, const QStringList& setters) {
         text_ += selector + QStringLiteral(" { ") + setters.join(QStringLiteral("; ")) + QStringLiteral("; }\n");
@@ -81,6 +82,13 @@ QString Build(const ThemeResources& resources, double scale) {
            {"background-color: " + s.C("InputFill"), "color: " + s.C("TextPrimary"),
             "border: " + s.Px(1) + " solid " + s.C("WhiteHair"), "border-radius: " + s.Px(4),
             "min-height: " + s.Px(24 - 2 * 2 - 2), QStringLiteral("padding: %1 %2 %1 %2").arg(s.Px(2), s.Px(8))});
+    s.Rule(QStringLiteral("QComboBox::drop-down"),
+           {"border: 0px solid " + transparent, "background-color: " + transparent, "width: " + s.Px(18)});
+    // The chevron in the theme's secondary text colour (dark or light, told by the page colour).
+    const bool light = s.Colour("PageBg").lightness() > 128;
+    s.Rule(QStringLiteral("QComboBox::down-arrow"),
+           {QStringLiteral("image: url(:/theme/chevron-down-%1.svg)").arg(light ? "light" : "dark"),
+            "width: " + s.Px(12), "height: " + s.Px(12)});
     s.Rule(QStringLiteral("QComboBox:hover"),
            {"background-color: " + s.C("InputFill"), "border-color: " + s.C("WhiteHair")});
     s.Rule(QStringLiteral("QComboBox:on"), {"background-color: " + s.C("InputFill"), "border-color: " + s.C("Brand")});
@@ -151,7 +159,8 @@ QString Build(const ThemeResources& resources, double scale) {
     s.Rule(QStringLiteral("QSlider::handle:horizontal"),
            {"background-color: " + s.C("CardRaised"), "border: " + s.Px(ring) + " solid " + s.C("Brand"),
             "width: " + s.Px(thumb - 2 * ring), "height: " + s.Px(thumb - 2 * ring),
-            "border-radius: " + s.Px(thumb / 2), QStringLiteral("margin: -%1 0px").arg(s.Px((thumb - 4) / 2))});
+            QStringLiteral("border-radius: %1px").arg(s.Pixels(thumb - 2 * ring) / 2 + s.Pixels(ring)),
+            QStringLiteral("margin: -%1 0px").arg(s.Px((thumb - 4) / 2))});
     s.Rule(QStringLiteral("QSlider::groove:horizontal:disabled"),
            {"background-color: " + s.C("WhiteHair", DisabledOpacity)});
     s.Rule(QStringLiteral("QSlider::sub-page:horizontal:disabled"),
