@@ -68,6 +68,7 @@ TavlinStepper::TavlinStepper(QWidget* parent) : QWidget(parent) {
     textBox_->setAttribute(Qt::WA_MacShowFocusRect, false);
     textBox_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     textBox_->installEventFilter(this);
+    textBox_->setMinimumHeight(0);
 
     unitBrush_ = LookupBrush("TextSecondary");
     up_ = Glyph(+1);
@@ -177,7 +178,10 @@ void TavlinStepper::SetFromUser(Decimal value, bool raise) {
 
 bool TavlinStepper::eventFilter(QObject* watched, QEvent* event) {
     if (watched == textBox_) {
-        if (event->type() == QEvent::FocusOut && !locked_) {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::Polish) {
+            // The box sits inside the stepper's 24-high frame, below the text boxes' usual minimum.
+            textBox_->setMinimumHeight(0);
+        } else if (event->type() == QEvent::FocusOut && !locked_) {
             CommitText();
         } else if (event->type() == QEvent::KeyPress && !locked_) {
             const int key = static_cast<QKeyEvent*>(event)->key();

@@ -76,6 +76,8 @@ void TooltipPopup::Open(QWidget* target, const QString& text) {
     }
     target_ = target;
     target_->installEventFilter(this);
+    disconnect(targetGone_);
+    targetGone_ = connect(target, &QObject::destroyed, this, [] { HideCurrent(); });
     Restyle();
     const double f = InterfaceScale::Factor();
     const int maxWidth = static_cast<int>(MaxWidthDips * f);
@@ -105,8 +107,7 @@ bool TooltipPopup::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseButtonPress:
             case QEvent::KeyPress:
             case QEvent::Wheel:
-            case QEvent::Hide:
-            case QEvent::Destroy: HideCurrent(); break;
+            case QEvent::Hide: HideCurrent(); break;
             default: break;
         }
     }

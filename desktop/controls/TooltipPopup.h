@@ -40,6 +40,7 @@ private:
     TooltipBubble* bubble_;
     QLabel* label_;
     QPointer<QWidget> target_;
+    QMetaObject::Connection targetGone_;
 };
 
 }  // namespace tavlin

@@ -1,11 +1,14 @@
 #include "desktop/theme/TavlinStyle.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QWidget>
 
+#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/StyleClasses.h"
+#include "desktop/theme/ThemeManager.h"
 
 namespace tavlin {
 
@@ -27,6 +30,12 @@ void TavlinStyle::polish(QWidget* widget) {
         qobject_cast<QSlider*>(widget) != nullptr) {
         widget->setCursor(Qt::PointingHandCursor);
         widget->setAttribute(Qt::WA_Hover);
+    }
+    // Text boxes keep the toolkit's minimum height (a control that frames its own, like the stepper,
+    // lowers it again).
+    if (qobject_cast<QLineEdit*>(widget) != nullptr) {
+        const int minimum = InterfaceScale::ToPixelsRounded(ThemeManager::GetNumber("TextControlThemeMinHeight"));
+        widget->setMinimumHeight(std::max(widget->minimumHeight(), minimum));
     }
 }
 
