@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "desktop/chart/ChartFonts.h"
+#include "desktop/chart/ChartScale.h"
 #include "desktop/chart/DrawingGeometry.h"
 
 namespace tavlin {
@@ -25,9 +26,12 @@ CandleChart::CandleChart(QWidget* parent) : QWidget(parent), slots_(DemoCandles(
     setMouseTracking(true);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    ChartScale::FollowScaleAndTheme(this);
 }
 
 CandleChart::~CandleChart() = default;
+
+double CandleChart::DipWidth() const { return ChartScale::DipSize(*this).width(); }
 
 ChartViewport& CandleChart::Viewport() {
     static ChartViewport shared;
@@ -216,7 +220,9 @@ QSizeF CandleChart::TextSize(const QString& text) const {
 }
 
 int CandleChart::HitTestDrawing(QPointF p) const {
-    const DrawingGeometry geometry(mapping_, width(), height(), [this](const QString& t) { return TextSize(t); });
+    const QSizeF size = ChartScale::DipSize(*this);
+    const DrawingGeometry geometry(mapping_, size.width(), size.height(),
+                                   [this](const QString& t) { return TextSize(t); });
     return geometry.HitTest(drawings_, p.x(), p.y());
 }
 
@@ -229,8 +235,8 @@ void CandleChart::mousePressEvent(QMouseEvent* event) {
     }
     // A press is always taken: Qt sends the drag's moves and release only to the widget that took it.
     event->accept();
-    const QPointF p = event->position();
-    const double axisLeft = width() - AxisWidth;
+    const QPointF p = ChartScale::Dip(event->position());
+    const double axisLeft = DipWidth() - AxisWidth;
     const auto startDrag = [&] {
         if (p.x() >= axisLeft) {
             axis_ = {true, p.x(), p.y()};
@@ -298,7 +304,7 @@ void CandleChart::UpdateHover(QPointF p, bool keepOutside) {
 
 void CandleChart::UpdateCursor(QPointF p) {
     if (tool_ != DrawTool::None) return;
-    if (p.x() >= width() - AxisWidth) {
+    if (p.x() >= DipWidth() - AxisWidth) {
         setCursor(Qt::SizeVerCursor);
         return;
     }
@@ -313,7 +319,7 @@ void CandleChart::UpdateCursor(QPointF p) {
 
 void CandleChart::mouseMoveEvent(QMouseEvent* event) {
     event->ignore();
-    const QPointF p = event->position();
+    const QPointF p = ChartScale::Dip(event->position());
     const bool snap = magnet_ && tool_ != DrawTool::None;
     const QPointF point = snap ? mapping_.SnapToCandle(p.x(), p.y()) : p;
     if (pending_) {
@@ -336,8 +342,8 @@ void CandleChart::mouseMoveEvent(QMouseEvent* event) {
     UpdateCursor(p);
     if (pan_.Active && leftDown) {
         ViewportMath::PanDrag drag{pan_.X, pan_.Y};
-        if (ViewportMath::PanStep(Viewport(), vertical_, static_cast<int>(slots_.size()), width(), mapping_.PlotHeight,
-                                  drag, p.x(), p.y())) {
+        if (ViewportMath::PanStep(Viewport(), vertical_, static_cast<int>(slots_.size()), DipWidth(),
+                                  mapping_.PlotHeight, drag, p.x(), p.y())) {
             pan_.X = drag.LastX;
             pan_.Y = drag.LastY;
             emit ViewportChanged();
@@ -352,7 +358,7 @@ void CandleChart::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     event->ignore();
     if (pending_) {
-        const QPointF p = event->position();
+        const QPointF p = ChartScale::Dip(event->position());
         const bool oneAnchor = pending_->Tool() == DrawTool::HLine || pending_->Tool() == DrawTool::VLine;
         const bool dragged =
             placingStart_.Active && std::abs(p.x() - placingStart_.X) + std::abs(p.y() - placingStart_.Y) > 4;
@@ -370,8 +376,8 @@ void CandleChart::leaveEvent(QEvent* event) {
 }
 
 void CandleChart::wheelEvent(QWheelEvent* event) {
-    const QPointF p = event->position();
-    if (!ViewportMath::WheelZoom(Viewport(), vertical_, static_cast<int>(slots_.size()), p.x(), width(),
+    const QPointF p = ChartScale::Dip(event->position());
+    if (!ViewportMath::WheelZoom(Viewport(), vertical_, static_cast<int>(slots_.size()), p.x(), DipWidth(),
                                  event->angleDelta().y())) {
         event->ignore();
         return;
@@ -403,7 +409,9 @@ void CandleChart::keyPressEvent(QKeyEvent* event) {
 
 void CandleChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Render(painter, size());
+    const double factor = InterfaceScale::Factor();
+    painter.scale(factor, factor);
+    Render(painter, ChartScale::DipSize(*this));
 }
 
 }  // namespace tavlin

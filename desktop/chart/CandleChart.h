@@ -153,6 +153,7 @@ private:
     void UpdateHover(QPointF p, bool keepOutside);
     void UpdateCursor(QPointF p);
     QSizeF TextSize(const QString& text) const;
+    double DipWidth() const;
 
     void PaintGrid(QPainter& painter, double width, double height);
     void PaintCandles(QPainter& painter, const VisibleSlots& visible);

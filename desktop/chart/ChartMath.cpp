@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QString>
+#include <QTextOption>
+
+#include "desktop/chart/ChartFonts.h"
+#include "desktop/chart/ChartPalette.h"
+
 namespace tavlin {
 
 std::vector<int> ChartMath::LttbIndices(std::span<const double> values, int target) {
@@ -65,5 +74,35 @@ double ChartMath::NiceStep(int target, double range) {
     const double step = magnitude * factor;
     return step > 0 && std::isfinite(step) ? step : 1;
 }
+
+void ChartMath::DrawEmptyState(QPainter& painter, const QString& message, double width, double height) {
+    painter.save();
+    const QRectF all(0, 0, width, height);
+    painter.fillRect(all, ChartPalette::Color("Brand", 22));
+    // An elliptical glow: a unit circle stretched to 0.75 of the width and of the height.
+    QTransform stretch;
+    stretch.translate(width * 0.5, height * 0.44);
+    stretch.scale(std::max(1e-6, width * 0.75), std::max(1e-6, height * 0.75));
+    QRadialGradient unit(QPointF(0, 0), 1.0);
+    unit.setColorAt(0, ChartPalette::Color("Brand", 20));
+    unit.setColorAt(1, ChartPalette::Color("Brand", 0));
+    QBrush brush(unit);
+    brush.setTransform(stretch);
+    painter.fillRect(all, brush);
+
+    const QFont font = ChartFonts::Font(13);
+    const double wrap = std::max(80.0, width - 40);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    const QFontMetricsF metrics(font);
+    const QRectF needed = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, message);
+    const QRectF box((width - wrap) / 2, (height - needed.height()) / 2, wrap, needed.height());
+    painter.setFont(font);
+    painter.setPen(ChartPalette::Color("TextSecondary"));
+    painter.drawText(box, message, option);
+    painter.restore();
+}
+
+QBrush ChartMath::SecondaryTextBrush() { return QBrush(ChartPalette::Color("TextSecondary")); }
 
 }  // namespace tavlin

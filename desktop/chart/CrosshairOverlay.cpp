@@ -6,12 +6,14 @@
 
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/ChartPalette.h"
+#include "desktop/chart/ChartScale.h"
 
 namespace tavlin {
 
 CrosshairOverlay::CrosshairOverlay(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    ChartScale::FollowScaleAndTheme(this);
 }
 
 std::optional<double> CrosshairOverlay::LineX(double width) {
@@ -42,7 +44,9 @@ void CrosshairOverlay::Render(QPainter& painter, QSizeF size) const {
 
 void CrosshairOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Render(painter, size());
+    const double factor = InterfaceScale::Factor();
+    painter.scale(factor, factor);
+    Render(painter, ChartScale::DipSize(*this));
 }
 
 }  // namespace tavlin

@@ -8,6 +8,7 @@
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/ChartFonts.h"
 #include "desktop/chart/ChartPalette.h"
+#include "desktop/chart/ChartScale.h"
 #include "desktop/chart/TimeAxisLabels.h"
 
 namespace tavlin {
@@ -20,11 +21,16 @@ double Inside(double x, double width, double total) { return std::max(0.0, std::
 
 }  // namespace
 
-TimeAxis::TimeAxis(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+TimeAxis::TimeAxis(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ChartScale::FollowScaleAndTheme(this);
+}
 
 void TimeAxis::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Render(painter, size());
+    const double factor = InterfaceScale::Factor();
+    painter.scale(factor, factor);
+    Render(painter, ChartScale::DipSize(*this));
 }
 
 void TimeAxis::Render(QPainter& painter, QSizeF size) const {

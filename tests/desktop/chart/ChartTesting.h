@@ -12,6 +12,7 @@
 #include "api_contracts/market/CandleDto.h"
 #include "core/market/TavlinTimeframe.h"
 #include "desktop/chart/CandleChart.h"
+#include "desktop/theme/ThemeManager.h"
 
 namespace tavlin::testing {
 
@@ -25,11 +26,17 @@ inline void EnsureApplication() {
     (void)app;
 }
 
+// The theme the window applies before it builds any chart.
+inline void UseTheme(bool light = false) {
+    ThemeManager::ApplyTheme(QString::fromLatin1(light ? ThemePalettes::LightTheme : ThemePalettes::DarkTheme),
+                             QString::fromLatin1(ThemePalettes::DefaultAccent));
+}
+
 // Every chart shares one viewport; each test starts from the program's initial one.
 inline void ResetSharedViewport() { CandleChart::Viewport() = ChartViewport{}; }
 
 inline CandleDto Dto(DateTime time, double o, double h, double l, double c, double v = 100) {
-    return CandleDto(time, std::nullopt, o, h, l, c, v, true);
+    return CandleDto(time, TavlinTimeframe::OneHour(), o, h, l, c, v, true);
 }
 
 // n daily candles from 2024-01-01 rising by one a day around 100.
