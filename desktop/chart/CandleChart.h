@@ -7,11 +7,13 @@
 #include <QColor>
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include "api_contracts/market/CandleDto.h"
+#include "desktop/chart/CandleRaster.h"
 #include "desktop/chart/ChartCandle.h"
 #include "desktop/chart/ChartDrawing.h"
 #include "desktop/chart/ChartMapping.h"
@@ -156,11 +158,13 @@ private:
     double DipWidth() const;
 
     void PaintGrid(QPainter& painter, double width, double height);
+    void PaintGridLabels(QPainter& painter, double width);
     void PaintCandles(QPainter& painter, const VisibleSlots& visible);
+    void DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color) const;
     void PaintOverlays(QPainter& painter, const VisibleSlots& visible, double width, double height);
     void PaintDrawings(QPainter& painter, double width, double height);
     void PaintDrawing(QPainter& painter, const ChartDrawing& drawing, double width, double height);
-    void PaintVolume(QPainter& painter, const VisibleSlots& visible, double height, double maxVolume);
+    void PaintVolume(QPainter& painter, const VisibleSlots& visible, double width, double height, double maxVolume);
     void PaintMarkers(QPainter& painter);
     void PaintCallout(QPainter& painter, double width, double height);
     void PaintSelection(QPainter& painter, double width, double height);
@@ -190,9 +194,13 @@ private:
     Gesture pan_;
     Gesture axis_;
 
-    // Scratch of the candle pass, kept between paints so that a paint allocates nothing per bar.
-    std::vector<QRectF> upBodies_, downBodies_, upWicks_, downWicks_;
+    // Buffers of the paint, kept between paints so that a paint allocates nothing per bar.
+    CandleRaster volume_;
+    std::vector<QRect> upRects_, downRects_;
+    double deviceScale_ = 1;
+    std::vector<double> gridPrices_;
     std::vector<QPointF> line_;
+    std::vector<QRectF> dots_;
 };
 
 }  // namespace tavlin

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include "desktop/chart/CandleChart.h"
+#include "desktop/chart/CandleRaster.h"
 #include "desktop/chart/ChartBubble.h"
 #include "desktop/chart/ChartFonts.h"
 #include "desktop/chart/ChartMath.h"
@@ -34,17 +35,16 @@ void TextMiddleLeft(QPainter& painter, const QFontMetricsF& metrics, double x, d
     painter.drawText(QPointF(x, y - metrics.height() / 2 + metrics.ascent()), text);
 }
 
+// A one-pixel dashed line (3 on, 3 off) along a pixel row, as filled spans: the raster engine strokes a
+// translucent line far slower than it fills.
+void DashedRow(QPainter& painter, double from, double to, double row, const QColor& color) {
+    for (double x = from; x < to; x += 6) painter.fillRect(QRectF(x, row, std::min(3.0, to - x), 1), color);
+}
+
 // Text with its top-left corner at (x, y).
 void TextTopLeft(QPainter& painter, const QFontMetricsF& metrics, double x, double y, const QString& text) {
     painter.drawText(QPointF(x, y + metrics.ascent()), text);
 }
-
-// Whole device pixels, so that candle edges stay crisp at any pixel ratio.
-struct PixelGrid {
-    double Scale = 1;
-    double Snap(double v) const { return std::round(v * Scale) / Scale; }
-    double Pixel() const { return 1 / Scale; }
-};
 
 }  // namespace
 
@@ -54,8 +54,9 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
     if (w < 20 || h < 20 || slots_.empty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRectF(0, 0, w, h), Color("ChartBg"));
+    const QColor background = Color("ChartBg");
     if (w - 76 < 10 || h - 0.16 * h - 20 < 10) {
+        painter.fillRect(QRectF(0, 0, w, h), background);
         painter.restore();
         return;
     }
@@ -78,11 +79,14 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
     mapping_.Log = vertical_.LogScale;
     mapping_.Slots = slots_;
 
+    painter.fillRect(QRectF(0, 0, w, h), background);
+    deviceScale_ = std::max(0.01, painter.device()->devicePixelRatioF() * std::abs(painter.worldTransform().m11()));
     PaintGrid(painter, w, h);
+    PaintGridLabels(painter, w);
     PaintCandles(painter, visible);
     PaintOverlays(painter, visible, w, h);
     PaintDrawings(painter, w, h);
-    PaintVolume(painter, visible, h, maxVolume);
+    PaintVolume(painter, visible, w, h, maxVolume);
     PaintMarkers(painter);
     PaintCallout(painter, w, h);
     PaintSelection(painter, w, h);
@@ -92,22 +96,7 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
 }
 
 void CandleChart::PaintGrid(QPainter& painter, double w, double h) {
-    const QFont font = ChartFonts::Font(11);
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    const QPen gridPen(QBrush(Color("GridLine", 40)), 1);
-    const QColor labelColor = Color("TextSecondary");
-    const double right = w - 66;
-    const auto line = [&](double price) {
-        const double y = mapping_.PriceToY(price);
-        if (!std::isfinite(y)) return;
-        painter.setPen(gridPen);
-        // Half-pixel rows keep a one-pixel line on one row of pixels.
-        const double row = std::floor(y) + 0.5;
-        painter.drawLine(QPointF(10, row), QPointF(right, row));
-        painter.setPen(labelColor);
-        TextMiddleLeft(painter, metrics, w - 60, y, ChartNumberFormat::FormatPrice(price));
-    };
+    gridPrices_.clear();
     // A range too narrow or too wide for its prices could otherwise step forever.
     constexpr int maxLines = 200;
     const double lo = mapping_.Lo;
@@ -120,62 +109,114 @@ void CandleChart::PaintGrid(QPainter& painter, double w, double h) {
         for (int j = 0; j < maxLines; ++j) {
             const double price = first + j * step;
             if (!(price <= hi + step * 1e-6)) break;
-            line(price);
+            gridPrices_.push_back(price);
         }
         for (int j = 1; j < maxLines && step > 0; ++j) {
             const double price = first - j * step;
             if (!(mapping_.PriceToY(price) <= h)) break;
-            line(price);
+            gridPrices_.push_back(price);
         }
-        return;
+    } else {
+        for (int j = 0; j <= 4; ++j) gridPrices_.push_back(lo + (hi - lo) * j / 4);
+        const double step = (hi - lo) / 4;
+        for (int j = 1; j < maxLines && step > 0; ++j) {
+            const double price = lo - j * step;
+            if (!(price > 1e-9) || !(mapping_.PriceToY(price) <= h)) break;
+            gridPrices_.push_back(price);
+        }
     }
-    for (int j = 0; j <= 4; ++j) line(lo + (hi - lo) * j / 4);
-    const double step = (hi - lo) / 4;
-    for (int j = 1; j < maxLines && step > 0; ++j) {
-        const double price = lo - j * step;
-        if (!(price > 1e-9) || !(mapping_.PriceToY(price) <= h)) break;
-        line(price);
+    const QColor line = Color("GridLine", 40);
+    const double scale = deviceScale_;
+    const double thickness = std::max(1.0, std::round(scale)) / scale;
+    for (const double price : gridPrices_) {
+        const double y = mapping_.PriceToY(price);
+        if (!std::isfinite(y) || std::abs(y) > 1e6) continue;
+        // A filled row of whole device pixels: the raster engine strokes a translucent line far slower.
+        painter.fillRect(QRectF(10, std::floor(y * scale) / scale, w - 76, thickness), line);
     }
 }
 
+void CandleChart::PaintGridLabels(QPainter& painter, double w) {
+    const QFont font = ChartFonts::Font(11);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(Color("TextSecondary"));
+    for (const double price : gridPrices_) {
+        const double y = mapping_.PriceToY(price);
+        if (!std::isfinite(y) || std::abs(y) > 1e6) continue;
+        TextMiddleLeft(painter, metrics, w - 60, y, ChartNumberFormat::FormatPrice(price));
+    }
+}
+
+namespace {
+
+// The device columns of a slot's wick and body, shared by the candle and its volume bar.
+struct SlotColumns {
+    int WickLeft = 0;
+    int WickRight = 0;
+    int BodyLeft = 0;
+    int BodyRight = 0;
+};
+
+SlotColumns ColumnsOf(double x, double slotWidth, double scale) {
+    const int wick = std::max(1, static_cast<int>(std::lround(scale)));
+    const double body = std::max(1.0, 0.62 * slotWidth);
+    const int bodyWidth = std::max(1, static_cast<int>(std::lround(body * scale)));
+    SlotColumns c;
+    c.WickLeft = static_cast<int>(std::lround(std::clamp(x * scale - wick / 2.0, -1e6, 1e6)));
+    c.WickRight = c.WickLeft + wick;
+    c.BodyLeft = c.WickLeft + (wick - bodyWidth) / 2;
+    c.BodyRight = c.BodyLeft + bodyWidth;
+    return c;
+}
+
+}  // namespace
+
+// Rectangles in whole device pixels, drawn with the painter set to device space so that edges stay crisp
+// at any pixel ratio and interface scale.
+void CandleChart::DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color) const {
+    if (rects.empty()) return;
+    const QTransform world = painter.worldTransform();
+    const double ratio = deviceScale_ / std::abs(world.m11());
+    painter.save();
+    painter.setWorldTransform(QTransform(1 / ratio, 0, 0, 1 / ratio, world.dx(), world.dy()));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+    painter.restore();
+}
+
 void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
-    const PixelGrid grid{painter.device()->devicePixelRatioF() * painter.worldTransform().m22()};
-    const double s = mapping_.SlotWidth;
-    const double body = std::max(1.0, 0.62 * s);
-    const double bodyWidth = std::max(grid.Pixel(), std::round(body * grid.Scale) / grid.Scale);
-    const double wickWidth = std::max(grid.Pixel(), std::round(grid.Scale) / grid.Scale);
-    upBodies_.clear();
-    downBodies_.clear();
-    upWicks_.clear();
-    downWicks_.clear();
+    const double scale = deviceScale_;
+    const auto row = [scale](double y) { return static_cast<int>(std::lround(Tame(y) * scale)); };
+    upRects_.clear();
+    downRects_.clear();
     for (int i = visible.I0; i < visible.End; ++i) {
         const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
         if (c.IsEmpty() || !Finite(c)) continue;
-        const double x = mapping_.IndexToX(i);
-        const double wickLeft = grid.Snap(x - wickWidth / 2);
-        const double centre = wickLeft + wickWidth / 2;
-        const double yHigh = Tame(mapping_.PriceToY(c.H));
-        const double yLow = Tame(mapping_.PriceToY(c.L));
-        const double wickTop = grid.Snap(std::min(yHigh, yLow));
-        const double wickBottom = std::max(wickTop + grid.Pixel(), grid.Snap(std::max(yHigh, yLow)));
+        const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), mapping_.SlotWidth, scale);
+        std::vector<QRect>& rects = c.C >= c.O ? upRects_ : downRects_;
+        const double yHigh = mapping_.PriceToY(c.H);
+        const double yLow = mapping_.PriceToY(c.L);
+        const int wickTop = row(std::min(yHigh, yLow));
+        const int wickBottom = std::max(wickTop + 1, row(std::max(yHigh, yLow)));
         const double yOpen = Tame(mapping_.PriceToY(c.O));
         const double yClose = Tame(mapping_.PriceToY(c.C));
         const double top = std::min(yOpen, yClose);
-        const double height = std::max(1.0, std::abs(yOpen - yClose));
-        const double bodyTop = grid.Snap(top);
-        const double bodyBottom = std::max(bodyTop + grid.Pixel(), grid.Snap(top + height));
-        const double bodyLeft = grid.Snap(centre - bodyWidth / 2);
-        const bool up = c.C >= c.O;
-        (up ? upWicks_ : downWicks_).emplace_back(wickLeft, wickTop, wickWidth, wickBottom - wickTop);
-        (up ? upBodies_ : downBodies_).emplace_back(bodyLeft, bodyTop, bodyWidth, bodyBottom - bodyTop);
+        const int bodyTop = row(top);
+        const int bodyBottom = std::max(bodyTop + 1, row(top + std::max(1.0, std::abs(yOpen - yClose))));
+        if (columns.BodyLeft == columns.WickLeft && columns.BodyRight == columns.WickRight) {
+            // A body no wider than its wick: one column from the higher to the lower end of both.
+            const int from = std::min(wickTop, bodyTop);
+            rects.emplace_back(columns.WickLeft, from, columns.WickRight - columns.WickLeft,
+                               std::max(wickBottom, bodyBottom) - from);
+            continue;
+        }
+        rects.emplace_back(columns.WickLeft, wickTop, columns.WickRight - columns.WickLeft, wickBottom - wickTop);
+        rects.emplace_back(columns.BodyLeft, bodyTop, columns.BodyRight - columns.BodyLeft, bodyBottom - bodyTop);
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Color("AccentGreen"));
-    painter.drawRects(upWicks_.data(), static_cast<int>(upWicks_.size()));
-    painter.drawRects(upBodies_.data(), static_cast<int>(upBodies_.size()));
-    painter.setBrush(Color("AccentRed"));
-    painter.drawRects(downWicks_.data(), static_cast<int>(downWicks_.size()));
-    painter.drawRects(downBodies_.data(), static_cast<int>(downBodies_.size()));
+    DrawDeviceRects(painter, upRects_, Color("AccentGreen"));
+    DrawDeviceRects(painter, downRects_, Color("AccentRed"));
 }
 
 void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, double w, double h) {
@@ -188,8 +229,14 @@ void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, 
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
         line_.clear();
+        // Stroked in short pieces that share their end segments: the stroker's cost grows faster than
+        // the length of one long polyline.
         const auto flush = [&] {
-            if (line_.size() >= 2) painter.drawPolyline(line_.data(), static_cast<int>(line_.size()));
+            constexpr std::size_t piece = 32;
+            for (std::size_t from = 0; from + 1 < line_.size(); from += piece) {
+                const std::size_t count = std::min(piece + 2, line_.size() - from);
+                painter.drawPolyline(line_.data() + from, static_cast<int>(count));
+            }
             line_.clear();
         };
         for (int i = visible.I0; i < visible.End; ++i) {
@@ -219,11 +266,19 @@ void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, 
     const ChartCandle& last = slots_.back();
     const double y = mapping_.PriceToY(last.C);
     if (y >= 12 && y <= h) {
-        QPen pen(QBrush(Color(last.C >= last.O ? "AccentGreen" : "AccentRed", 102)), 1.4);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setDashPattern({0.1, 2});
-        painter.setPen(pen);
-        painter.drawLine(QPointF(10, y), QPointF(w - 66, y));
+        // The dots of a 1.4 px round-capped pen with the pattern (0.1, 2), laid as small squares: a dashed
+        // stroke of round caps costs the stroker a curve per dot.
+        constexpr double thickness = 1.4;
+        constexpr double dot = 0.1 * thickness + thickness;
+        constexpr double period = (0.1 + 2) * thickness;
+        dots_.clear();
+        for (double x = 10 - thickness / 2; x < w - 66; x += period) {
+            dots_.emplace_back(x, y - thickness / 2, std::min(dot, w - 66 + thickness / 2 - x), thickness);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Color(last.C >= last.O ? "AccentGreen" : "AccentRed", 102));
+        painter.drawRects(dots_.data(), static_cast<int>(dots_.size()));
+        painter.setBrush(Qt::NoBrush);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
@@ -322,32 +377,49 @@ void CandleChart::PaintDrawing(QPainter& painter, const ChartDrawing& d, double 
     }
 }
 
-void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, double h, double maxVolume) {
+void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, double w, double h, double maxVolume) {
     if (!(maxVolume > 0)) return;
-    const PixelGrid grid{painter.device()->devicePixelRatioF() * painter.worldTransform().m22()};
-    const double body = std::max(1.0, 0.62 * mapping_.SlotWidth);
-    const double bodyWidth = std::max(grid.Pixel(), std::round(body * grid.Scale) / grid.Scale);
-    const double wickWidth = std::max(grid.Pixel(), std::round(grid.Scale) / grid.Scale);
+    const double scale = deviceScale_;
     const double strip = 0.16 * h;
-    const double bottom = grid.Snap(h);
-    upBodies_.clear();
-    downBodies_.clear();
+    const int bottom = static_cast<int>(std::lround(h * scale));
+    upRects_.clear();
+    downRects_.clear();
+    long long rows = 0;
     for (int i = visible.I0; i < visible.End; ++i) {
         const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
-        if (c.IsEmpty() || !std::isfinite(c.V)) continue;
-        // Centred like the candle above it.
-        const double centre = grid.Snap(mapping_.IndexToX(i) - wickWidth / 2) + wickWidth / 2;
-        const double left = grid.Snap(centre - bodyWidth / 2);
-        const double top = grid.Snap(h - c.V / maxVolume * strip);
+        if (c.IsEmpty() || !std::isfinite(c.V) || c.V <= 0) continue;
+        const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), mapping_.SlotWidth, scale);
+        const int top = static_cast<int>(std::lround((h - c.V / maxVolume * strip) * scale));
         if (top >= bottom) continue;
-        (c.C >= c.O ? upBodies_ : downBodies_).emplace_back(left, top, bodyWidth, bottom - top);
+        (c.C >= c.O ? upRects_ : downRects_)
+            .emplace_back(columns.BodyLeft, top, columns.BodyRight - columns.BodyLeft, bottom - top);
+        rows += bottom - top;
     }
     const QColor background = Color("ChartBg");
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ChartPalette::VolumeColor(background, Color("AccentGreen")));
-    painter.drawRects(upBodies_.data(), static_cast<int>(upBodies_.size()));
-    painter.setBrush(ChartPalette::VolumeColor(background, Color("AccentRed")));
-    painter.drawRects(downBodies_.data(), static_cast<int>(downBodies_.size()));
+    const QColor green = ChartPalette::VolumeColor(background, Color("AccentGreen"));
+    const QColor red = ChartPalette::VolumeColor(background, Color("AccentRed"));
+    const int stripTop = static_cast<int>(std::floor((h - strip) * scale));
+    const int width = static_cast<int>(std::ceil(w * scale));
+    // The raster engine spends a call per row of every rectangle: many tall bars are cheaper written into
+    // a layer of the strip and blended in one go. Both ways give the same pixels.
+    if (rows * 5 < static_cast<long long>(width) * (bottom - stripTop)) {
+        DrawDeviceRects(painter, upRects_, green);
+        DrawDeviceRects(painter, downRects_, red);
+        return;
+    }
+    volume_.Begin(QSize(width, bottom - stripTop), Qt::transparent, scale);
+    const QRgb up = qPremultiply(green.rgba());
+    const QRgb down = qPremultiply(red.rgba());
+    for (const QRect& r : upRects_)
+        volume_.Fill(r.left(), r.right() + 1, r.top() - stripTop, r.bottom() + 1 - stripTop, up);
+    for (const QRect& r : downRects_)
+        volume_.Fill(r.left(), r.right() + 1, r.top() - stripTop, r.bottom() + 1 - stripTop, down);
+    const QTransform world = painter.worldTransform();
+    const double ratio = scale / std::abs(world.m11());
+    painter.save();
+    painter.setWorldTransform(QTransform(1 / ratio, 0, 0, 1 / ratio, world.dx(), world.dy()));
+    painter.drawImage(QPoint(0, stripTop), volume_.Image());
+    painter.restore();
 }
 
 void CandleChart::PaintMarkers(QPainter& painter) {
@@ -468,11 +540,7 @@ void CandleChart::PaintPriceTags(QPainter& painter, double w, double h) {
     const double px = pointer_.X;
     const double py = pointer_.Y;
     if (px < 10 || px > w - 66 || py < 12 || py > h) return;
-    QPen dash(QBrush(Color("TextSecondary", 110)), 1);
-    dash.setDashPattern({3, 3});
-    painter.setPen(dash);
-    const double row = std::floor(py) + 0.5;
-    painter.drawLine(QPointF(10, row), QPointF(w - 66, row));
+    DashedRow(painter, 10, w - 66, std::floor(py), Color("TextSecondary", 110));
     painter.fillRect(QRectF(w - 66, py - 9, 66, 18), Color("CardRaised"));
     painter.setPen(Color("TextPrimary"));
     TextMiddleLeft(painter, metrics, w - 60, py, ChartNumberFormat::FormatPrice(mapping_.YToPrice(py)));

@@ -32,14 +32,12 @@ std::optional<double> CrosshairOverlay::LineX(double width) {
 void CrosshairOverlay::Render(QPainter& painter, QSizeF size) const {
     const std::optional<double> x = LineX(size.width());
     if (!x) return;
-    QPen pen(QBrush(ChartPalette::Color("TextSecondary", 110)), 1);
-    pen.setDashPattern({3, 3});
-    painter.save();
-    painter.setPen(pen);
-    // On a pixel column's centre, as the candle wicks are, so the line stays one pixel wide.
-    const double column = std::floor(*x) + 0.5;
-    painter.drawLine(QPointF(column, 0), QPointF(column, size.height()));
-    painter.restore();
+    // A 1 px line dashed 3 on, 3 off, as filled spans on one pixel column: the raster engine strokes a
+    // translucent dashed line far slower than it fills.
+    const QColor color = ChartPalette::Color("TextSecondary", 110);
+    const double column = std::floor(*x);
+    const double height = size.height();
+    for (double y = 0; y < height; y += 6) painter.fillRect(QRectF(column, y, 1, std::min(3.0, height - y)), color);
 }
 
 void CrosshairOverlay::paintEvent(QPaintEvent*) {

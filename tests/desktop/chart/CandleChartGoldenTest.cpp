@@ -1,3 +1,4 @@
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -122,6 +123,40 @@ TEST_P(CandleChartGoldenTest, TimeAxisAndEmptyState) {
     ChartMath::DrawEmptyState(painter, QStringLiteral("Run a backtest to see the equity curve."), 1200, 200);
     painter.end();
     EXPECT_TRUE(MatchesGolden(image, QStringLiteral("chart_strips_") + Theme()));
+}
+
+TEST(CandleChartHiDpiTest, DoublePixelRatioKeepsCandleEdgesOnWholePixels) {
+    EnsureApplication();
+    UseTheme(false);
+    ResetSharedViewport();
+    CandleChart chart;
+    chart.resize(600, 380);
+    chart.SetCandles(Demo(), {});
+    QImage image(1200, 760, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    QPainter painter(&image);
+    chart.Render(painter, QSizeF(600, 380));
+    painter.end();
+    // Between the legend and the volume strip, away from the dotted latest-close line, a candle's colour
+    // runs straight up to its edge: no half-covered column beside it.
+    const QRgb green = ThemeManager::GetColor("AccentGreen").rgb();
+    const int closeRow = static_cast<int>(chart.PriceToY(chart.Slots().back().C) * 2);
+    int edges = 0;
+    for (int y = 160; y < static_cast<int>((380 - 0.16 * 380 - 8) * 2); ++y) {
+        if (std::abs(y - closeRow) <= 3) continue;
+        for (int x = 1; x < (600 - 66) * 2; ++x) {
+            if (image.pixel(x, y) != green) continue;
+            const QRgb left = image.pixel(x - 1, y);
+            if (left != green && qGreen(left) > qGreen(green) / 3 && qGreen(left) < qGreen(green) * 2 / 3) ++edges;
+        }
+    }
+    EXPECT_EQ(edges, 0);
+    chart.SetOverlays({{MovingAverage(Demo(), 20), QColor(0xF5, 0xA5, 0x24), QStringLiteral("SMA 20")}});
+    painter.begin(&image);
+    chart.Render(painter, QSizeF(600, 380));
+    painter.end();
+    image.setDevicePixelRatio(1);
+    EXPECT_TRUE(MatchesGolden(image, QStringLiteral("candle_chart_dark_2x")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, CandleChartGoldenTest, ::testing::Values(false, true),
