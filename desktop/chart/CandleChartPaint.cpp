@@ -9,13 +9,13 @@
 
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CandleRaster.h"
-#include "desktop/chart/ChartBubble.h"
 #include "desktop/chart/ChartFonts.h"
 #include "desktop/chart/ChartMath.h"
 #include "desktop/chart/ChartNumberFormat.h"
 #include "desktop/chart/ChartPalette.h"
 #include "desktop/chart/DrawingGeometry.h"
 #include "desktop/chart/DrawingHelpers.h"
+#include "desktop/controls/TooltipBubble.h"
 
 namespace tavlin {
 
@@ -498,7 +498,7 @@ void CandleChart::PaintCallout(QPainter& painter, double w, double h) {
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Color("ChartBg"));
-    painter.drawPath(ChartBubble::Outline(body, 10, below, flipped));
+    painter.drawPath(TooltipBubble::Outline(body, 10, below, flipped));
     painter.setBrush(Qt::NoBrush);
     painter.setFont(font);
     painter.setPen(Color("TextPrimary"));

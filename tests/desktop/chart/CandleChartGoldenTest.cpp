@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <QPainter>
 
-#include "ChartGolden.h"
 #include "ChartTesting.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/ChartMath.h"
 #include "desktop/chart/CrosshairOverlay.h"
 #include "desktop/chart/TimeAxis.h"
+#include "golden/GoldenImage.h"
 
 namespace tavlin::testing {
 namespace {
@@ -42,6 +42,10 @@ ChartDrawing Drawing(DrawTool tool, DateTime t1, double p1, DateTime t2, double 
     d.T2 = t2;
     d.P2 = p2;
     return d;
+}
+
+QString Golden(const QString& name) {
+    return GoldenFolder(QStringLiteral("desktop/chart")) + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 class CandleChartGoldenTest : public ::testing::TestWithParam<bool> {
@@ -100,7 +104,7 @@ TEST_P(CandleChartGoldenTest, DemoChartWithOverlaysMarkersAndDrawings) {
     QPainter painter(&image);
     overlay.Render(painter, image.size());
     painter.end();
-    EXPECT_TRUE(MatchesGolden(image, QStringLiteral("candle_chart_") + Theme()));
+    EXPECT_TRUE(MatchesGolden(image, Golden(QStringLiteral("candle_chart_") + Theme())));
 }
 
 TEST_P(CandleChartGoldenTest, TimeAxisAndEmptyState) {
@@ -122,10 +126,10 @@ TEST_P(CandleChartGoldenTest, TimeAxisAndEmptyState) {
     painter.fillRect(QRectF(0, 0, 1200, 200), ThemeManager::GetColor("ChartBg"));
     ChartMath::DrawEmptyState(painter, QStringLiteral("Run a backtest to see the equity curve."), 1200, 200);
     painter.end();
-    EXPECT_TRUE(MatchesGolden(image, QStringLiteral("chart_strips_") + Theme()));
+    EXPECT_TRUE(MatchesGolden(image, Golden(QStringLiteral("chart_strips_") + Theme())));
 }
 
-TEST(CandleChartHiDpiTest, DoublePixelRatioKeepsCandleEdgesOnWholePixels) {
+TEST(CandleChartGoldenHiDpiTest, DoublePixelRatioKeepsCandleEdgesOnWholePixels) {
     EnsureApplication();
     UseTheme(false);
     ResetSharedViewport();
@@ -156,7 +160,7 @@ TEST(CandleChartHiDpiTest, DoublePixelRatioKeepsCandleEdgesOnWholePixels) {
     chart.Render(painter, QSizeF(600, 380));
     painter.end();
     image.setDevicePixelRatio(1);
-    EXPECT_TRUE(MatchesGolden(image, QStringLiteral("candle_chart_dark_2x")));
+    EXPECT_TRUE(MatchesGolden(image, Golden(QStringLiteral("candle_chart_dark_2x"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, CandleChartGoldenTest, ::testing::Values(false, true),
