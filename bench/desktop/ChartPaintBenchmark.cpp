@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -115,6 +117,64 @@ void BM_BareQPainterLoop(benchmark::State& state) {
     }
 }
 
+// A working chart: two overlays, markers, a few drawings, the hovered slot and the crosshair.
+void BM_ChartFrameWithOverlays(benchmark::State& state) {
+    static CandleChart* chart = [] {
+        auto* c = new CandleChart;
+        c->resize(Width, Height);
+        const std::vector<CandleDto> candles = RandomWalk(100'000);
+        c->SetCandles(candles, {});
+        std::vector<std::optional<double>> fast(candles.size());
+        std::vector<std::optional<double>> slow(candles.size());
+        double f = candles[0].Close();
+        double m = f;
+        for (std::size_t i = 0; i < candles.size(); ++i) {
+            f += (candles[i].Close() - f) * 0.2;
+            m += (candles[i].Close() - m) * 0.05;
+            fast[i] = f;
+            slow[i] = m;
+        }
+        c->SetOverlays({{fast, QColor(245, 165, 36), QStringLiteral("EMA 9")},
+                        {slow, QColor(167, 139, 250), QStringLiteral("EMA 39")}});
+        std::vector<TradeMarker> markers;
+        for (int i = 0; i < 200; ++i) {
+            markers.push_back({candles[static_cast<std::size_t>(99'000 + i * 5)].OpenTime(), i % 2 == 0, i / 2, {}});
+        }
+        c->SetTradeMarkers(markers);
+        std::vector<ChartDrawing> drawings;
+        for (const DrawTool tool :
+             {DrawTool::HLine, DrawTool::Trend, DrawTool::Rect, DrawTool::Measure, DrawTool::Ray}) {
+            ChartDrawing d;
+            d.Type = static_cast<std::int32_t>(tool);
+            d.T1 = candles[99'200].OpenTime();
+            d.P1 = candles[99'200].Low();
+            d.T2 = candles[99'700].OpenTime();
+            d.P2 = candles[99'700].High();
+            drawings.push_back(d);
+        }
+        c->LoadDrawings(drawings);
+        c->SelectDrawing(1);
+        return c;
+    }();
+    const int visible = static_cast<int>(state.range(0));
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    ShowLatest(*chart, visible);
+    {
+        QPainter painter(&image);
+        chart->Render(painter, QSizeF(Width, Height));
+    }
+    QMouseEvent move(QEvent::MouseMove, QPointF(Width / 2.0, Height / 3.0), QPointF(Width / 2.0, Height / 3.0),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    for (auto _ : state) {
+        ShowLatest(*chart, visible);
+        QPainter painter(&image);
+        chart->Render(painter, QSizeF(Width, Height));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 void BM_WheelStep(benchmark::State& state) {
     CandleChart& chart = ChartWith(100'000);
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -141,6 +201,7 @@ void Counts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ChartFrame)->Apply(Counts);
 BENCHMARK(BM_BareQPainterLoop)->Apply(Counts);
+BENCHMARK(BM_ChartFrameWithOverlays)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WheelStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -229,10 +229,28 @@ void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, 
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
         line_.clear();
-        // Stroked in short pieces that share their end segments: the stroker's cost grows faster than
-        // the length of one long polyline.
+        // Stroked in short pieces that share their end segments: the raster stroker's cost of a wide
+        // anti-aliased line grows much faster than its length. Where slots are narrower than the line
+        // is wide, two one-pixel strokes half a pixel apart give the same look at a fraction of the cost.
+        const bool dense = mapping_.SlotWidth * deviceScale_ < 3;
         const auto flush = [&] {
-            constexpr std::size_t piece = 32;
+            if (line_.size() < 2) {
+                line_.clear();
+                return;
+            }
+            if (dense) {
+                QPen thin(QBrush(series.Color), 0);
+                painter.setPen(thin);
+                painter.translate(-0.25 / deviceScale_, -0.25 / deviceScale_);
+                painter.drawPolyline(line_.data(), static_cast<int>(line_.size()));
+                painter.translate(0.5 / deviceScale_, 0.5 / deviceScale_);
+                painter.drawPolyline(line_.data(), static_cast<int>(line_.size()));
+                painter.translate(-0.25 / deviceScale_, -0.25 / deviceScale_);
+                painter.setPen(pen);
+                line_.clear();
+                return;
+            }
+            constexpr std::size_t piece = 8;
             for (std::size_t from = 0; from + 1 < line_.size(); from += piece) {
                 const std::size_t count = std::min(piece + 2, line_.size() - from);
                 painter.drawPolyline(line_.data() + from, static_cast<int>(count));
@@ -307,23 +325,35 @@ void CandleChart::PaintDrawing(QPainter& painter, const ChartDrawing& d, double 
         painter.drawLine(from, to);
     };
     const auto box = [&](const QRectF& r) {
-        const QRectF shown = r.intersected(bounds);
-        if (shown.isEmpty() && !(r.width() == 0 || r.height() == 0)) return;
+        // Filled within the plot by hand with the clip off: the raster engine fills a clipped rectangle
+        // through its general path, ten times slower.
+        const QRectF plot(10, 12, w - 76, h - 12);
+        const QRectF shown = r.intersected(plot);
+        painter.setClipping(false);
         QColor fill = color;
         fill.setAlpha(0x22);
-        painter.setPen(pen);
-        painter.setBrush(fill);
-        // A rectangle far bigger than the view is stroked only where its edges cross the view.
-        if (shown == r) {
-            painter.drawRect(r);
-        } else {
-            painter.fillRect(shown, fill);
-            segment(r.topLeft(), r.topRight());
-            segment(r.topRight(), r.bottomRight());
-            segment(r.bottomRight(), r.bottomLeft());
-            segment(r.bottomLeft(), r.topLeft());
+        if (!shown.isEmpty()) painter.fillRect(shown, fill);
+        if (d.LineStyle == DrawLineStyle::Solid) {
+            // A solid mitred outline is four bands centred on the edges; filled, they cost a fraction of
+            // the stroke and draw the same pixels.
+            const double t = d.Thickness / 2;
+            const QRectF outer = r.adjusted(-t, -t, t, t);
+            const QRectF bands[] = {{outer.left(), outer.top(), outer.width(), d.Thickness},
+                                    {outer.left(), r.bottom() - t, outer.width(), d.Thickness},
+                                    {outer.left(), r.top() + t, d.Thickness, r.height() - d.Thickness},
+                                    {r.right() - t, r.top() + t, d.Thickness, r.height() - d.Thickness}};
+            for (const QRectF& band : bands) {
+                const QRectF part = band.intersected(plot);
+                if (!part.isEmpty()) painter.fillRect(part, color);
+            }
+            painter.setClipping(true);
+            return;
         }
-        painter.setBrush(Qt::NoBrush);
+        painter.setClipping(true);
+        segment(r.topLeft(), r.topRight());
+        segment(r.topRight(), r.bottomRight());
+        segment(r.bottomRight(), r.bottomLeft());
+        segment(r.bottomLeft(), r.topLeft());
     };
     switch (d.Tool()) {
         case DrawTool::HLine: {
@@ -441,26 +471,30 @@ void CandleChart::PaintMarkers(QPainter& painter) {
         const QString label = QString::number(marker.Number);
         const double labelWidth = metrics.horizontalAdvance(label);
         const double labelHeight = metrics.height();
-        QPainterPath triangle;
+        QPointF triangle[3];
         double labelTop = 0;
         QRectF box;
         if (marker.IsBuy) {
             const double y0 = Tame(mapping_.PriceToY(candle.L) + 40);
-            triangle.moveTo(x, y0);
-            triangle.lineTo(x - 5, y0 + 9);
-            triangle.lineTo(x + 5, y0 + 9);
+            triangle[0] = {x, y0};
+            triangle[1] = {x - 5, y0 + 9};
+            triangle[2] = {x + 5, y0 + 9};
             labelTop = y0 + 10;
             box = QRectF(x - 8, y0 - 2, 16, labelTop + labelHeight + 2 - (y0 - 2));
         } else {
             const double y0 = Tame(mapping_.PriceToY(candle.H) - 40);
-            triangle.moveTo(x, y0);
-            triangle.lineTo(x - 5, y0 - 9);
-            triangle.lineTo(x + 5, y0 - 9);
+            triangle[0] = {x, y0};
+            triangle[1] = {x - 5, y0 - 9};
+            triangle[2] = {x + 5, y0 - 9};
             labelTop = y0 - 10 - labelHeight;
             box = QRectF(x - 8, labelTop - 2, 16, y0 + 2 - (labelTop - 2));
         }
-        triangle.closeSubpath();
-        painter.fillPath(triangle, color);
+        // One convex polygon per marker: the rasterizer scans the bounds of a path, and one path of all
+        // markers spans the whole plot.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawConvexPolygon(triangle, 3);
+        painter.setBrush(Qt::NoBrush);
         painter.setPen(color);
         TextTopLeft(painter, metrics, x - labelWidth / 2, labelTop, label);
         hitBoxes_.push_back({static_cast<int>(k), box});

@@ -10,6 +10,7 @@
 #include "ChartTesting.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
+#include "desktop/scale/InterfaceScale.h"
 
 namespace tavlin::testing {
 namespace {
@@ -386,6 +387,24 @@ TEST_F(CandleChartInteractionTest, BadInputDrawsSomethingSound) {
     Paint(chart);
     chart.resize(80, 40);
     Paint(chart);
+}
+
+TEST_F(CandleChartInteractionTest, PointerPositionsAreReadInDipsUnderTheInterfaceScale) {
+    InterfaceScale::SetFactor(1.5);
+    chart.resize(1614, 900);  // 1076 x 600 DIPs
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.scale(1.5, 1.5);
+    chart.Render(painter, QSizeF(1076, 600));
+    painter.end();
+    EXPECT_DOUBLE_EQ(chart.Mapping().SlotWidth, 10);
+    Move(chart, {515 * 1.5, 300}, Qt::NoButton);
+    EXPECT_EQ(CandleChart::Hover().Index, 450);
+    EXPECT_TRUE(Wheel(chart, {510 * 1.5, 300}, 120));
+    EXPECT_EQ(CandleChart::StartIndex(), 409);
+    Move(chart, {1050 * 1.5, 300}, Qt::NoButton);
+    EXPECT_EQ(chart.cursor().shape(), Qt::SizeVerCursor);
+    InterfaceScale::SetFactor(1.0);
 }
 
 }  // namespace
