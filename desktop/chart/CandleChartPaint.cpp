@@ -15,6 +15,7 @@
 #include "desktop/chart/ChartPalette.h"
 #include "desktop/chart/DrawingGeometry.h"
 #include "desktop/chart/DrawingHelpers.h"
+#include "desktop/chart/MarkerCallout.h"
 #include "desktop/controls/TooltipBubble.h"
 
 namespace tavlin {
@@ -513,26 +514,17 @@ void CandleChart::PaintCallout(QPainter& painter, double w, double h) {
     const double lineHeight = metrics.height();
     double textWidth = 0;
     for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-    const auto count = static_cast<double>(lines.size());
-    const double boxHeight = count * lineHeight + 3 * (count - 1) + 15;
-    const double boxWidth = textWidth + 24;
-    const QRectF& marker = hit->Box;
-    double y = marker.top() - 9 - boxHeight;
-    const bool below = y < 4;
-    if (below) y = marker.bottom() + 9;
-    y = std::clamp(y, 4.0, std::max(4.0, h - boxHeight - 4));
-    const double cx = marker.center().x();
-    double x = cx - 10.5;
-    const bool flipped = x + boxWidth > w - 70;
-    if (flipped) x = cx - boxWidth + 10.5;
-    x = std::max(4.0, x);
-    const QRectF body = QRectF(x, y, boxWidth, boxHeight).adjusted(0.5, 0.5, -0.5, -0.5);
+    const MarkerCallout callout =
+        MarkerCallout::Place(hit->Box, static_cast<int>(lines.size()), lineHeight, textWidth, w, h);
+    const double x = callout.Box.x();
+    const double y = callout.Box.y();
+    const QRectF body = callout.Box.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPen pen(QBrush(Color("TooltipBorder")), 1);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Color("ChartBg"));
-    painter.drawPath(TooltipBubble::Outline(body, 10, below, flipped));
+    painter.drawPath(TooltipBubble::Outline(body, 10, callout.Below, callout.Flipped));
     painter.setBrush(Qt::NoBrush);
     painter.setFont(font);
     painter.setPen(Color("TextPrimary"));
