@@ -27,14 +27,15 @@ constexpr int Height = 1080;
 
 std::vector<CandleDto> RandomWalk(int n) {
     std::mt19937_64 random(42);
-    std::uniform_real_distribution<double> step(-0.01, 0.0102);
+    std::uniform_real_distribution<double> step(-0.01, 0.01);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<CandleDto> candles;
     candles.reserve(static_cast<std::size_t>(n));
     double open = 42000;
     const DateTime first = DateTime::Utc(2015, 1, 1);
     for (int i = 0; i < n; ++i) {
-        const double close = open * (1 + step(random));
+        // Pulled back toward 42,000 so that a million steps stay at prices a market has.
+        const double close = open * (1 + step(random)) + (42000 - open) * 0.001;
         const double high = std::max(open, close) * (1 + 0.004 * unit(random));
         const double low = std::min(open, close) * (1 - 0.004 * unit(random));
         candles.emplace_back(first.AddTicks(i * TimeSpan::TicksPerMinute), TavlinTimeframe::OneMinute(), open, high,
