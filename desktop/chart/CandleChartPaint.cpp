@@ -233,7 +233,8 @@ void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, 
         // Stroked in short pieces that share their end segments: the raster stroker's cost of a wide
         // anti-aliased line grows much faster than its length. Where slots are narrower than the line
         // is wide, two one-pixel strokes half a pixel apart give the same look at a fraction of the cost.
-        const bool dense = mapping_.SlotWidth * deviceScale_ < 3;
+        // At high pixel ratios one device pixel is too thin a stroke; there the pen is used throughout.
+        const bool dense = mapping_.SlotWidth * deviceScale_ < 3 && deviceScale_ < 1.5;
         const auto flush = [&] {
             if (line_.size() < 2) {
                 line_.clear();
