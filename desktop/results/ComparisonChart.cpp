@@ -42,6 +42,23 @@ struct Plot {
     double Y(double v) const { return bottom - (v - range.Min) / (range.Max - range.Min) * height; }
 };
 
+ComparisonChart::Range RangeOf(const std::vector<std::vector<double>>& all) {
+    using Range = ComparisonChart::Range;
+    double lo = 0;
+    double hi = 0;
+    for (const std::vector<double>& values : all) {
+        for (const double v : values) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    }
+    const double m = 0.08 * (hi - lo);
+    Range range{lo - m, hi + m};
+    if (!std::isfinite(range.Max - range.Min)) range = {lo, hi};
+    if (range.Max - range.Min < 1e-9) range.Max = range.Min + 0.01;
+    return range;
+}
+
 }  // namespace
 
 ComparisonChart::ComparisonChart(QWidget* parent) : QWidget(parent) {
@@ -59,23 +76,9 @@ void ComparisonChart::SetSeries(std::span<const Series> series) {
         series_.push_back(s);
         values_.push_back(std::move(values));
     }
+    range_ = RangeOf(values_);
+    keptBudget_ = -1;
     update();
-}
-
-ComparisonChart::Range ComparisonChart::ValueRange() const {
-    double lo = 0;
-    double hi = 0;
-    for (const std::vector<double>& values : values_) {
-        for (const double v : values) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    }
-    const double m = 0.08 * (hi - lo);
-    Range range{lo - m, hi + m};
-    if (!std::isfinite(range.Max - range.Min)) range = {lo, hi};
-    if (range.Max - range.Min < 1e-9) range.Max = range.Min + 0.01;
-    return range;
 }
 
 std::vector<double> ComparisonChart::LabelValues(Range range, double* step) {
@@ -138,9 +141,9 @@ void ComparisonChart::Render(QPainter& painter, QSizeF size) const {
     if (w < 20 || h < 20) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, w, h), 5, 5);
-    painter.setClipPath(clip, Qt::IntersectClip);
+    // The plot keeps 2 pixels from the left and 4 from the bottom, inside the rounded corners of radius 5,
+    // so a rectangle clips the same as the rounded outline without masking every span of the frame.
+    painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     const Plot plot = Plot::Of(size, ValueRange());
     if (series_.empty() || plot.width < 10 || plot.height < 10) {
         painter.restore();
@@ -165,14 +168,19 @@ void ComparisonChart::Render(QPainter& painter, QSizeF size) const {
     }
 
     const int budget = std::max(2, static_cast<int>(plot.width));
-    painter.setBrush(Qt::NoBrush);
+    const double deviceScale = std::abs(painter.deviceTransform().m11());
+    if (budget != keptBudget_) {
+        kept_.clear();
+        for (const std::vector<double>& values : values_) kept_.push_back(ChartMath::LttbIndices(values, budget));
+        keptBudget_ = budget;
+    }
+    std::vector<QPointF> points;
     for (std::size_t s = 0; s < series_.size(); ++s) {
         const std::vector<double>& values = values_[s];
         const auto k = values.size();
-        const std::vector<QPointF> points = ChartMath::Downsample(
-            values, budget, [&](int i) { return plot.X(i, k); }, [&](double v) { return plot.Y(v); });
-        painter.setPen(QPen(series_[s].Color, 1.75, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        ResultsPaint::StrokePolyline(painter, points);
+        points.clear();
+        for (const int i : kept_[s]) points.emplace_back(plot.X(i, k), plot.Y(values[static_cast<std::size_t>(i)]));
+        ResultsPaint::StrokeLine(painter, points, series_[s].Color, 1.75, deviceScale);
     }
 
     if (showLegend_) {

@@ -63,7 +63,7 @@ public:
     void SetShowLegend(bool on) { showLegend_ = on; }
 
     // The plot's range: from 0 and every value, widened by 8 % of the spread; a flat one spans 0.01.
-    Range ValueRange() const;
+    Range ValueRange() const { return range_; }
     static std::vector<double> LabelValues(Range range, double* step = nullptr);
     std::optional<HoverBox> HoverAt(QSizeF size, QPointF pointer) const;
 
@@ -81,6 +81,11 @@ private:
     std::vector<std::vector<double>> values_;
     bool showLegend_ = false;
     std::optional<QPointF> hover_;
+    // Derived from the series alone, kept until the next SetSeries: the range and, for the last plot
+    // width, the indices the downsampling keeps of each series.
+    Range range_;
+    mutable int keptBudget_ = -1;
+    mutable std::vector<std::vector<int>> kept_;
 };
 
 }  // namespace tavlin

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QtMath>
 
 #include "desktop/chart/ChartFonts.h"
 #include "desktop/chart/ChartMath.h"
@@ -54,6 +55,8 @@ void EquityCurve::SetData(std::span<const double> equity, std::span<const double
     benchmark_ = benchmark.size() >= 2 ? ResultsPaint::FiniteCopy(benchmark) : std::vector<double>{};
     times_.assign(times.begin(), times.end());
     initialCapital_ = initialCapital;
+    range_ = ValueRange(equity_, benchmark_);
+    keptBudget_ = -1;
     hasData_ = true;
     update();
 }
@@ -106,7 +109,7 @@ std::optional<EquityCurve::HoverReadout> EquityCurve::HoverAt(QSizeF size, QPoin
     const double w = size.width();
     const double h = size.height();
     if (!hasData_ || equity_.size() < 2 || w < 20 || h < 20) return std::nullopt;
-    Plot plot{w - LabelWidth, h, h - LegendHeight, ValueRange(equity_, benchmark_)};
+    Plot plot{w - LabelWidth, h, h - LegendHeight, range_};
     if (plot.width < 10 || plot.height < 10) return std::nullopt;
     const double px = pointer.x();
     const double py = pointer.y();
@@ -145,34 +148,49 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     if (w < 20 || h < 20) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, w, h), 5, 5);
-    painter.setClipPath(clip, Qt::IntersectClip);
-
     if (!hasData_ || equity_.size() < 2) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, w, h), CornerRadius, CornerRadius);
+        painter.setClipPath(clip, Qt::IntersectClip);
         ChartMath::DrawEmptyState(painter, EmptyStateText(), w, h);
         painter.restore();
         return;
     }
-    const Plot plot{w - LabelWidth, h, h - LegendHeight, ValueRange(equity_, benchmark_)};
+    // A rounded clip path would make the raster engine mask every span of the frame; of the plot only
+    // the area's bottom-left corner reaches a rounded corner, so the area is cut along it instead.
+    painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
+    const Plot plot{w - LabelWidth, h, h - LegendHeight, range_};
     if (plot.width < 10 || plot.height < 10) {
         painter.restore();
         return;
     }
+    const double deviceScale = std::abs(painter.deviceTransform().m11());
     const auto n = equity_.size();
     const int budget = std::max(2, static_cast<int>(plot.width));
-    const std::vector<QPointF> points = ChartMath::Downsample(
-        equity_, budget, [&](int i) { return plot.X(i, n); }, [&](double v) { return plot.Y(v); });
+    if (budget != keptBudget_) {
+        keptEquity_ = ChartMath::LttbIndices(equity_, budget);
+        keptBenchmark_ = ChartMath::LttbIndices(benchmark_, budget);
+        keptBudget_ = budget;
+    }
+    std::vector<QPointF> points;
+    points.reserve(keptEquity_.size());
+    for (const int i : keptEquity_) points.emplace_back(plot.X(i, n), plot.Y(equity_[static_cast<std::size_t>(i)]));
     const QColor line = LineColor();
 
-    // Area under the line, fading out towards the bottom.
-    QPainterPath area;
-    area.moveTo(points.front().x(), plot.bottom);
-    for (const QPointF& p : points) area.lineTo(p);
-    area.lineTo(points.back().x(), plot.bottom);
-    area.closeSubpath();
-    QLinearGradient fade(0, 0, 0, 1);
-    fade.setCoordinateMode(QGradient::ObjectBoundingMode);
+    // Area under the line, fading out towards the bottom of its own bounds.
+    std::vector<QPointF> area;
+    area.reserve(points.size() + 8);
+    area.insert(area.end(), points.begin(), points.end());
+    area.emplace_back(points.back().x(), plot.bottom);
+    constexpr int arcSteps = 6;
+    for (int k = 0; k <= arcSteps; ++k) {
+        const double angle = M_PI / 2 * k / arcSteps;  // from the bottom edge round to the left edge
+        area.emplace_back(CornerRadius - CornerRadius * std::sin(angle),
+                          plot.bottom - CornerRadius + CornerRadius * std::cos(angle));
+    }
+    double top = plot.bottom;
+    for (const QPointF& p : points) top = std::min(top, p.y());
+    QLinearGradient fade(0, top, 0, plot.bottom);
     QColor stop = line;
     stop.setAlpha(38);
     fade.setColorAt(0, stop);
@@ -180,7 +198,12 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     fade.setColorAt(0.6, stop);
     stop.setAlpha(0);
     fade.setColorAt(1, stop);
-    painter.fillPath(area, fade);
+    // Without anti-aliasing: the line covers the top edge, and the faint fill has no other edge to show.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fade);
+    painter.drawPolygon(area.data(), static_cast<int>(area.size()));
+    painter.setRenderHint(QPainter::Antialiasing, true);
 
     // Initial capital, dotted.
     if (std::isfinite(initialCapital_)) {
@@ -191,21 +214,19 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
         painter.drawLine(QPointF(0, y), QPointF(plot.width, y));
     }
 
-    painter.setBrush(Qt::NoBrush);
     if (!benchmark_.empty()) {
         const auto k = benchmark_.size();
-        const std::vector<QPointF> bench = ChartMath::Downsample(
-            benchmark_, budget, [&](int i) { return plot.X(i, k); }, [&](double v) { return plot.Y(v); });
-        painter.setPen(
-            QPen(ChartPalette::Color("TextSecondary", 200), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        ResultsPaint::StrokePolyline(painter, bench);
+        std::vector<QPointF> bench;
+        bench.reserve(keptBenchmark_.size());
+        for (const int i : keptBenchmark_) {
+            bench.emplace_back(plot.X(i, k), plot.Y(benchmark_[static_cast<std::size_t>(i)]));
+        }
+        ResultsPaint::StrokeLine(painter, bench, ChartPalette::Color("TextSecondary", 200), 1.3, deviceScale);
     }
     QColor glow = line;
     glow.setAlpha(40);
-    painter.setPen(QPen(glow, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    ResultsPaint::StrokePolyline(painter, points);
-    painter.setPen(QPen(line, 1.25, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    ResultsPaint::StrokePolyline(painter, points);
+    ResultsPaint::StrokeLine(painter, points, glow, 2.5, deviceScale);
+    ResultsPaint::StrokeLine(painter, points, line, 1.25, deviceScale);
 
     // Dollar labels at the right.
     const QFont small = ChartFonts::Font(11);

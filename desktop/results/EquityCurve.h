@@ -27,6 +27,7 @@ class EquityCurve : public QWidget {
 public:
     static constexpr double LegendHeight = 22;
     static constexpr double LabelWidth = 60;
+    static constexpr double CornerRadius = 5;
 
     struct Range {
         double Min = 0;
@@ -93,6 +94,12 @@ private:
     bool useLocalTime_ = true;
     bool use12Hour_ = false;
     std::optional<QPointF> hover_;
+    // Derived from the data alone, so kept until the next SetData: the value range, and the indices the
+    // downsampling keeps for the last plot width (a repaint under a moving pointer reuses them).
+    Range range_;
+    mutable int keptBudget_ = -1;
+    mutable std::vector<int> keptEquity_;
+    mutable std::vector<int> keptBenchmark_;
 };
 
 }  // namespace tavlin

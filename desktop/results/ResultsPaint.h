@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include <QColor>
 #include <QFontMetricsF>
 #include <QPointF>
 #include <QString>
@@ -22,7 +23,13 @@ std::vector<double> FiniteCopy(std::span<const double> values);
 inline double Clamp(double v, double lo, double hi) { return v > hi ? (hi < lo ? lo : hi) : (v < lo ? lo : v); }
 // Text whose layout box starts at (x, top).
 void DrawTextAt(QPainter& painter, const QFont& font, double x, double top, const QString& text);
-void StrokePolyline(QPainter& painter, const std::vector<QPointF>& points);
+// Strokes an open polyline of `width` DIPs with round caps and joins. Where the points lie closer than
+// 3 device pixels (a long series reduced to one point per column), the raster engine's wide anti-aliased
+// stroker costs tens of milliseconds; there the line is drawn as a few one-pixel strokes spread across
+// its width instead, which looks the same at that density. `deviceScale` is the painter's DIP-to-pixel
+// factor.
+void StrokeLine(QPainter& painter, const std::vector<QPointF>& points, const QColor& colour, double width,
+                double deviceScale);
 
 }  // namespace ResultsPaint
 
