@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "desktop/results/EquityCurve.h"
@@ -253,6 +255,23 @@ TEST_F(EquityCurveTest, BenchmarkOfAnotherLengthSpansThePlot) {
     const int top = static_cast<int>(200 - (200 - range.Min) / (range.Max - range.Min) * 178);
     EXPECT_GT(qAlpha(image.pixel(338, top)), 0);
     EXPECT_EQ(qAlpha(image.pixel(338, top + 15)), 0);
+}
+
+TEST_F(EquityCurveTest, PointerShowsAndLeavingHidesTheReadout) {
+    EquityCurve curve;
+    const std::vector<double> equity{10000, 10400, 10100, 10900, 11200};
+    curve.SetData(equity, {}, {}, 10000);
+    curve.resize(400, 200);
+    curve.show();
+    const QImage before = curve.grab().toImage();
+    QMouseEvent move(QEvent::MouseMove, QPointF(170, 100), QPointF(170, 100), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&curve, &move);
+    const QImage hovered = curve.grab().toImage();
+    EXPECT_NE(hovered, before);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&curve, &leave);
+    EXPECT_EQ(curve.grab().toImage(), before);
 }
 
 }  // namespace
