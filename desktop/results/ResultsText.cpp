@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/errors/Errors.h"
 #include "desktop/chart/ChartNumberFormat.h"
 
 namespace tavlin::ResultsText {
@@ -59,7 +60,14 @@ QString HoverDate(DateTime time, bool useLocalTime, bool use12Hour) {
     DateTime shown = time;
     if (!midnight) {
         shown = time.SpecifyKind(DateTimeKind::Utc);
-        if (useLocalTime) shown = shown.ToLocalTime();
+        if (useLocalTime) {
+            // At the very ends of the calendar the local time lies outside it; the end itself is shown.
+            try {
+                shown = shown.ToLocalTime();
+            } catch (const ArgumentOutOfRangeError&) {
+                shown = time.Ticks() > DateTime::MaxTicks / 2 ? DateTime::MaxValue() : DateTime::MinValue();
+            }
+        }
     }
     QString text = QStringLiteral("%1 %2, %3")
                        .arg(QLatin1String(months[shown.Month() - 1]))

@@ -59,6 +59,8 @@ TEST(ResultsTextTest, HoverDates) {
         // Taken as UTC, shown in the test run's local zone (Europe/Berlin, one hour ahead in winter).
         {DateTime(DateTime::Utc(2024, 1, 5, 15, 7).Ticks()), true, false, "Jan 5, 2024  16:07"},
         {DateTime::Utc(2024, 7, 1, 23, 30), true, true, "Jul 2, 2024  1:30 AM"},
+        // The local time of the calendar's last instant lies beyond it: the last instant is shown.
+        {DateTime::MaxValue(), true, false, "Dec 31, 9999  23:59"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ResultsText::HoverDate(c.time, c.local, c.twelveHour).toStdString(), c.text);
