@@ -4,16 +4,11 @@ namespace tavlin {
 
 const char* CrashLevelName(CrashLevel level) {
     switch (level) {
-        case CrashLevel::Debug:
-            return "debug";
-        case CrashLevel::Info:
-            return "info";
-        case CrashLevel::Warning:
-            return "warning";
-        case CrashLevel::Error:
-            return "error";
-        case CrashLevel::Fatal:
-            return "fatal";
+        case CrashLevel::Debug: return "debug";
+        case CrashLevel::Info: return "info";
+        case CrashLevel::Warning: return "warning";
+        case CrashLevel::Error: return "error";
+        case CrashLevel::Fatal: return "fatal";
     }
     return "error";
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <typeinfo>
+#include <utility>
 
 #include "desktop/crash/Envelope.h"
 #include "desktop/crash/FatalSignalHandler.h"
@@ -73,6 +74,7 @@ bool CrashReportClient::Start(CrashReportOptions options) {
     }
     Diagnostic("started for " + options_.Release + " (" + options_.Environment + "), sending to " + dsn_->IngestUrl +
                ", " + std::to_string(queue_.size()) + " envelope(s) waiting");
+    afterFirstDelivery_ = options_.AfterFirstDelivery;
     worker_ = std::thread(&CrashReportClient::Worker, this);
     return true;
 }
@@ -145,7 +147,8 @@ std::string CrashReportClient::CaptureException(const std::exception& error, boo
                                                 CrashLevel level) {
     CrashEvent event;
     event.Level = handled ? level : CrashLevel::Fatal;
-    event.Exceptions.push_back(CrashException{DemangledTypeName(typeid(error).name()), error.what(), mechanism, handled, std::nullopt});
+    event.Exceptions.push_back(
+        CrashException{DemangledTypeName(typeid(error).name()), error.what(), mechanism, handled, std::nullopt});
     return CaptureEvent(std::move(event));
 }
 
@@ -249,6 +252,9 @@ void CrashReportClient::Worker() {
             }
         }
 
+        if (const auto afterFirst = std::exchange(afterFirstDelivery_, nullptr)) {
+            afterFirst();
+        }
         lock.lock();
         sending_ = false;
         queueChanged_.notify_all();
@@ -285,8 +291,8 @@ void CrashReportClient::TakeFatalSignalReports() {
         event.Level = CrashLevel::Fatal;
         CrashException exception;
         exception.Type = FatalSignalHandler::SignalName(report.Signal);
-        exception.Value =
-            std::string(FatalSignalHandler::SignalDescription(report.Signal)) + " at address " + HexAddress(report.Address);
+        exception.Value = std::string(FatalSignalHandler::SignalDescription(report.Signal)) + " at address " +
+                          HexAddress(report.Address);
         exception.Mechanism = "signalhandler";
         exception.Handled = false;
         exception.Signal = report.Signal;

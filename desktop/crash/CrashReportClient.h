@@ -43,6 +43,9 @@ struct CrashReportOptions {
     std::chrono::milliseconds SendTimeout{10000};
     // Handle SIGSEGV and the other fatal signals while running.
     bool HandleFatalSignals = true;
+    // Called on the sending thread once the first delivery of a start has been tried, when the
+    // network layer's process-wide state exists.
+    std::function<void()> AfterFirstDelivery;
 };
 
 // The program's crash-report client. One scope for the whole process, shared by every thread;
@@ -100,6 +103,8 @@ private:
     std::deque<std::filesystem::path> queue_;
     bool sending_ = false;
     std::atomic<bool> stop_{false};
+    // Only the worker touches it once it runs.
+    std::function<void()> afterFirstDelivery_;
     std::thread worker_;
 };
 

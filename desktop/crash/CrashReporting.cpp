@@ -127,15 +127,18 @@ void CrashReporting::Start() {
     options.BeforeSend = &CrashReporting::ScrubEvent;
     options.BeforeBreadcrumb = &CrashReporting::Scrub;
     options.Transport = services.Transport;
-    if (!Client()->Start(std::move(options))) {
-        return;
-    }
-    {
+    // The exit hook flushes through the network layer, so it must run before the network layer's
+    // own process-wide state is torn down at exit. Hooks run in reverse order of registration, so
+    // it is registered once that state exists: after the first delivery has been tried.
+    options.AfterFirstDelivery = [] {
         std::lock_guard lock(Shared().mutex);
         if (!Shared().exitHookRegistered) {
             Shared().exitHookRegistered = true;
             std::atexit([] { Client()->Close(flushLimit); });
         }
+    };
+    if (!Client()->Start(std::move(options))) {
+        return;
     }
     SyncUser();
 }

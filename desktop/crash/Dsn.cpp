@@ -22,7 +22,8 @@ std::optional<Dsn> Dsn::Parse(const std::string& text) {
         return std::nullopt;
     }
     const QString project = path.mid(slash + 1);
-    if (project.isEmpty() || !std::all_of(project.begin(), project.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; })) {
+    if (project.isEmpty() || !std::all_of(project.begin(), project.end(),
+                                          [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; })) {
         return std::nullopt;
     }
     QUrl ingest;

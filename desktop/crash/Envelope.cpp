@@ -42,8 +42,8 @@ std::string Dump(const Json& value) { return value.dump(-1, ' ', false, Json::er
 Clock::time_point ParseTimestamp(const std::string& text) {
     std::tm utc{};
     int milliseconds = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
-                    &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &milliseconds) < 6) {
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour,
+                    &utc.tm_min, &utc.tm_sec, &milliseconds) < 6) {
         return Clock::now();
     }
     utc.tm_year -= 1900;
@@ -81,7 +81,8 @@ Breadcrumb BreadcrumbFrom(const Json& json) {
     if (json.contains("data") && json["data"].is_object()) {
         crumb.Data.emplace();
         for (const auto& [key, value] : json["data"].items()) {
-            (*crumb.Data)[key] = value.is_string() ? std::optional<std::string>(value.get<std::string>()) : std::nullopt;
+            (*crumb.Data)[key] =
+                value.is_string() ? std::optional<std::string>(value.get<std::string>()) : std::nullopt;
         }
     }
     return crumb;

@@ -89,8 +89,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
             n += AppendText(header + n, "signal ");
             n += AppendNumber(header + n, static_cast<unsigned long long>(signal), 10);
             n += AppendText(header + n, "\naddress ");
-            n += AppendNumber(header + n, reinterpret_cast<unsigned long long>(info != nullptr ? info->si_addr : nullptr),
-                              16);
+            n += AppendNumber(header + n,
+                              reinterpret_cast<unsigned long long>(info != nullptr ? info->si_addr : nullptr), 16);
             n += AppendText(header + n, "\ntime ");
             n += AppendNumber(header + n,
                               static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
@@ -106,7 +106,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
         }
     }
     // Let the signal end the process as it would have without us.
-    struct sigaction fallback{};
+    struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
@@ -125,9 +125,9 @@ void FatalSignalHandler::Install(const std::filesystem::path& folder) {
         }
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count();
+        const auto millis =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         const std::string path =
             (folder / ("crash-" + std::to_string(millis) + "-" + std::to_string(::getpid()) + reportExtension))
                 .string();
@@ -149,7 +149,7 @@ void FatalSignalHandler::Install(const std::filesystem::path& folder) {
         ::sigaltstack(&stack, nullptr);
     }
     for (std::size_t i = 0; i < std::size(fatalSignals); ++i) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = &OnFatalSignal;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
@@ -201,8 +201,8 @@ std::vector<FatalSignalHandler::Report> FatalSignalHandler::PendingReports(const
         unsigned long long address = 0;
         unsigned long long millis = 0;
         int signal = 0;
-        if (std::sscanf(text.c_str() + std::strlen(reportMagic), "signal %d\naddress %llx\ntime %llu", &signal, &address,
-                        &millis) == 3) {
+        if (std::sscanf(text.c_str() + std::strlen(reportMagic), "signal %d\naddress %llx\ntime %llu", &signal,
+                        &address, &millis) == 3) {
             report.Signal = signal;
             report.Address = address;
             report.Time = std::chrono::system_clock::time_point(std::chrono::milliseconds(millis));
@@ -215,35 +215,23 @@ std::vector<FatalSignalHandler::Report> FatalSignalHandler::PendingReports(const
 
 const char* FatalSignalHandler::SignalName(int signal) {
     switch (signal) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGABRT:
-            return "SIGABRT";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGILL:
-            return "SIGILL";
-        default:
-            return "signal";
+        case SIGSEGV: return "SIGSEGV";
+        case SIGABRT: return "SIGABRT";
+        case SIGBUS: return "SIGBUS";
+        case SIGFPE: return "SIGFPE";
+        case SIGILL: return "SIGILL";
+        default: return "signal";
     }
 }
 
 const char* FatalSignalHandler::SignalDescription(int signal) {
     switch (signal) {
-        case SIGSEGV:
-            return "Segmentation fault";
-        case SIGABRT:
-            return "Aborted";
-        case SIGBUS:
-            return "Bus error";
-        case SIGFPE:
-            return "Floating-point exception";
-        case SIGILL:
-            return "Illegal instruction";
-        default:
-            return "Fatal signal";
+        case SIGSEGV: return "Segmentation fault";
+        case SIGABRT: return "Aborted";
+        case SIGBUS: return "Bus error";
+        case SIGFPE: return "Floating-point exception";
+        case SIGILL: return "Illegal instruction";
+        default: return "Fatal signal";
     }
 }
 

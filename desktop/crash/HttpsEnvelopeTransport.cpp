@@ -51,8 +51,9 @@ SendOutcome HttpsEnvelopeTransport::Send(const EnvelopeRequest& request, std::ch
         socket.setSslConfiguration(config);
     }
     socket.connectToHostEncrypted(url.host(), static_cast<quint16>(url.port(443)));
-    if (!WaitFor([&](int ms) { return socket.waitForEncrypted(ms) || socket.state() == QAbstractSocket::UnconnectedState; },
-                 deadline, cancel) ||
+    if (!WaitFor(
+            [&](int ms) { return socket.waitForEncrypted(ms) || socket.state() == QAbstractSocket::UnconnectedState; },
+            deadline, cancel) ||
         !socket.isEncrypted()) {
         return SendOutcome::Failed;
     }
@@ -78,9 +79,12 @@ SendOutcome HttpsEnvelopeTransport::Send(const EnvelopeRequest& request, std::ch
     // Only the status line matters; the reply may already sit in the buffer from the handshake.
     QByteArray reply;
     while (!reply.contains("\r\n")) {
-        if (socket.bytesAvailable() == 0 &&
-            !WaitFor([&](int ms) { return socket.waitForReadyRead(ms) || socket.state() != QAbstractSocket::ConnectedState; },
-                     deadline, cancel)) {
+        if (socket.bytesAvailable() == 0 && !WaitFor(
+                                                [&](int ms) {
+                                                    return socket.waitForReadyRead(ms) ||
+                                                           socket.state() != QAbstractSocket::ConnectedState;
+                                                },
+                                                deadline, cancel)) {
             return SendOutcome::Failed;
         }
         if (socket.bytesAvailable() == 0 && socket.state() != QAbstractSocket::ConnectedState) {

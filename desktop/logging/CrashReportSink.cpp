@@ -12,16 +12,11 @@ thread_local int breadcrumbsOnlyDepth = 0;
 CrashLevel ToCrashLevel(LogLevel level) {
     switch (level) {
         case LogLevel::Verbose:
-        case LogLevel::Debug:
-            return CrashLevel::Debug;
-        case LogLevel::Information:
-            return CrashLevel::Info;
-        case LogLevel::Warning:
-            return CrashLevel::Warning;
-        case LogLevel::Error:
-            return CrashLevel::Error;
-        case LogLevel::Critical:
-            return CrashLevel::Fatal;
+        case LogLevel::Debug: return CrashLevel::Debug;
+        case LogLevel::Information: return CrashLevel::Info;
+        case LogLevel::Warning: return CrashLevel::Warning;
+        case LogLevel::Error: return CrashLevel::Error;
+        case LogLevel::Critical: return CrashLevel::Fatal;
     }
     return CrashLevel::Info;
 }
@@ -50,8 +45,8 @@ void CrashReportSink::Emit(const LogEvent& event) {
             report.Extra[property.Name] = property.Value;
         }
         if (!event.ExceptionType.empty() || !event.ExceptionMessage.empty()) {
-            report.Exceptions.push_back(
-                CrashException{DemangledTypeName(event.ExceptionType), event.ExceptionMessage, "generic", true, std::nullopt});
+            report.Exceptions.push_back(CrashException{DemangledTypeName(event.ExceptionType), event.ExceptionMessage,
+                                                       "generic", true, std::nullopt});
         }
         client_->CaptureEvent(std::move(report));
     }

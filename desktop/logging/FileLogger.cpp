@@ -14,18 +14,12 @@ namespace {
 
 spdlog::level::level_enum ToSpdlog(LogLevel level) {
     switch (level) {
-        case LogLevel::Verbose:
-            return spdlog::level::trace;
-        case LogLevel::Debug:
-            return spdlog::level::debug;
-        case LogLevel::Information:
-            return spdlog::level::info;
-        case LogLevel::Warning:
-            return spdlog::level::warn;
-        case LogLevel::Error:
-            return spdlog::level::err;
-        case LogLevel::Critical:
-            return spdlog::level::critical;
+        case LogLevel::Verbose: return spdlog::level::trace;
+        case LogLevel::Debug: return spdlog::level::debug;
+        case LogLevel::Information: return spdlog::level::info;
+        case LogLevel::Warning: return spdlog::level::warn;
+        case LogLevel::Error: return spdlog::level::err;
+        case LogLevel::Critical: return spdlog::level::critical;
     }
     return spdlog::level::info;
 }
@@ -62,8 +56,8 @@ FileLogger::FileLogger(FileLoggerOptions options) : options_(std::move(options))
     if (!options_.Clock) {
         options_.Clock = [] { return std::chrono::system_clock::now(); };
     }
-    fileSink_ = std::make_shared<RollingFileSink>(RollingFileOptions{
-        options_.Folder, "tavlin-", options_.FileSizeLimit, options_.RetainedFileCount});
+    fileSink_ = std::make_shared<RollingFileSink>(
+        RollingFileOptions{options_.Folder, "tavlin-", options_.FileSizeLimit, options_.RetainedFileCount});
     auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, "\n");
     formatter->add_flag<LevelCodeFlag>('*');
     formatter->add_flag<UtcOffsetFlag>('&');

@@ -39,7 +39,6 @@ public:
     bool IsEnabled(LogLevel level) const override;
     void Emit(const LogEvent& event) override;
 
-
 private:
     explicit FileLogger(FileLoggerOptions options);
 

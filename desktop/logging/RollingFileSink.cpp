@@ -90,7 +90,7 @@ void RollingFileSink::sink_it_(const spdlog::details::log_msg& msg) {
     }
     // Another process may have filled the file or rolled on already; the size on disk decides.
     for (;;) {
-        struct stat info{};
+        struct stat info {};
         if (::fstat(fd_, &info) != 0) {
             ReportFailure("can't read the size of " + path_.string(), errno);
             CloseFile();
