@@ -1,5 +1,9 @@
 #include "desktop/logging/CrashReportSink.h"
 
+#include <atomic>
+#include <cstdio>
+#include <exception>
+
 #include "desktop/crash/CrashReportClient.h"
 #include "desktop/logging/ExceptionText.h"
 
@@ -34,6 +38,18 @@ void CrashReportSink::Emit(const LogEvent& event) {
     if (!IsEnabled(event.Level) || !client_ || !client_->IsRunning()) {
         return;
     }
+    // Logging never fails the code that logs; a report that cannot be made is lost, said once.
+    try {
+        Forward(event);
+    } catch (const std::exception& error) {
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true)) {
+            std::fprintf(stderr, "Tavlin: a log entry could not become a crash report (%s)\n", error.what());
+        }
+    }
+}
+
+void CrashReportSink::Forward(const LogEvent& event) {
     const std::string message = event.RenderMessage();
     if (event.Level >= LogLevel::Error && breadcrumbsOnlyDepth == 0) {
         CrashEvent report;

@@ -29,6 +29,8 @@ public:
     };
 
 private:
+    void Forward(const LogEvent& event);
+
     std::shared_ptr<CrashReportClient> client_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -52,10 +53,11 @@ std::optional<ParsedName> ParseName(const std::string& prefix, const std::string
     if (middle.size() == 8) {
         return parsed;
     }
-    if (middle[8] != '_' || middle.size() < 12 || !AllDigits(middle.substr(9))) {
+    const std::string_view number = middle.substr(9);
+    if (middle[8] != '_' || number.size() < 3 || !AllDigits(number) ||
+        std::from_chars(number.data(), number.data() + number.size(), parsed.Sequence).ec != std::errc()) {
         return std::nullopt;
     }
-    parsed.Sequence = std::stoi(std::string(middle.substr(9)));
     return parsed;
 }
 

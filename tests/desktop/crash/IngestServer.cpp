@@ -26,6 +26,11 @@ const Credentials& TestCredentials() {
         Credentials made;
         made.Folder = std::filesystem::temp_directory_path() / ("tavlin-ingest-" + std::to_string(::getpid()));
         std::filesystem::create_directories(made.Folder);
+        static std::filesystem::path folder = made.Folder;
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        });
         const std::string command =
             "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
             " -addext subjectAltName=IP:127.0.0.1 -keyout '" +

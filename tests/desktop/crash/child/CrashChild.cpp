@@ -11,40 +11,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "client_core/storage/ILocalStorageService.h"
+#include "../MemoryKeyValueStore.h"
 #include "desktop/crash/CrashReportClient.h"
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/crash/HttpsEnvelopeTransport.h"
 #include "desktop/logging/LogSetup.h"
-
-namespace {
-
-class MemoryStore final : public tavlin::ILocalStorageService {
-public:
-    void Set(const std::string& key, const std::optional<std::string>& value) override {
-        std::lock_guard lock(mutex_);
-        if (value) {
-            values_[key] = *value;
-        }
-    }
-    std::string Get(const std::string& key, const std::string& fallback) const override {
-        std::lock_guard lock(mutex_);
-        const auto found = values_.find(key);
-        return found != values_.end() ? found->second : fallback;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::string> values_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -59,7 +34,7 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<tavlin::ILogSink> pipeline;
     tavlin::CrashReporting::Install([&] {
-        auto store = std::make_shared<MemoryStore>();
+        auto store = std::make_shared<tavlin::testing::MemoryKeyValueStore>();
         store->Set("crash_reports", std::string(argv[4]));
         pipeline = tavlin::LogSetup::CreatePipeline(work / "logs");
         tavlin::CrashReportingServices services;
