@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 
@@ -30,11 +32,15 @@ struct ChildResult {
     bool Exited = false;
     int ExitCode = -1;
     int Signal = 0;
+    // What it wrote to stdout and stderr.
+    std::string Output;
 };
 
 // Runs the crash child with the environment of this process plus `extra` (NAME=value).
 ChildResult RunChild(const std::string& mode, const std::filesystem::path& work, const std::string& crashReports,
-                     const std::vector<std::string>& extra) {
+                     std::vector<std::string> extra) {
+    // The child's own crash is the point; sanitizers must not turn it into theirs.
+    extra.push_back("ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_abort=0:allow_user_segv_handler=1");
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -46,8 +52,6 @@ ChildResult RunChild(const std::string& mode, const std::filesystem::path& work,
         }
     }
     environment.insert(environment.end(), extra.begin(), extra.end());
-    // The child's own crash is the point; sanitizers must not turn it into theirs.
-    environment.push_back("ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_abort=0:allow_user_segv_handler=1");
     std::vector<char*> envp;
     for (auto& e : environment) {
         envp.push_back(e.data());
@@ -60,8 +64,15 @@ ChildResult RunChild(const std::string& mode, const std::filesystem::path& work,
     std::string reports = crashReports;
     std::string modeText = mode;
     char* argv[] = {program.data(), modeText.data(), workText.data(), cert.data(), reports.data(), nullptr};
+    const std::string outputFile = (work / "child-output.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         ADD_FAILURE() << "couldn't start " << program;
         return {};
     }
@@ -71,6 +82,9 @@ ChildResult RunChild(const std::string& mode, const std::filesystem::path& work,
     result.Exited = WIFEXITED(status);
     result.ExitCode = result.Exited ? WEXITSTATUS(status) : -1;
     result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    std::ifstream output(outputFile, std::ios::binary);
+    result.Output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
+    std::filesystem::remove(outputFile);
     return result;
 }
 
@@ -134,6 +148,7 @@ TEST_F(CrashChildProcessTest, AFatalSignalLeavesAReportThatTheNextStartSends) {
             RunChild(c.mode, work, "1", {"TAVLIN_SENTRY_DSN=" + server.Dsn(), "TAVLIN_SENTRY_DEBUG=0"});
         EXPECT_FALSE(result.Exited);
         EXPECT_EQ(result.Signal, c.signal);
+        EXPECT_EQ(result.Output.find("Tavlin crash reports:"), std::string::npos);  // only for exactly "1"
         ASSERT_EQ(CountFiles(work / "sentry", ".crash"), 1u);
         EXPECT_EQ(server.Payloads("event").size(), 0u);
 
@@ -170,9 +185,11 @@ TEST_F(CrashChildProcessTest, AFatalSignalLeavesAReportThatTheNextStartSends) {
 
 TEST_F(CrashChildProcessTest, AnUnhandledExceptionIsLoggedReportedAndEndsTheProcessWithCodeOne) {
     IngestServer server;
-    const ChildResult result = RunChild("unhandled", work, "1", {"TAVLIN_SENTRY_DSN=" + server.Dsn()});
+    const ChildResult result =
+        RunChild("unhandled", work, "1", {"TAVLIN_SENTRY_DSN=" + server.Dsn(), "TAVLIN_SENTRY_DEBUG=1"});
     EXPECT_TRUE(result.Exited);
     EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_NE(result.Output.find("Tavlin crash reports: sent envelope"), std::string::npos) << result.Output;
 
     // Sent before the process ended, not left for the next run.
     const auto events = server.Payloads("event");
@@ -199,6 +216,15 @@ TEST_F(CrashChildProcessTest, AnUnhandledExceptionIsLoggedReportedAndEndsTheProc
                            "std::runtime_error: sync failed for planted.user@example.com\n"),
               std::string::npos)
         << logText;
+}
+
+TEST_F(CrashChildProcessTest, ANonExceptionThrowStillEndsTheProcessWithCodeOneButReportsNothing) {
+    IngestServer server;
+    const ChildResult result = RunChild("unhandled-int", work, "1", {"TAVLIN_SENTRY_DSN=" + server.Dsn()});
+    EXPECT_TRUE(result.Exited);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_TRUE(server.Payloads("event").empty());
+    EXPECT_EQ(ReadAll(work / "logs").find("[FTL]"), std::string::npos);
 }
 
 TEST_F(CrashChildProcessTest, TheTestCrashRunsOnlyForExactlyOne) {

@@ -2,7 +2,8 @@
 //   tavlin_crash_child MODE WORKDIR CERTFILE CRASH_REPORTS
 // It installs crash reporting as the start-up does (log pipeline in WORKDIR/logs, cache in
 // WORKDIR/sentry, the DSN from TAVLIN_SENTRY_DSN), leaves a trail with a planted e-mail address,
-// and then fails as MODE says: segv, abort, fpe, unhandled, crash-test, or exit (no failure).
+// and then fails as MODE says: segv, abort, fpe, unhandled, unhandled-int, crash-test, or exit
+// (no failure).
 
 #include <QFile>
 #include <QSslCertificate>
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
         std::raise(SIGFPE);
     } else if (mode == "unhandled") {
         std::thread([] { throw std::runtime_error("sync failed for planted.user@example.com"); }).join();
+    } else if (mode == "unhandled-int") {
+        std::thread([] { throw 42; }).join();
     } else if (mode == "crash-test") {
         tavlin::CrashReporting::ScheduleTestCrashIfRequested(std::chrono::milliseconds(200));
         std::this_thread::sleep_for(std::chrono::seconds(1));
