@@ -20,7 +20,7 @@ cmake --build "$build" --target "${targets[@]}"
 if [ -z "${TAVLIN_API+set}" ]; then
   port="${TAVLIN_DEV_PORT:-5001}"
   server="$(find "$build" -type f -name tavlin-dev-server -perm -u+x | head -n 1)"
-  "$server" --port "$port" &
+  "$server" "$port" &
   server_pid=$!
   trap 'kill "$server_pid" 2>/dev/null || true' EXIT INT TERM
   for _ in $(seq 1 50); do

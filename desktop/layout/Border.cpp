@@ -113,10 +113,11 @@ void Border::paintEvent(QPaintEvent*) {
         const QRect r = rect();
         painter.fillRect(QRect(r.left(), r.top(), px(borderThickness_.Left), r.height()), edge);
         painter.fillRect(QRect(r.left(), r.top(), r.width(), px(borderThickness_.Top)), edge);
-        painter.fillRect(QRect(r.right() + 1 - px(borderThickness_.Right), r.top(), px(borderThickness_.Right), r.height()),
-                         edge);
-        painter.fillRect(QRect(r.left(), r.bottom() + 1 - px(borderThickness_.Bottom), r.width(), px(borderThickness_.Bottom)),
-                         edge);
+        painter.fillRect(
+            QRect(r.right() + 1 - px(borderThickness_.Right), r.top(), px(borderThickness_.Right), r.height()), edge);
+        painter.fillRect(
+            QRect(r.left(), r.bottom() + 1 - px(borderThickness_.Bottom), r.width(), px(borderThickness_.Bottom)),
+            edge);
     }
 }
 

@@ -63,13 +63,15 @@ void Grid::Apply() {
     const auto px = [](double dips) { return InterfaceScale::ToPixelsRounded(dips); };
     for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
         const auto& c = columns_[i];
-        const double minimum = c.Length.Kind == GridLength::Unit::Pixel ? std::max(c.Length.Value, c.Minimum) : c.Minimum;
+        const double minimum =
+            c.Length.Kind == GridLength::Unit::Pixel ? std::max(c.Length.Value, c.Minimum) : c.Minimum;
         layout_->setColumnMinimumWidth(i, px(minimum));
         layout_->setColumnStretch(i, StretchOf(c.Length));
     }
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
         const auto& r = rows_[i];
-        const double minimum = r.Length.Kind == GridLength::Unit::Pixel ? std::max(r.Length.Value, r.Minimum) : r.Minimum;
+        const double minimum =
+            r.Length.Kind == GridLength::Unit::Pixel ? std::max(r.Length.Value, r.Minimum) : r.Minimum;
         layout_->setRowMinimumHeight(i, px(minimum));
         layout_->setRowStretch(i, StretchOf(r.Length));
     }

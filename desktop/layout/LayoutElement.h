@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <optional>
 
-
 namespace tavlin {
 
 // What every element of a layout shares: sizes and minimums declared in DIPs and applied

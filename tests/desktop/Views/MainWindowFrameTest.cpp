@@ -58,9 +58,9 @@ TEST_F(MainWindowFrameTest, FrameGeometryAt1200By760) {
     EXPECT_EQ(LeftIn(window, *window.CenterGrid), 293);
     EXPECT_EQ(window.CenterGrid->width(), 1200 - 293 - 48);
     EXPECT_FALSE(window.DrawerSplitter->isVisible());
-    for (QWidget* drawer : std::initializer_list<QWidget*>{window.ResearchDrawer, window.HistoryDrawer,
-                                                           window.DiscoveryDrawer, window.BtDrawer,
-                                                           window.PortfolioDrawer}) {
+    for (QWidget* drawer :
+         std::initializer_list<QWidget*>{window.ResearchDrawer, window.HistoryDrawer, window.DiscoveryDrawer,
+                                         window.BtDrawer, window.PortfolioDrawer}) {
         EXPECT_FALSE(drawer->isVisible());
     }
 

@@ -19,8 +19,14 @@ TEST(ApiBaseTest, OnlyHttpAndHttpsAddressesWithAHostAreUsable) {
         bool usable;
     };
     const Case cases[] = {
-        {"http://localhost:5001", true}, {"https://api.example.com/", true}, {"http://127.0.0.1:8080/", true},
-        {"", false},  {"localhost:5001", false}, {"ftp://host", false}, {"http://", false}, {"not a url", false},
+        {"http://localhost:5001", true},
+        {"https://api.example.com/", true},
+        {"http://127.0.0.1:8080/", true},
+        {"", false},
+        {"localhost:5001", false},
+        {"ftp://host", false},
+        {"http://", false},
+        {"not a url", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ApiBase::IsUsable(c.base), c.usable) << c.base;

@@ -6,7 +6,11 @@ namespace tavlin {
 
 Border* MainWindow::BuildStatusBar() {
     auto* bar = Element<Border>("");
-    bar->Height(22).Background("StatusBarBg").BorderBrush("Divider").BorderThickness({0, 1, 0, 0}).Padding({10, 0, 10, 0});
+    bar->Height(22)
+        .Background("StatusBarBg")
+        .BorderBrush("Divider")
+        .BorderThickness({0, 1, 0, 0})
+        .Padding({10, 0, 10, 0});
     return bar;
 }
 
