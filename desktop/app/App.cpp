@@ -2,6 +2,9 @@
 
 #include <QMetaObject>
 #include <QWidget>
+#include <exception>
+
+#include "desktop/crash/CrashReporting.h"
 
 namespace tavlin {
 
@@ -25,6 +28,14 @@ void App::OnFrameworkInitializationCompleted(const StartupHooks& hooks,
     }
     if (hooks.EjectInBackground) {
         hooks.EjectInBackground();
+    }
+}
+
+bool App::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        CrashReporting::OnUnhandledException(std::current_exception());
     }
 }
 

@@ -27,6 +27,9 @@ public:
     void OnAboutMenu();
     void OnSettingsMenu();
 
+    // An exception that escapes an event handler takes the unhandled path of crash reporting.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 private:
     std::unique_ptr<QWidget> mainWindow_;
 };

@@ -9,6 +9,7 @@
 #include "client_core/http/HttpClient.h"
 #include "client_core/storage/SqliteKeyValueStore.h"
 #include "desktop/app/ApiBase.h"
+#include "desktop/logging/LogSetup.h"
 
 #ifndef TAVLIN_VERSION
 #define TAVLIN_VERSION "0.0.0"
@@ -57,8 +58,11 @@ AppServices& AppServices::Current() {
     std::lock_guard lock(SlotMutex());
     auto& slot = Slot();
     if (!slot) {
-        slot = std::make_unique<AppServices>(
-            Options{AppPaths::DefaultDataRoot(), ApiBase::FromEnvironment(), BuildVersion(), nullptr});
+        const std::string apiBase = ApiBase::FromEnvironment();
+        const AppPaths paths(AppPaths::DefaultDataRoot(), apiBase);
+        // The log exists before any service, so that the first one created can already write to it.
+        auto log = LogSetup::CreatePipeline(paths.LogsDir().toStdString());
+        slot = std::make_unique<AppServices>(Options{AppPaths::DefaultDataRoot(), apiBase, BuildVersion(), log});
     }
     return *slot;
 }

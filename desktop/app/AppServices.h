@@ -49,6 +49,8 @@ public:
     const AppPaths& Paths() const { return paths_; }
     std::string HostSlug() const { return AppPaths::HostSlug(options_.ApiBase); }
     ILocalStorageService& KeyValueStore() const { return *keyValueStore_; }
+    const std::shared_ptr<ILocalStorageService>& SharedKeyValueStore() const { return keyValueStore_; }
+    const std::shared_ptr<ILogSink>& LogSink() const { return options_.LogSink; }
     ServiceProvider& Services() { return services_; }
     // A logger for the category, writing where every service writes.
     Logger LoggerFor(std::string category) const { return Logger(options_.LogSink, std::move(category)); }

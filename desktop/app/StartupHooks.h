@@ -13,7 +13,7 @@ struct StartupHooks {
     std::function<void()> RunUpdaterStartupHook;
     // Step 2: crash reporting, which also builds the composition root (CrashReporting::Install).
     std::function<void()> InstallCrashReporting;
-    // Step 3: the test crash of TAVLIN_CRASH_TEST (CrashReporting). Not filled in yet.
+    // Step 3: the test crash of TAVLIN_CRASH_TEST (CrashReporting).
     std::function<void()> ScheduleTestCrashIfRequested;
     // Step 7: every tooltip's placement (TooltipPlacement::Install). Not filled in yet.
     std::function<void()> InstallTooltipPlacement;

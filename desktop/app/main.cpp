@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/ApiBase.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/Program.h"
+#include "desktop/crash/CrashReporting.h"
 
 namespace {
 
@@ -25,6 +27,26 @@ void ReportStartFailure(int argc, char** argv, const std::string& message) {
     QMessageBox::critical(nullptr, "Tavlin", QString::fromStdString(message));
 }
 
+tavlin::CrashReportingServices BuildServices() {
+    using namespace tavlin;
+    AppServices* services = nullptr;
+    try {
+        services = &AppServices::Current();
+    } catch (const std::exception& error) {
+        throw StartupFailure(std::string("Tavlin couldn't open its data folder, so it can't start. ") + error.what());
+    }
+    CrashReportingServices crash;
+    crash.KeyValueStore = services->SharedKeyValueStore();
+    crash.SentryCacheDir = services->Paths().SentryCacheDir().toStdString();
+    crash.ApiBase = services->ApiBase();
+    crash.AppVersion = services->AppVersion();
+    crash.Log = services->LoggerFor("CrashReporting");
+    // The sign-in session is not in the composition root yet, so reports carry no account.
+    crash.CurrentAccountId = [] { return std::optional<std::string>(); };
+    crash.SubscribeToSessionChanges = [](std::function<void()>) {};
+    return crash;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,16 +58,9 @@ int main(int argc, char** argv) {
     }
 
     StartupHooks hooks;
-    // Crash reporting fills this in; until then it builds the composition root, which must exist
-    // before the first window.
-    hooks.InstallCrashReporting = [] {
-        try {
-            (void)AppServices::Current();
-        } catch (const std::exception& error) {
-            throw StartupFailure(std::string("Tavlin couldn't open its data folder, so it can't start. ") +
-                                 error.what());
-        }
-    };
+    // Installing crash reporting builds the composition root, which must exist before the first window.
+    hooks.InstallCrashReporting = [] { CrashReporting::Install(BuildServices); };
+    hooks.ScheduleTestCrashIfRequested = [] { CrashReporting::ScheduleTestCrashIfRequested(); };
     try {
         Program::Main(argc, argv, hooks,
                       [] { return std::make_unique<MainWindow>(AppServices::Current().KeyValueStore()); });
