@@ -1,9 +1,9 @@
 #include "desktop/app/Program.h"
 
-#include <QFont>
 #include <QWidget>
 
 #include "desktop/app/App.h"
+#include "desktop/theme/ApplicationStyles.h"
 
 namespace tavlin {
 
@@ -22,9 +22,8 @@ int Program::Main(int argc, char** argv, const StartupHooks& hooks,
     }
 
     App app(argc, argv);
-    QFont font("Inter");
-    font.setPixelSize(13);
-    App::setFont(font);
+    // The application's look exists before the first window, as its markup would.
+    ApplicationStyles::Install(app);
     app.OnFrameworkInitializationCompleted(hooks, makeMainWindow);
     return App::exec();
 }

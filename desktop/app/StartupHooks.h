@@ -15,7 +15,7 @@ struct StartupHooks {
     std::function<void()> InstallCrashReporting;
     // Step 3: the test crash of TAVLIN_CRASH_TEST (CrashReporting).
     std::function<void()> ScheduleTestCrashIfRequested;
-    // Step 7: every tooltip's placement (TooltipPlacement::Install). Not filled in yet.
+    // Step 7: every tooltip's placement (TooltipPlacement::Install).
     std::function<void()> InstallTooltipPlacement;
     // Step 9: the application icon (MacDockIcon on macOS, the window icon elsewhere). Not filled in yet.
     std::function<void(QWidget* mainWindow)> SetDockIcon;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
@@ -8,9 +9,14 @@
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/ApiBase.h"
+#include "desktop/app/App.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/Program.h"
+#include "desktop/controls/TooltipPlacement.h"
 #include "desktop/crash/CrashReporting.h"
+#include "desktop/theme/ApplicationMenu.h"
+#include "desktop/theme/IconGeometry.h"
+#include "desktop/theme/ThemeManager.h"
 
 namespace {
 
@@ -47,6 +53,24 @@ tavlin::CrashReportingServices BuildServices() {
     return crash;
 }
 
+std::unique_ptr<QWidget> MakeMainWindow(tavlin::AppServices& services) {
+    using namespace tavlin;
+    ThemeManager::SetLogger(services.LoggerFor("ThemeManager"));
+    IconGeometry::SetLogger(services.LoggerFor("IconGeometry"));
+    auto window = std::make_unique<MainWindow>(services.KeyValueStore());
+    auto* app = qobject_cast<App*>(QCoreApplication::instance());
+    QMenuBar* menu =
+        ApplicationMenu::Create(window.get(), {[app] { app->OnAboutMenu(); }, [app] { app->OnSettingsMenu(); }});
+#ifndef Q_OS_MACOS
+    // Only macOS has an application menu outside the window; elsewhere the window keeps the
+    // menu's shortcuts and its own title bar stays the top edge.
+    menu->hide();
+#else
+    (void)menu;
+#endif
+    return window;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,9 +85,9 @@ int main(int argc, char** argv) {
     // Installing crash reporting builds the composition root, which must exist before the first window.
     hooks.InstallCrashReporting = [] { CrashReporting::Install(BuildServices); };
     hooks.ScheduleTestCrashIfRequested = [] { CrashReporting::ScheduleTestCrashIfRequested(); };
+    hooks.InstallTooltipPlacement = [] { TooltipPlacement::Install(*qApp); };
     try {
-        Program::Main(argc, argv, hooks,
-                      [] { return std::make_unique<MainWindow>(AppServices::Current().KeyValueStore()); });
+        Program::Main(argc, argv, hooks, [] { return MakeMainWindow(AppServices::Current()); });
     } catch (const StartupFailure& failure) {
         ReportStartFailure(argc, argv, failure.what());
         return 1;
