@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 #include "client_core/http/HttpMessageHandler.h"
 
@@ -19,6 +21,11 @@ public:
     // an IoError; any other error only when its inner error is transient by the same rules.
     static bool TransientErrors(const std::exception& error);
     static bool TransientErrors(const std::exception_ptr& error);
+
+    // Whether a JWT must be renewed: its "exp" is unreadable or lies no more than the window after now.
+    // Defined with the authentication session (client_core/auth/JwtExpiry.cpp).
+    static bool JwtExpiry(std::string_view accessToken, std::chrono::seconds window,
+                          std::chrono::system_clock::time_point now);
 };
 
 }  // namespace tavlin
