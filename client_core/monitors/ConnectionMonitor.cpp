@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "client_core/http/HttpErrors.h"
-#include "client_core/monitors/WakeSignal.h"
+#include "client_core/monitors/WakeRelay.h"
 
 namespace tavlin {
 
 // What the check loop shares with the monitor: it outlives the monitor until the loop has ended.
 struct ConnectionMonitor::Loop {
-    WakeSignal wake{1};
-    WakeSignal delay{0};  // never released: a pause that only the stop ends early
+    AsyncSignal wake{1};   // wakes collapse: several during one check make one more check
+    AsyncSignal delay{1};  // never set: a pause that only the stop ends early
     std::stop_source stop;
     std::shared_ptr<WakeRelay> relay = std::make_shared<WakeRelay>(&wake);  // for the hub's thread
 };
@@ -59,21 +59,21 @@ void ConnectionMonitor::Start() {
         return;
     }
     started_ = true;
-    hubHandle_ = userHub_.ConnectionChanged.Subscribe([relay = loop_->relay] { relay->Release(); });
+    hubHandle_ = userHub_.ConnectionChanged.Subscribe([relay = loop_->relay] { relay->Set(); });
     if (network_) {
-        WakeSignal* wake = &loop_->wake;
-        // Direct: the notification may come on a system thread, and a release is safe from any thread.
+        // Direct: the notification may come on a system thread, and a set is safe from any thread.
+        auto relay = loop_->relay;
         connect(
-            network_, &INetworkChanges::AvailabilityChanged, wake, [wake] { wake->Release(); }, Qt::DirectConnection);
+            network_, &INetworkChanges::AvailabilityChanged, this, [relay] { relay->Set(); }, Qt::DirectConnection);
         connect(
-            network_, &INetworkChanges::AddressChanged, wake, [wake] { wake->Release(); }, Qt::DirectConnection);
+            network_, &INetworkChanges::AddressChanged, this, [relay] { relay->Set(); }, Qt::DirectConnection);
     }
     RunAsync(QPointer<ConnectionMonitor>(this), loop_);
 }
 
 void ConnectionMonitor::CheckNow() {
     if (!disposed_) {
-        loop_->wake.Release();
+        loop_->relay->Set();
     }
 }
 
@@ -87,10 +87,9 @@ void ConnectionMonitor::Dispose() {
         hubHandle_.reset();
     }
     if (network_) {
-        disconnect(network_, nullptr, &loop_->wake, nullptr);
+        disconnect(network_, nullptr, this, nullptr);
     }
     loop_->relay->Detach();
-    loop_->wake.Close();
     loop_->stop.request_stop();
 }
 

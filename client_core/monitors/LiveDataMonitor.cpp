@@ -8,14 +8,15 @@
 #include <utility>
 
 #include "client_core/http/HttpErrors.h"
-#include "client_core/monitors/WakeSignal.h"
+#include "client_core/monitors/WakeRelay.h"
 
 namespace tavlin {
 
 struct LiveDataMonitor::Loop {
-    WakeSignal wake{1};
-    WakeSignal delay{0};
+    AsyncSignal wake{1};
+    AsyncSignal delay{1};  // never set: a pause that only the stop ends early
     std::stop_source stop;
+    std::shared_ptr<WakeRelay> relay = std::make_shared<WakeRelay>(&wake);  // for notification threads
     HubStopSource hubStop;  // the same stop, in the form the hub clients take
 };
 
@@ -51,9 +52,9 @@ void LiveDataMonitor::Start() {
         connect(connection_, &IConnectionMonitor::Changed, this, &LiveDataMonitor::OnConnectionChanged);
     }
     if (network_) {
-        WakeSignal* wake = &loop_->wake;
+        auto relay = loop_->relay;
         connect(
-            network_, &INetworkChanges::AddressChanged, wake, [wake] { wake->Release(); }, Qt::DirectConnection);
+            network_, &INetworkChanges::AddressChanged, this, [relay] { relay->Set(); }, Qt::DirectConnection);
     }
     RunAsync(QPointer<LiveDataMonitor>(this), loop_);
 }
@@ -66,7 +67,7 @@ void LiveDataMonitor::OnConnectionChanged() {
 
 void LiveDataMonitor::Wake() {
     if (!disposed_) {
-        loop_->wake.Release();
+        loop_->relay->Set();
     }
 }
 
@@ -79,9 +80,9 @@ void LiveDataMonitor::Dispose() {
         disconnect(connection_, nullptr, this, nullptr);
     }
     if (network_) {
-        disconnect(network_, nullptr, &loop_->wake, nullptr);
+        disconnect(network_, nullptr, this, nullptr);
     }
-    loop_->wake.Close();
+    loop_->relay->Detach();
     loop_->stop.request_stop();
     loop_->hubStop.Stop();
 }

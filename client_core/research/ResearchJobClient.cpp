@@ -1,10 +1,10 @@
 #include "client_core/research/ResearchJobClient.h"
 
-#include <climits>
 #include <utility>
 
+#include "client_core/async/AsyncSignal.h"
 #include "client_core/http/HttpErrors.h"
-#include "client_core/monitors/WakeSignal.h"
+#include "client_core/monitors/WakeRelay.h"
 #include "client_core/research/ResearchJobException.h"
 
 namespace tavlin {
@@ -19,10 +19,10 @@ constexpr const char* kCanceled = "The run was canceled.";
 // with the wait, whichever way it ends.
 class PushSubscription {
 public:
-    PushSubscription(IUserHubService& hub, Uuid jobId, WakeSignal& wake)
+    PushSubscription(IUserHubService& hub, Uuid jobId, AsyncSignal& wake)
         : hub_(hub), relay_(std::make_shared<WakeRelay>(&wake)) {
         handle_ = hub_.ResearchJobUpdated.Subscribe([relay = relay_, jobId](const Uuid& pushed) {
-            if (pushed == jobId) relay->Release();
+            if (pushed == jobId) relay->Set();
         });
     }
     ~PushSubscription() {
@@ -70,7 +70,7 @@ QCoro::Task<std::shared_ptr<void>> ResearchJobClient::RunAsync(std::string kind,
 
 QCoro::Task<> ResearchJobClient::WaitAsync(Uuid jobId, ResearchProgress progress, std::stop_token cancel) {
     // Every push counts: one that comes during a poll makes the next wait end at once.
-    WakeSignal wake(INT_MAX);
+    AsyncSignal wake(AsyncSignal::Unbounded);
     PushSubscription pushes(userHub_, jobId, wake);
     while (true) {
         bool canceled = false;

@@ -67,16 +67,44 @@ TEST_F(ResearchJobClientTest, PollsUntilSucceededAndReportsEveryProgress) {
     EXPECT_EQ(DeleteRequests(), 0u);
 }
 
+// Pushes the job's id every few milliseconds until its first status read: a push that comes before
+// the run subscribed is not seen, so the test cannot know which push is the first that counts.
+class Pusher {
+public:
+    Pusher(ResearchJobRoutes& research, FakeUserHub& hub) {
+        QObject::connect(&timer_, &QTimer::timeout, [&research, &hub] {
+            const auto jobs = research.Jobs();
+            if (!jobs.empty() && jobs.front()->StatusReads == 0) {
+                hub.ResearchJobUpdated.Raise(*Uuid::TryParseExact(jobs.front()->Id.toStdString()));
+            }
+        });
+        timer_.start(10);
+    }
+    void Stop() { timer_.stop(); }
+
+private:
+    QTimer timer_;
+};
+
 TEST_F(ResearchJobClientTest, APushForTheJobPollsAtOnceAndOthersDoNothing) {
-    ConnectPushes();
     ResearchJobClient client(api, hub, 1h);  // without pushes every poll would be an hour away
     research.ScriptNextJob({Step("running", 0.5), Step("succeeded", 1)}, kResult, Pace::Manual);
-    QTimer::singleShot(30, [&] { research.Push("6f1f7b0e-0000-4000-8000-000000000001"); });  // another job
-    QTimer::singleShot(90, [&] {
+    // Pushes for another job first: they never cause a poll.
+    QTimer others;
+    QObject::connect(&others, &QTimer::timeout, [&] { hub.ResearchJobUpdated.Raise(Uuid::NewRandom()); });
+    others.start(5);
+    std::unique_ptr<Pusher> pusher;
+    QTimer::singleShot(100, [&] {
+        others.stop();
         EXPECT_EQ(StatusReads(), 0);
-        research.Advance(research.Jobs().at(0)->Id);
+        pusher = std::make_unique<Pusher>(research, hub);
     });
-    const RobustnessJobResult result = RunTask(Run(client), 10s);
+    research.OnStatusRead([&](const ResearchJobRoutes::Job& job) {
+        pusher->Stop();
+        if (job.StatusReads == 1) research.Advance(job.Id);  // this read already answers "succeeded"
+    });
+    ConnectPushes();
+    const RobustnessJobResult result = RunTask(Run(client), 20s);
     EXPECT_EQ(result.TradedCount, 12);
     EXPECT_EQ(StatusReads(), 1);
 }
@@ -85,12 +113,17 @@ TEST_F(ResearchJobClientTest, EveryPushCountsForOnePoll) {
     ResearchJobClient client(api, hub, 1h);
     research.ScriptNextJob({Step("running", 0.2), Step("running", 0.5), Step("running", 0.7), Step("succeeded", 1)},
                            kResult);
-    // Four pushes at once (say, while a poll ran): four polls follow, one after the other.
-    QTimer::singleShot(20, [&] {
-        const Uuid job = *Uuid::TryParseExact(research.Jobs().at(0)->Id.toStdString());
-        for (int i = 0; i < 4; ++i) hub.ResearchJobUpdated.Raise(job);
+    Pusher pusher(research, hub);
+    // Three pushes while the first poll runs: three more polls follow, one after the other, without
+    // waiting for the hour between polls.
+    research.OnStatusRead([&](const ResearchJobRoutes::Job& job) {
+        pusher.Stop();
+        if (job.StatusReads == 1) {
+            const Uuid id = *Uuid::TryParseExact(job.Id.toStdString());
+            for (int i = 0; i < 3; ++i) hub.ResearchJobUpdated.Raise(id);
+        }
     });
-    RunTask(Run(client), 10s);
+    RunTask(Run(client), 20s);
     EXPECT_EQ(StatusReads(), 4);
 }
 

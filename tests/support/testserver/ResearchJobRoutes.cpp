@@ -60,6 +60,8 @@ void ResearchJobRoutes::ScriptNextJob(std::vector<Step> steps, QByteArray result
 
 void ResearchJobRoutes::OnPush(std::function<void(const QByteArray&)> push) { push_ = std::move(push); }
 
+void ResearchJobRoutes::OnStatusRead(std::function<void(const Job&)> hook) { onStatusRead_ = std::move(hook); }
+
 void ResearchJobRoutes::AdvanceEvery(std::chrono::milliseconds interval) {
     timer_ = std::make_unique<QTimer>();
     QObject::connect(timer_.get(), &QTimer::timeout, [this] {
@@ -155,6 +157,7 @@ ScriptedResponse ResearchJobRoutes::Status(const RecordedRequest& request) {
     Job* job = JobOf(request);
     if (job == nullptr) return ScriptedResponse::Error(404, "Job not found");
     ++job->StatusReads;
+    if (onStatusRead_) onStatusRead_(*job);
     const QByteArray body = JobJson(*job);
     if (job->Script.JobPace == Pace::OnRead && !job->Ended()) Move(*job);
     return ScriptedResponse::Json(body);

@@ -73,6 +73,8 @@ public:
 
     // Called with a job's id whenever its status moves (what the user hub pushes as "ResearchJobUpdated").
     void OnPush(std::function<void(const QByteArray& id)> push);
+    // Called on every status read, before it is answered (a test's way to act during a poll).
+    void OnStatusRead(std::function<void(const Job& job)> hook);
     // Moves every unfinished OnTimer job one step per interval.
     void AdvanceEvery(std::chrono::milliseconds interval);
     // Moves the job one step and pushes; false for an unknown or ended job.
@@ -100,6 +102,7 @@ private:
     std::deque<JobScript> scripts_;
     std::vector<std::unique_ptr<Job>> jobs_;
     std::function<void(const QByteArray&)> push_;
+    std::function<void(const Job&)> onStatusRead_;
     std::unique_ptr<QTimer> timer_;
 };
 
