@@ -5,8 +5,22 @@
 #include "client_core/api/ITavlinApiService.h"
 #include "client_core/api/TavlinApiService.h"
 #include "client_core/api/TavlinApiSettings.h"
+#include "client_core/auth/AuthHeaderHandler.h"
+#include "client_core/auth/AuthSession.h"
+#include "client_core/auth/AuthSessionExtensions.h"
+#include "client_core/auth/KeychainSecretStore.h"
+#include "client_core/auth/RefreshTokenStore.h"
 #include "client_core/http/ApiHttpHandler.h"
 #include "client_core/http/HttpClient.h"
+#include "client_core/hubs/CandleHubService.h"
+#include "client_core/hubs/TickerStreamService.h"
+#include "client_core/hubs/UserHubService.h"
+#include "client_core/icons/CoinIconService.h"
+#include "client_core/monitors/ConnectionMonitor.h"
+#include "client_core/monitors/ConnectionProbes.h"
+#include "client_core/monitors/LiveDataMonitor.h"
+#include "client_core/monitors/SystemNetworkChanges.h"
+#include "client_core/research/ResearchJobClient.h"
 #include "client_core/storage/SqliteKeyValueStore.h"
 #include "desktop/app/ApiBase.h"
 #include "desktop/logging/LogSetup.h"
@@ -82,19 +96,107 @@ void AppServices::ApplyClientAgent(HttpClient& client) const {
 }
 
 void AppServices::Build() {
-    // Registered in the order the services depend on one another; shared services are made on
-    // first lookup and live for the whole run.
+    // In the order of the composition table; shared services are made on first lookup and live for
+    // the whole run, per-lookup ones are made again for every caller.
     auto settings = std::make_shared<TavlinApiSettings>(TavlinApiSettings{options_.ApiBase});
     services_.RegisterInstance<TavlinApiSettings>(settings);
     services_.RegisterInstance<ILocalStorageService>(keyValueStore_);
+    // IWatchlistService: comes with the per-account store.
 
-    // Every lookup gets a new API client over the one pooled handler chain.
-    auto apiChain = ApiHttpHandler::Create();
-    services_.Register<ITavlinApiService>(ServiceLifetime::PerLookup, [this, apiChain, settings](ServiceProvider&) {
-        HttpClient http(apiChain);
+    services_.Register<IAuthSession>(ServiceLifetime::Shared, [this](ServiceProvider&) {
+        // The session has a client of its own, without the authorisation stage, with the default
+        // time limit.
+        HttpClient http(ApiHttpHandler::Create());
+        http.SetBaseAddress(QUrl(QString::fromStdString(options_.ApiBase)));
+        ApplyClientAgent(http);
+        auto tokens =
+            std::make_shared<RefreshTokenStore>(std::make_shared<KeychainSecretStore>(QStringLiteral("Tavlin")),
+                                                std::string(RefreshTokenStore::SettingsKey) + "::" + options_.ApiBase,
+                                                keyValueStore_, LoggerFor("RefreshTokenStore"));
+        return std::make_shared<AuthSession>(std::move(http), std::move(tokens), LoggerFor("AuthSession"));
+    });
+    services_.Register<AuthHeaderHandler>(ServiceLifetime::PerLookup, [](ServiceProvider& provider) {
+        return std::make_shared<AuthHeaderHandler>(provider.Get<IAuthSession>());
+    });
+    // One pooled chain (authorisation in front of the sockets) under every API client.
+    services_.Register<ITavlinApiService>(ServiceLifetime::PerLookup, [this, settings](ServiceProvider& provider) {
+        std::call_once(apiChainOnce_, [&] {
+            auto chain = provider.Get<AuthHeaderHandler>();
+            chain->SetInnerHandler(ApiHttpHandler::Create());
+            apiChain_ = chain;
+        });
+        HttpClient http(apiChain_);
         ApplyClientAgent(http);
         return std::make_shared<TavlinApiService>(std::move(http), settings, LoggerFor("TavlinApiService"));
     });
+
+    const QString apiBase = QString::fromStdString(options_.ApiBase);
+    services_.Register<ICandleHubService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
+        return std::make_shared<CandleHubService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+                                                  LoggerFor("CandleHubService"));
+    });
+    services_.Register<ITickerStreamService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
+        return std::make_shared<TickerStreamService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+                                                     LoggerFor("TickerStreamService"));
+    });
+    services_.Register<IUserHubService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
+        return std::make_shared<UserHubService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+                                                LoggerFor("UserHubService"));
+    });
+
+    services_.Register<IConnectionProbes>(ServiceLifetime::Shared, [settings](ServiceProvider&) {
+        return std::make_shared<ConnectionProbes>(*settings);
+    });
+    services_.Register<IConnectionMonitor>(ServiceLifetime::Shared, [this, settings](ServiceProvider& provider) {
+        return std::make_shared<ConnectionMonitor>(*provider.Get<IConnectionProbes>(), *provider.Get<IUserHubService>(),
+                                                   *settings, LoggerFor("ConnectionMonitor"), &NetworkChanges());
+    });
+    services_.Register<ILiveDataMonitor>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<LiveDataMonitor>(
+            *provider.Get<ICandleHubService>(), *provider.Get<ITickerStreamService>(), *provider.Get<IUserHubService>(),
+            *provider.Get<IConnectionMonitor>(), LoggerFor("LiveDataMonitor"), &NetworkChanges());
+    });
+    // IAccountData and ISyncService: come with the per-account store.
+
+    services_.Register<IResearchJobClient>(ServiceLifetime::Shared, [](ServiceProvider& provider) {
+        return std::make_shared<ResearchJobClient>(provider.Get<ITavlinApiService>(), *provider.Get<IUserHubService>());
+    });
+    services_.Register<ICoinIconService>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<CoinIconService>(paths_.CoinIconDbPath().toStdString(),
+                                                 provider.Get<ITavlinApiService>(), LoggerFor("CoinIconService"));
+    });
+    // ICoinCandleStore, CoinCandleSync, ICandleLoader and CoinCandleLibrary: come with the candle store.
+}
+
+INetworkChanges& AppServices::NetworkChanges() {
+    std::call_once(networkOnce_, [this] { network_ = std::make_unique<SystemNetworkChanges>(); });
+    return *network_;
+}
+
+HubSession AppServices::HubSessionOf(const std::shared_ptr<IAuthSession>& auth) {
+    HubSession session;
+    session.IsSignedIn = [auth] { return auth->IsSignedIn(); };
+    session.AccountId = [auth]() -> std::optional<std::string> {
+        const auto user = auth->User();
+        if (!user) {
+            return std::nullopt;
+        }
+        return user->Id.ToString();
+    };
+    session.AccessToken = [auth]() -> QCoro::Task<std::optional<QString>> {
+        auto fresh = AuthSessionExtensions::GetFreshAccessTokenAsync(auth);
+        const auto token = co_await fresh;
+        if (!token) {
+            co_return std::nullopt;
+        }
+        co_return QString::fromStdString(*token);
+    };
+    session.SubscribeChanged = [auth](std::function<void()> handler) -> std::function<void()> {
+        auto connection =
+            QObject::connect(auth.get(), &IAuthSession::Changed, [handler = std::move(handler)] { handler(); });
+        return [connection] { QObject::disconnect(connection); };
+    };
+    return session;
 }
 
 }  // namespace tavlin

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "api_contracts/client/ClientAgent.h"
+#include "client_core/hubs/HubSession.h"
 #include "client_core/logging/Logger.h"
 #include "desktop/app/AppPaths.h"
 #include "desktop/app/ServiceProvider.h"
@@ -13,7 +15,10 @@ class QObject;
 namespace tavlin {
 
 class HttpClient;
+class HttpMessageHandler;
+class IAuthSession;
 class ILocalStorageService;
+class INetworkChanges;
 
 // The composition root: where the application keeps its files, which server it talks to, and how
 // every shared client service is made. One per process, built on first use of Current(); tests
@@ -63,12 +68,20 @@ public:
 
 private:
     void Build();
+    // The network-change notifications the monitors share, made on first use.
+    INetworkChanges& NetworkChanges();
+    // What the hub clients need of the sign-in session.
+    static HubSession HubSessionOf(const std::shared_ptr<IAuthSession>& auth);
 
     Options options_;
     AppPaths paths_;
     ClientAgent agent_;
     std::shared_ptr<ILocalStorageService> keyValueStore_;
     ServiceProvider services_;
+    std::once_flag apiChainOnce_;
+    std::shared_ptr<HttpMessageHandler> apiChain_;
+    std::once_flag networkOnce_;
+    std::unique_ptr<INetworkChanges> network_;
 };
 
 }  // namespace tavlin

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "client_core/auth/IAuthSession.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/ApiBase.h"
 #include "desktop/app/App.h"
@@ -47,9 +48,16 @@ tavlin::CrashReportingServices BuildServices() {
     crash.ApiBase = services->ApiBase();
     crash.AppVersion = services->AppVersion();
     crash.Log = services->LoggerFor("CrashReporting");
-    // The sign-in session is not in the composition root yet, so reports carry no account.
-    crash.CurrentAccountId = [] { return std::optional<std::string>(); };
-    crash.SubscribeToSessionChanges = [](std::function<void()>) {};
+    // The first service made through the provider: reports carry its account id.
+    const std::shared_ptr<IAuthSession> auth = services->Get<IAuthSession>();
+    crash.CurrentAccountId = [auth]() -> std::optional<std::string> {
+        const auto user = auth->User();
+        return user ? std::optional<std::string>(user->Id.ToString()) : std::nullopt;
+    };
+    crash.SubscribeToSessionChanges = [auth](std::function<void()> onChange) {
+        QObject::connect(auth.get(), &IAuthSession::Changed, auth.get(),
+                         [onChange = std::move(onChange)] { onChange(); });
+    };
     return crash;
 }
 

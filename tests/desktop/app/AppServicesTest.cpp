@@ -3,9 +3,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <iterator>
+#include <typeindex>
 
 #include "client_core/api/ITavlinApiService.h"
 #include "client_core/api/TavlinApiSettings.h"
+#include "client_core/auth/AuthHeaderHandler.h"
+#include "client_core/auth/IAuthSession.h"
+#include "client_core/hubs/ICandleHubService.h"
+#include "client_core/hubs/ITickerStreamService.h"
+#include "client_core/hubs/IUserHubService.h"
+#include "client_core/icons/ICoinIconService.h"
+#include "client_core/monitors/IConnectionMonitor.h"
+#include "client_core/monitors/IConnectionProbes.h"
+#include "client_core/monitors/ILiveDataMonitor.h"
+#include "client_core/research/IResearchJobClient.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/app/AppServices.h"
 
@@ -39,6 +51,46 @@ TEST_F(AppServicesTest, EveryLookupOfTheApiClientGivesANewOneAndUnknownTypesGive
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(services.Get<NeverRegistered>(), nullptr);
+}
+
+TEST_F(AppServicesTest, RegistersTheServicesInTableOrderWithTheirLifetimes) {
+    AppServices services(OptionsFor("http://127.0.0.1:5080"));
+    struct Row {
+        std::type_index Type;
+        ServiceLifetime Lifetime;
+    };
+    const Row table[] = {
+        {typeid(TavlinApiSettings), ServiceLifetime::Shared},
+        {typeid(ILocalStorageService), ServiceLifetime::Shared},
+        {typeid(IAuthSession), ServiceLifetime::Shared},
+        {typeid(AuthHeaderHandler), ServiceLifetime::PerLookup},
+        {typeid(ITavlinApiService), ServiceLifetime::PerLookup},
+        {typeid(ICandleHubService), ServiceLifetime::Shared},
+        {typeid(ITickerStreamService), ServiceLifetime::Shared},
+        {typeid(IUserHubService), ServiceLifetime::Shared},
+        {typeid(IConnectionProbes), ServiceLifetime::Shared},
+        {typeid(IConnectionMonitor), ServiceLifetime::Shared},
+        {typeid(ILiveDataMonitor), ServiceLifetime::Shared},
+        {typeid(IResearchJobClient), ServiceLifetime::Shared},
+        {typeid(ICoinIconService), ServiceLifetime::Shared},
+    };
+    const auto registered = services.Services().RegisteredTypes();
+    ASSERT_EQ(registered.size(), std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        EXPECT_EQ(registered[i], table[i].Type) << i;
+        EXPECT_EQ(services.Services().LifetimeOf(table[i].Type), table[i].Lifetime) << i;
+    }
+}
+
+TEST_F(AppServicesTest, SharedServicesAreMadeOnceAndTheHeaderHandlerForEachUse) {
+    AppServices services(OptionsFor("http://127.0.0.1:5080"));
+    EXPECT_EQ(services.Get<IAuthSession>(), services.Get<IAuthSession>());
+    EXPECT_NE(services.Get<AuthHeaderHandler>(), services.Get<AuthHeaderHandler>());
+    EXPECT_EQ(services.Get<ILiveDataMonitor>(), services.Get<ILiveDataMonitor>());
+    EXPECT_EQ(services.Get<IUserHubService>(), services.Get<IUserHubService>());
+    EXPECT_NE(services.Get<IResearchJobClient>(), nullptr);
+    EXPECT_NE(services.Get<ICoinIconService>(), nullptr);
+    EXPECT_FALSE(services.Get<IAuthSession>()->IsSignedIn());
 }
 
 TEST_F(AppServicesTest, TheAgentCarriesTheVersionBeforeThePlus) {
