@@ -7,12 +7,12 @@
 #include "client_core/api/TavlinApiSettings.h"
 #include "client_core/auth/AuthHeaderHandler.h"
 #include "client_core/auth/AuthSession.h"
-#include "client_core/auth/AuthSessionExtensions.h"
 #include "client_core/auth/KeychainSecretStore.h"
 #include "client_core/auth/RefreshTokenStore.h"
 #include "client_core/http/ApiHttpHandler.h"
 #include "client_core/http/HttpClient.h"
 #include "client_core/hubs/CandleHubService.h"
+#include "client_core/hubs/HubSessionFromAuth.h"
 #include "client_core/hubs/TickerStreamService.h"
 #include "client_core/hubs/UserHubService.h"
 #include "client_core/icons/CoinIconService.h"
@@ -132,15 +132,15 @@ void AppServices::Build() {
 
     const QString apiBase = QString::fromStdString(options_.ApiBase);
     services_.Register<ICandleHubService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
-        return std::make_shared<CandleHubService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+        return std::make_shared<CandleHubService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
                                                   LoggerFor("CandleHubService"));
     });
     services_.Register<ITickerStreamService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
-        return std::make_shared<TickerStreamService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+        return std::make_shared<TickerStreamService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
                                                      LoggerFor("TickerStreamService"));
     });
     services_.Register<IUserHubService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
-        return std::make_shared<UserHubService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+        return std::make_shared<UserHubService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
                                                 LoggerFor("UserHubService"));
     });
 
@@ -171,32 +171,6 @@ void AppServices::Build() {
 INetworkChanges& AppServices::NetworkChanges() {
     std::call_once(networkOnce_, [this] { network_ = std::make_unique<SystemNetworkChanges>(); });
     return *network_;
-}
-
-HubSession AppServices::HubSessionOf(const std::shared_ptr<IAuthSession>& auth) {
-    HubSession session;
-    session.IsSignedIn = [auth] { return auth->IsSignedIn(); };
-    session.AccountId = [auth]() -> std::optional<std::string> {
-        const auto user = auth->User();
-        if (!user) {
-            return std::nullopt;
-        }
-        return user->Id.ToString();
-    };
-    session.AccessToken = [auth]() -> QCoro::Task<std::optional<QString>> {
-        auto fresh = AuthSessionExtensions::GetFreshAccessTokenAsync(auth);
-        const auto token = co_await fresh;
-        if (!token) {
-            co_return std::nullopt;
-        }
-        co_return QString::fromStdString(*token);
-    };
-    session.SubscribeChanged = [auth](std::function<void()> handler) -> std::function<void()> {
-        auto connection =
-            QObject::connect(auth.get(), &IAuthSession::Changed, [handler = std::move(handler)] { handler(); });
-        return [connection] { QObject::disconnect(connection); };
-    };
-    return session;
 }
 
 }  // namespace tavlin

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "api_contracts/client/ClientAgent.h"
-#include "client_core/hubs/HubSession.h"
 #include "client_core/logging/Logger.h"
 #include "desktop/app/AppPaths.h"
 #include "desktop/app/ServiceProvider.h"
@@ -16,7 +15,6 @@ namespace tavlin {
 
 class HttpClient;
 class HttpMessageHandler;
-class IAuthSession;
 class ILocalStorageService;
 class INetworkChanges;
 
@@ -70,8 +68,6 @@ private:
     void Build();
     // The network-change notifications the monitors share, made on first use.
     INetworkChanges& NetworkChanges();
-    // What the hub clients need of the sign-in session.
-    static HubSession HubSessionOf(const std::shared_ptr<IAuthSession>& auth);
 
     Options options_;
     AppPaths paths_;
