@@ -1,0 +1,33 @@
+#include "desktop/Views/MainWindow/MainWindow.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "client_core/storage/ILocalStorageService.h"
+#include "desktop/layout/NamedControlLookup.h"
+#include "desktop/theme/ThemeManager.h"
+
+namespace tavlin {
+
+MainWindow::MainWindow(ILocalStorageService& settings, QWidget* parent) : QWidget(parent) {
+    ThemeManager::LoadThemeSettings(settings);
+    InitializeComponent(true);
+}
+
+void MainWindow::InitializeComponent(bool loadLayout) {
+    if (loadLayout) {
+        LoadLayout();
+    }
+#define TAVLIN_LOOK_UP(Type, Name) Name = FindNamedControl<Type>(*this, QStringLiteral(#Name), #Type);
+    TAVLIN_MAIN_WINDOW_CONTROLS(TAVLIN_LOOK_UP)
+#undef TAVLIN_LOOK_UP
+}
+
+void MainWindow::LoadLayout() { PopulateLayout(); }
+
+void MainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemeManager::GetColor("PageBg"));
+}
+
+}  // namespace tavlin

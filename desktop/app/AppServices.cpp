@@ -1,0 +1,176 @@
+#include "desktop/app/AppServices.h"
+
+#include <mutex>
+
+#include "client_core/api/ITavlinApiService.h"
+#include "client_core/api/TavlinApiService.h"
+#include "client_core/api/TavlinApiSettings.h"
+#include "client_core/auth/AuthHeaderHandler.h"
+#include "client_core/auth/AuthSession.h"
+#include "client_core/auth/KeychainSecretStore.h"
+#include "client_core/auth/RefreshTokenStore.h"
+#include "client_core/http/ApiHttpHandler.h"
+#include "client_core/http/HttpClient.h"
+#include "client_core/hubs/CandleHubService.h"
+#include "client_core/hubs/HubSessionFromAuth.h"
+#include "client_core/hubs/TickerStreamService.h"
+#include "client_core/hubs/UserHubService.h"
+#include "client_core/icons/CoinIconService.h"
+#include "client_core/monitors/ConnectionMonitor.h"
+#include "client_core/monitors/ConnectionProbes.h"
+#include "client_core/monitors/LiveDataMonitor.h"
+#include "client_core/monitors/SystemNetworkChanges.h"
+#include "client_core/research/ResearchJobClient.h"
+#include "client_core/storage/SqliteKeyValueStore.h"
+#include "desktop/app/ApiBase.h"
+#include "desktop/logging/LogSetup.h"
+
+#ifndef TAVLIN_VERSION
+#define TAVLIN_VERSION "0.0.0"
+#endif
+
+namespace tavlin {
+
+namespace {
+
+std::unique_ptr<AppServices>& Slot() {
+    static std::unique_ptr<AppServices> current;
+    return current;
+}
+
+std::mutex& SlotMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// A header value the network stack sends as it is: printable ASCII only.
+bool IsProductText(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+AppServices::AppServices(Options options)
+    : options_(std::move(options)),
+      paths_(options_.DataRoot, options_.ApiBase),
+      agent_(ClientAgent::ForThisMachine(options_.AppVersion)) {
+    keyValueStore_ = std::make_shared<SqliteKeyValueStore>(paths_.KeyValueDbPath().toStdString(), "kv");
+    Build();
+}
+
+AppServices::~AppServices() = default;
+
+AppServices& AppServices::Current() {
+    std::lock_guard lock(SlotMutex());
+    auto& slot = Slot();
+    if (!slot) {
+        const std::string apiBase = ApiBase::FromEnvironment();
+        const AppPaths paths(AppPaths::DefaultDataRoot(), apiBase);
+        // The log exists before any service, so that the first one created can already write to it.
+        auto log = LogSetup::CreatePipeline(paths.LogsDir().toStdString());
+        slot = std::make_unique<AppServices>(Options{AppPaths::DefaultDataRoot(), apiBase, BuildVersion(), log});
+    }
+    return *slot;
+}
+
+void AppServices::Install(std::unique_ptr<AppServices> services) {
+    std::lock_guard lock(SlotMutex());
+    Slot() = std::move(services);
+}
+
+std::string AppServices::BuildVersion() { return TAVLIN_VERSION; }
+
+void AppServices::ApplyClientAgent(HttpClient& client) const {
+    const std::string text = agent_.ToString();
+    if (IsProductText(text)) {
+        client.SetDefaultHeader("User-Agent", QByteArray::fromStdString(text));
+    }
+}
+
+void AppServices::Build() {
+    // In the order of the composition table; shared services are made on first lookup and live for
+    // the whole run, per-lookup ones are made again for every caller.
+    auto settings = std::make_shared<TavlinApiSettings>(TavlinApiSettings{options_.ApiBase});
+    services_.RegisterInstance<TavlinApiSettings>(settings);
+    services_.RegisterInstance<ILocalStorageService>(keyValueStore_);
+    // IWatchlistService: comes with the per-account store.
+
+    services_.Register<IAuthSession>(ServiceLifetime::Shared, [this](ServiceProvider&) {
+        // The session has a client of its own, without the authorisation stage, with the default
+        // time limit.
+        HttpClient http(ApiHttpHandler::Create());
+        http.SetBaseAddress(QUrl(QString::fromStdString(options_.ApiBase)));
+        ApplyClientAgent(http);
+        auto tokens =
+            std::make_shared<RefreshTokenStore>(std::make_shared<KeychainSecretStore>(QStringLiteral("Tavlin")),
+                                                std::string(RefreshTokenStore::SettingsKey) + "::" + options_.ApiBase,
+                                                keyValueStore_, LoggerFor("RefreshTokenStore"));
+        return std::make_shared<AuthSession>(std::move(http), std::move(tokens), LoggerFor("AuthSession"));
+    });
+    services_.Register<AuthHeaderHandler>(ServiceLifetime::PerLookup, [](ServiceProvider& provider) {
+        return std::make_shared<AuthHeaderHandler>(provider.Get<IAuthSession>());
+    });
+    // One pooled chain (authorisation in front of the sockets) under every API client.
+    services_.Register<ITavlinApiService>(ServiceLifetime::PerLookup, [this, settings](ServiceProvider& provider) {
+        std::call_once(apiChainOnce_, [&] {
+            auto chain = provider.Get<AuthHeaderHandler>();
+            chain->SetInnerHandler(ApiHttpHandler::Create());
+            apiChain_ = chain;
+        });
+        HttpClient http(apiChain_);
+        ApplyClientAgent(http);
+        return std::make_shared<TavlinApiService>(std::move(http), settings, LoggerFor("TavlinApiService"));
+    });
+
+    const QString apiBase = QString::fromStdString(options_.ApiBase);
+    services_.Register<ICandleHubService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
+        return std::make_shared<CandleHubService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
+                                                  LoggerFor("CandleHubService"));
+    });
+    services_.Register<ITickerStreamService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
+        return std::make_shared<TickerStreamService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
+                                                     LoggerFor("TickerStreamService"));
+    });
+    services_.Register<IUserHubService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
+        return std::make_shared<UserHubService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
+                                                LoggerFor("UserHubService"));
+    });
+
+    services_.Register<IConnectionProbes>(ServiceLifetime::Shared, [settings](ServiceProvider&) {
+        return std::make_shared<ConnectionProbes>(*settings);
+    });
+    services_.Register<IConnectionMonitor>(ServiceLifetime::Shared, [this, settings](ServiceProvider& provider) {
+        return std::make_shared<ConnectionMonitor>(*provider.Get<IConnectionProbes>(), *provider.Get<IUserHubService>(),
+                                                   *settings, LoggerFor("ConnectionMonitor"), &NetworkChanges());
+    });
+    services_.Register<ILiveDataMonitor>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<LiveDataMonitor>(
+            *provider.Get<ICandleHubService>(), *provider.Get<ITickerStreamService>(), *provider.Get<IUserHubService>(),
+            *provider.Get<IConnectionMonitor>(), LoggerFor("LiveDataMonitor"), &NetworkChanges());
+    });
+    // IAccountData and ISyncService: come with the per-account store.
+
+    services_.Register<IResearchJobClient>(ServiceLifetime::Shared, [](ServiceProvider& provider) {
+        return std::make_shared<ResearchJobClient>(provider.Get<ITavlinApiService>(), *provider.Get<IUserHubService>());
+    });
+    services_.Register<ICoinIconService>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<CoinIconService>(paths_.CoinIconDbPath().toStdString(),
+                                                 provider.Get<ITavlinApiService>(), LoggerFor("CoinIconService"));
+    });
+    // ICoinCandleStore, CoinCandleSync, ICandleLoader and CoinCandleLibrary: come with the candle store.
+}
+
+INetworkChanges& AppServices::NetworkChanges() {
+    std::call_once(networkOnce_, [this] { network_ = std::make_unique<SystemNetworkChanges>(); });
+    return *network_;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "api_contracts/client/ClientAgent.h"
+#include "client_core/logging/Logger.h"
+#include "desktop/app/AppPaths.h"
+#include "desktop/app/ServiceProvider.h"
+
+class QObject;
+
+namespace tavlin {
+
+class HttpClient;
+class HttpMessageHandler;
+class ILocalStorageService;
+class INetworkChanges;
+
+// The composition root: where the application keeps its files, which server it talks to, and how
+// every shared client service is made. One per process, built on first use of Current(); tests
+// make their own over a temporary folder.
+class AppServices {
+public:
+    struct Options {
+        QString DataRoot;                   // the application-data folder itself ("…/Tavlin")
+        std::string ApiBase;                // taken unchanged
+        std::string AppVersion;             // informational version, "1.2.3+abc"
+        std::shared_ptr<ILogSink> LogSink;  // where every service logs; nothing logs without one
+    };
+
+    explicit AppServices(Options options);
+    ~AppServices();
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    // The process's composition root, built on first use from the environment and the user's
+    // application-data folder. Install replaces it before first use (the program's entry does).
+    static AppServices& Current();
+    static void Install(std::unique_ptr<AppServices> services);
+
+    // The service registered for T, or nothing when T is not registered.
+    template <typename T>
+    std::shared_ptr<T> Get() {
+        return services_.Get<T>();
+    }
+
+    const std::string& ApiBase() const { return options_.ApiBase; }
+    const ClientAgent& Agent() const { return agent_; }
+    const std::string& AppVersion() const { return options_.AppVersion; }
+    const AppPaths& Paths() const { return paths_; }
+    std::string HostSlug() const { return AppPaths::HostSlug(options_.ApiBase); }
+    ILocalStorageService& KeyValueStore() const { return *keyValueStore_; }
+    const std::shared_ptr<ILocalStorageService>& SharedKeyValueStore() const { return keyValueStore_; }
+    const std::shared_ptr<ILogSink>& LogSink() const { return options_.LogSink; }
+    ServiceProvider& Services() { return services_; }
+    // A logger for the category, writing where every service writes.
+    Logger LoggerFor(std::string category) const { return Logger(options_.LogSink, std::move(category)); }
+
+    // The version of this build: the project version, with the source revision after "+" when the
+    // build knows it.
+    static std::string BuildVersion();
+    // Adds the agent's text to the client's User-Agent, unless it is not a valid product token.
+    void ApplyClientAgent(HttpClient& client) const;
+
+private:
+    void Build();
+    // The network-change notifications the monitors share, made on first use.
+    INetworkChanges& NetworkChanges();
+
+    Options options_;
+    AppPaths paths_;
+    ClientAgent agent_;
+    std::shared_ptr<ILocalStorageService> keyValueStore_;
+    ServiceProvider services_;
+    std::once_flag apiChainOnce_;
+    std::shared_ptr<HttpMessageHandler> apiChain_;
+    std::once_flag networkOnce_;
+    std::unique_ptr<INetworkChanges> network_;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,104 @@
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "client_core/auth/IAuthSession.h"
+#include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/app/ApiBase.h"
+#include "desktop/app/App.h"
+#include "desktop/app/AppServices.h"
+#include "desktop/app/Program.h"
+#include "desktop/controls/TooltipPlacement.h"
+#include "desktop/crash/CrashReporting.h"
+#include "desktop/theme/ApplicationMenu.h"
+#include "desktop/theme/IconGeometry.h"
+#include "desktop/theme/ThemeManager.h"
+
+namespace {
+
+// The composition root could not be built; nothing was written.
+class StartupFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Shown when the program cannot start at all: on stderr, and in a dialog when a screen is there.
+void ReportStartFailure(int argc, char** argv, const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, "Tavlin", QString::fromStdString(message));
+}
+
+tavlin::CrashReportingServices BuildServices() {
+    using namespace tavlin;
+    AppServices* services = nullptr;
+    try {
+        services = &AppServices::Current();
+    } catch (const std::exception& error) {
+        throw StartupFailure(std::string("Tavlin couldn't open its data folder, so it can't start. ") + error.what());
+    }
+    CrashReportingServices crash;
+    crash.KeyValueStore = services->SharedKeyValueStore();
+    crash.SentryCacheDir = services->Paths().SentryCacheDir().toStdString();
+    crash.ApiBase = services->ApiBase();
+    crash.AppVersion = services->AppVersion();
+    crash.Log = services->LoggerFor("CrashReporting");
+    // The first service made through the provider: reports carry its account id.
+    const std::shared_ptr<IAuthSession> auth = services->Get<IAuthSession>();
+    crash.CurrentAccountId = [auth]() -> std::optional<std::string> {
+        const auto user = auth->User();
+        return user ? std::optional<std::string>(user->Id.ToString()) : std::nullopt;
+    };
+    crash.SubscribeToSessionChanges = [auth](std::function<void()> onChange) {
+        QObject::connect(auth.get(), &IAuthSession::Changed, auth.get(),
+                         [onChange = std::move(onChange)] { onChange(); });
+    };
+    return crash;
+}
+
+std::unique_ptr<QWidget> MakeMainWindow(tavlin::AppServices& services) {
+    using namespace tavlin;
+    ThemeManager::SetLogger(services.LoggerFor("ThemeManager"));
+    IconGeometry::SetLogger(services.LoggerFor("IconGeometry"));
+    auto window = std::make_unique<MainWindow>(services.KeyValueStore());
+    auto* app = qobject_cast<App*>(QCoreApplication::instance());
+    QMenuBar* menu =
+        ApplicationMenu::Create(window.get(), {[app] { app->OnAboutMenu(); }, [app] { app->OnSettingsMenu(); }});
+#ifndef Q_OS_MACOS
+    // Only macOS has an application menu outside the window; elsewhere the window keeps the
+    // menu's shortcuts and its own title bar stays the top edge.
+    menu->hide();
+#else
+    (void)menu;
+#endif
+    return window;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tavlin;
+    const std::string apiBase = ApiBase::FromEnvironment();
+    if (!ApiBase::IsUsable(apiBase)) {
+        std::fprintf(stderr, "%s\n", ApiBase::UnusableMessage(apiBase).c_str());
+        return 2;
+    }
+
+    StartupHooks hooks;
+    // Installing crash reporting builds the composition root, which must exist before the first window.
+    hooks.InstallCrashReporting = [] { CrashReporting::Install(BuildServices); };
+    hooks.ScheduleTestCrashIfRequested = [] { CrashReporting::ScheduleTestCrashIfRequested(); };
+    hooks.InstallTooltipPlacement = [] { TooltipPlacement::Install(*qApp); };
+    try {
+        Program::Main(argc, argv, hooks, [] { return MakeMainWindow(AppServices::Current()); });
+    } catch (const StartupFailure& failure) {
+        ReportStartFailure(argc, argv, failure.what());
+        return 1;
+    }
+    return 0;
+}

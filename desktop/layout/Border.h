@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+#include "desktop/layout/ColorRef.h"
+#include "desktop/layout/LayoutElement.h"
+#include "desktop/layout/Thickness.h"
+
+class QVBoxLayout;
+
+namespace tavlin {
+
+// A box that paints its background and border from theme keys at every paint and holds at most one
+// child inside its border and padding.
+class Border : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Border(QWidget* parent = nullptr);
+
+    Border& Background(ColorRef colour);
+    Border& BorderBrush(ColorRef colour);
+    Border& BorderThickness(const Thickness& dips);
+    Border& CornerRadius(double dips);
+    Border& Padding(const Thickness& dips);
+    Border& Width(double dips);
+    Border& Height(double dips);
+    Border& MinWidth(double dips);
+    Border& MinHeight(double dips);
+
+    // Places the child inside, replacing any earlier one (which is deleted).
+    template <typename T>
+    T* SetChild(T* child) {
+        SetChildWidget(child);
+        return child;
+    }
+    QWidget* Child() const { return child_; }
+
+    const ColorRef& BackgroundRef() const { return background_; }
+    const ColorRef& BorderBrushRef() const { return borderBrush_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void SetChildWidget(QWidget* child);
+    void ApplyInsets();
+
+    LayoutSizing sizing_;
+    ColorRef background_;
+    ColorRef borderBrush_;
+    Thickness borderThickness_;
+    Thickness padding_;
+    double cornerRadius_ = 0;
+    QVBoxLayout* layout_;
+    QWidget* child_ = nullptr;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,35 @@
+#include "desktop/layout/StackPanel.h"
+
+#include "desktop/scale/InterfaceScale.h"
+
+namespace tavlin {
+
+StackPanel::StackPanel(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent),
+      sizing_(this),
+      orientation_(orientation),
+      layout_(new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    ApplySpacing();
+    connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this, [this](double) { ApplySpacing(); });
+}
+
+StackPanel& StackPanel::Spacing(double dips) {
+    spacing_ = dips;
+    ApplySpacing();
+    return *this;
+}
+
+StackPanel& StackPanel::Width(double dips) {
+    sizing_.SetWidth(dips);
+    return *this;
+}
+
+StackPanel& StackPanel::Height(double dips) {
+    sizing_.SetHeight(dips);
+    return *this;
+}
+
+void StackPanel::ApplySpacing() { layout_->setSpacing(InterfaceScale::ToPixelsRounded(spacing_)); }
+
+}  // namespace tavlin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLabel>
+
+#include "desktop/layout/ColorRef.h"
+
+namespace tavlin {
+
+// A line of text in Inter whose colour follows a theme key at every paint.
+class TextBlock : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TextBlock(const QString& text = QString(), QWidget* parent = nullptr);
+
+    TextBlock& Foreground(ColorRef colour);
+    TextBlock& FontSize(double dips);
+    TextBlock& Bold(bool bold = true);
+    const ColorRef& ForegroundRef() const { return foreground_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void ApplyFont();
+
+    ColorRef foreground_ = "TextPrimary";
+    double fontSize_ = 13;
+    bool bold_ = false;
+};
+
+}  // namespace tavlin

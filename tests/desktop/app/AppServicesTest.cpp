@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <iterator>
+#include <typeindex>
+
+#include "client_core/api/ITavlinApiService.h"
+#include "client_core/api/TavlinApiSettings.h"
+#include "client_core/auth/AuthHeaderHandler.h"
+#include "client_core/auth/IAuthSession.h"
+#include "client_core/hubs/ICandleHubService.h"
+#include "client_core/hubs/ITickerStreamService.h"
+#include "client_core/hubs/IUserHubService.h"
+#include "client_core/icons/ICoinIconService.h"
+#include "client_core/monitors/IConnectionMonitor.h"
+#include "client_core/monitors/IConnectionProbes.h"
+#include "client_core/monitors/ILiveDataMonitor.h"
+#include "client_core/research/IResearchJobClient.h"
+#include "client_core/storage/ILocalStorageService.h"
+#include "desktop/app/AppServices.h"
+
+namespace tavlin::testing {
+namespace {
+
+struct NeverRegistered {};
+
+class AppServicesTest : public ::testing::Test {
+protected:
+    AppServices::Options OptionsFor(const std::string& apiBase) const {
+        return {QDir(temp.path()).filePath("Tavlin"), apiBase, "1.2.3+abc", nullptr};
+    }
+    QTemporaryDir temp;
+};
+
+TEST_F(AppServicesTest, OpensTheGlobalStoreNamedByTheServerAndSharesIt) {
+    AppServices services(OptionsFor("http://localhost:5001"));
+    EXPECT_TRUE(QFileInfo(QDir(temp.path()).filePath("Tavlin/tavlin-http_localhost_5001.db")).isFile());
+    EXPECT_EQ(services.HostSlug(), "http_localhost_5001");
+    EXPECT_EQ(services.Get<ILocalStorageService>().get(), &services.KeyValueStore());
+    services.KeyValueStore().Set("ui_theme", std::string("Light"));
+    EXPECT_EQ(services.Get<ILocalStorageService>()->Get("ui_theme", ""), "Light");
+    EXPECT_EQ(services.Get<TavlinApiSettings>()->BaseUrl, "http://localhost:5001");
+}
+
+TEST_F(AppServicesTest, EveryLookupOfTheApiClientGivesANewOneAndUnknownTypesGiveNothing) {
+    AppServices services(OptionsFor("http://127.0.0.1:5080"));
+    const auto a = services.Get<ITavlinApiService>();
+    const auto b = services.Get<ITavlinApiService>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(services.Get<NeverRegistered>(), nullptr);
+}
+
+TEST_F(AppServicesTest, RegistersTheServicesInTableOrderWithTheirLifetimes) {
+    AppServices services(OptionsFor("http://127.0.0.1:5080"));
+    struct Row {
+        std::type_index Type;
+        ServiceLifetime Lifetime;
+    };
+    const Row table[] = {
+        {typeid(TavlinApiSettings), ServiceLifetime::Shared},
+        {typeid(ILocalStorageService), ServiceLifetime::Shared},
+        {typeid(IAuthSession), ServiceLifetime::Shared},
+        {typeid(AuthHeaderHandler), ServiceLifetime::PerLookup},
+        {typeid(ITavlinApiService), ServiceLifetime::PerLookup},
+        {typeid(ICandleHubService), ServiceLifetime::Shared},
+        {typeid(ITickerStreamService), ServiceLifetime::Shared},
+        {typeid(IUserHubService), ServiceLifetime::Shared},
+        {typeid(IConnectionProbes), ServiceLifetime::Shared},
+        {typeid(IConnectionMonitor), ServiceLifetime::Shared},
+        {typeid(ILiveDataMonitor), ServiceLifetime::Shared},
+        {typeid(IResearchJobClient), ServiceLifetime::Shared},
+        {typeid(ICoinIconService), ServiceLifetime::Shared},
+    };
+    const auto registered = services.Services().RegisteredTypes();
+    ASSERT_EQ(registered.size(), std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        EXPECT_EQ(registered[i], table[i].Type) << i;
+        EXPECT_EQ(services.Services().LifetimeOf(table[i].Type), table[i].Lifetime) << i;
+    }
+}
+
+TEST_F(AppServicesTest, SharedServicesAreMadeOnceAndTheHeaderHandlerForEachUse) {
+    AppServices services(OptionsFor("http://127.0.0.1:5080"));
+    EXPECT_EQ(services.Get<IAuthSession>(), services.Get<IAuthSession>());
+    EXPECT_NE(services.Get<AuthHeaderHandler>(), services.Get<AuthHeaderHandler>());
+    EXPECT_EQ(services.Get<ILiveDataMonitor>(), services.Get<ILiveDataMonitor>());
+    EXPECT_EQ(services.Get<IUserHubService>(), services.Get<IUserHubService>());
+    EXPECT_NE(services.Get<IResearchJobClient>(), nullptr);
+    EXPECT_NE(services.Get<ICoinIconService>(), nullptr);
+    EXPECT_FALSE(services.Get<IAuthSession>()->IsSignedIn());
+}
+
+TEST_F(AppServicesTest, TheAgentCarriesTheVersionBeforeThePlus) {
+    AppServices services(OptionsFor("http://localhost:5001"));
+    EXPECT_EQ(services.Agent().Version(), std::optional<std::string>("1.2.3"));
+    EXPECT_EQ(services.AppVersion(), "1.2.3+abc");
+    EXPECT_EQ(services.Agent().Arch(), std::optional<std::string>("Intel"));
+}
+
+TEST_F(AppServicesTest, TwoServersKeepSeparateStoresOnOneMachine) {
+    AppServices first(OptionsFor("http://localhost:5001"));
+    AppServices second(OptionsFor("https://api.example.com"));
+    first.KeyValueStore().Set("k", std::string("first"));
+    EXPECT_EQ(second.KeyValueStore().Get("k", "none"), "none");
+}
+
+}  // namespace
+}  // namespace tavlin::testing
