@@ -40,7 +40,7 @@ endfunction()
 # Libraries of modules that are not in the tree yet. A suite or benchmark that needs one of them is left
 # out, with a note, until the module lands; any other missing library is a mistake and fails the
 # configure, so that a misspelt dependency cannot make tests vanish.
-set(TAVLIN_PENDING_LIBRARIES tavlin_client_core tavlin_desktop)
+set(TAVLIN_PENDING_LIBRARIES)
 
 # Sets out_var to whether every dependency of target exists. Names of our own libraries (tavlin_*) and
 # imported targets (Ns::Name) must be targets; plain names go to the linker as they are.
