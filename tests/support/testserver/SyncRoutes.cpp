@@ -1,0 +1,141 @@
+#include "testserver/SyncRoutes.h"
+
+#include <QUrlQuery>
+#include <algorithm>
+
+#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/sync/SyncPullResponse.h"
+#include "api_contracts/sync/SyncPushRequest.h"
+#include "api_contracts/sync/SyncPushResponse.h"
+
+namespace tavlin::testing {
+
+namespace {
+std::string IdOf(const SyncItemDto& item) { return item.Kind + '\x1f' + item.Key; }
+
+QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
+
+SyncRoutes::SyncRoutes(TestServer& server, AccountResolver resolver)
+    : resolver_(resolver ? std::move(resolver) : AccountResolver(&SyncRoutes::BearerOf)) {
+    server.Route("GET", "/api/sync").Respond([this](const RecordedRequest& r) { return Pull(r); });
+    server.Route("POST", "/api/sync").Respond([this](const RecordedRequest& r) { return Push(r); });
+    server.Route("DELETE", "/api/sync/{kind}").Respond([this](const RecordedRequest& r) { return Remove(r); });
+}
+
+std::string SyncRoutes::BearerOf(const RecordedRequest& request) {
+    const auto header = request.Header("Authorization");
+    if (!header || !header->startsWith("Bearer ")) {
+        return {};
+    }
+    return header->mid(7).toStdString();
+}
+
+void SyncRoutes::SetPageSize(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    pageSize_ = std::max<std::size_t>(size, 1);
+}
+
+std::vector<SyncItemDto> SyncRoutes::Items(const std::string& account) const {
+    std::lock_guard lock(mutex_);
+    std::vector<SyncItemDto> items;
+    if (const auto it = accounts_.find(account); it != accounts_.end()) {
+        for (const auto& [id, item] : it->second.Items) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+std::int64_t SyncRoutes::Revision(const std::string& account) const {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(account);
+    return it == accounts_.end() ? 0 : it->second.Rev;
+}
+
+int SyncRoutes::PushCalls() const {
+    std::lock_guard lock(mutex_);
+    return pushCalls_;
+}
+
+std::vector<std::size_t> SyncRoutes::PushBatchSizes() const {
+    std::lock_guard lock(mutex_);
+    return batchSizes_;
+}
+
+int SyncRoutes::PullCalls() const {
+    std::lock_guard lock(mutex_);
+    return pullCalls_;
+}
+
+ScriptedResponse SyncRoutes::Pull(const RecordedRequest& request) {
+    const QUrlQuery query(QString::fromUtf8(request.Query));
+    bool ok = false;
+    const std::int64_t since = query.queryItemValue("since").toLongLong(&ok);
+    if (!ok) {
+        return ScriptedResponse::Error(400, "since must be a number");
+    }
+    std::lock_guard lock(mutex_);
+    ++pullCalls_;
+    Account& account = accounts_[resolver_(request)];
+    std::vector<SyncItemDto> changed;
+    for (const auto& [id, item] : account.Items) {
+        if (item.Rev > since) {
+            changed.push_back(item);
+        }
+    }
+    std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.Rev < b.Rev; });
+    SyncPullResponse answer;
+    answer.HasMore = changed.size() > pageSize_;
+    if (answer.HasMore) {
+        changed.resize(pageSize_);
+        answer.Rev = changed.back().Rev;
+    } else {
+        answer.Rev = std::max(since, account.Rev);
+    }
+    answer.Items = std::move(changed);
+    return ScriptedResponse::Json(Bytes(ApiJsonContext::Write(answer)));
+}
+
+ScriptedResponse SyncRoutes::Push(const RecordedRequest& request) {
+    SyncPushRequest body;
+    try {
+        body = ApiJsonContext::Read<SyncPushRequest>(std::string_view(request.Body.constData(), request.Body.size()));
+    } catch (const std::exception& error) {
+        return ScriptedResponse::Error(400, error.what());
+    }
+    std::lock_guard lock(mutex_);
+    ++pushCalls_;
+    Account& account = accounts_[resolver_(request)];
+    SyncPushResponse answer;
+    answer.Rejected = std::vector<SyncItemDto>();
+    const auto& items = body.Items ? *body.Items : std::vector<SyncItemDto>();
+    batchSizes_.push_back(items.size());
+    for (SyncItemDto item : items) {
+        const std::string id = IdOf(item);
+        const auto existing = account.Items.find(id);
+        if (existing != account.Items.end() && existing->second.UpdatedAt.Ticks() > item.UpdatedAt.Ticks()) {
+            answer.Rejected->push_back(existing->second);
+            continue;
+        }
+        if (item.Deleted) {
+            item.Payload.clear();
+        }
+        item.Rev = ++account.Rev;
+        account.Items[id] = std::move(item);
+    }
+    answer.Rev = account.Rev;
+    return ScriptedResponse::Json(Bytes(ApiJsonContext::Write(answer)));
+}
+
+ScriptedResponse SyncRoutes::Remove(const RecordedRequest& request) {
+    const QByteArray encoded = request.Path.mid(request.Path.lastIndexOf('/') + 1);
+    const std::string kind = QUrl::fromPercentEncoding(encoded).toStdString();
+    std::lock_guard lock(mutex_);
+    Account& account = accounts_[resolver_(request)];
+    // The server's copies go outright: other devices keep theirs, since the switch travels with them.
+    std::erase_if(account.Items, [&](const auto& entry) { return entry.second.Kind == kind; });
+    return ScriptedResponse::WithStatus(204);
+}
+
+}  // namespace tavlin::testing
