@@ -10,7 +10,9 @@ namespace {
 
 class MemorySettings : public ILocalStorageService {
 public:
-    void Set(const std::string& key, const std::optional<std::string>& value) override { values[key] = value.value_or(""); }
+    void Set(const std::string& key, const std::optional<std::string>& value) override {
+        values[key] = value.value_or("");
+    }
     std::string Get(const std::string& key, const std::string& fallback) const override {
         const auto it = values.find(key);
         return it == values.end() ? fallback : it->second;

@@ -21,8 +21,7 @@ protected:
 
     TempFolder folder;
     FakeAuthSession session;
-    AccountDataScope scope{session, [this](const Uuid& id) { return folder.File(id.ToHexString() + ".db"); },
-                           Logger()};
+    AccountDataScope scope{session, [this](const Uuid& id) { return folder.File(id.ToHexString() + ".db"); }, Logger()};
     const Uuid account = Uuid::NewRandom();
     std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
 };

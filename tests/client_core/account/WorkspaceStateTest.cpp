@@ -14,9 +14,9 @@ TEST(WorkspaceStateTest, SetModeKeepsOnlyPanelsThatBelongToTheMode) {
         std::string after;
     };
     const Case cases[] = {
-        {1, "trades", 0, true, "stats"},   {0, "stats", 0, false, "stats"},     {2, "portfolio", 2, false, "portfolio"},
-        {0, "stats", 1, true, "results"},  {1, "custom", 2, true, "portfolio"}, {1, "custom", 1, false, "custom"},
-        {0, "tools", 1, false, "tools"},   {3, "discovery", 0, true, "stats"},
+        {1, "trades", 0, true, "stats"},  {0, "stats", 0, false, "stats"},     {2, "portfolio", 2, false, "portfolio"},
+        {0, "stats", 1, true, "results"}, {1, "custom", 2, true, "portfolio"}, {1, "custom", 1, false, "custom"},
+        {0, "tools", 1, false, "tools"},  {3, "discovery", 0, true, "stats"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected + " " + std::to_string(c.from) + "->" + std::to_string(c.to));

@@ -31,6 +31,36 @@ std::string SyncRoutes::BearerOf(const RecordedRequest& request) {
     return header->mid(7).toStdString();
 }
 
+void SyncRoutes::AnswerNext(Call call, ScriptedResponse response) {
+    std::lock_guard lock(mutex_);
+    scripts_[call].push_back(Script{std::move(response), false, {}});
+}
+
+void SyncRoutes::DropAfterNextPush() {
+    std::lock_guard lock(mutex_);
+    scripts_[Call::Push].push_back(Script{std::nullopt, true, {}});
+}
+
+void SyncRoutes::DelayNext(Call call, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    scripts_[call].push_back(Script{std::nullopt, false, delay});
+}
+
+void SyncRoutes::ClearScripts() {
+    std::lock_guard lock(mutex_);
+    scripts_.clear();
+}
+
+std::optional<SyncRoutes::Script> SyncRoutes::TakeScript(Call call) {
+    auto& queue = scripts_[call];
+    if (queue.empty()) {
+        return std::nullopt;
+    }
+    Script script = std::move(queue.front());
+    queue.pop_front();
+    return script;
+}
+
 void SyncRoutes::SetPageSize(std::size_t size) {
     std::lock_guard lock(mutex_);
     pageSize_ = std::max<std::size_t>(size, 1);
@@ -77,6 +107,10 @@ ScriptedResponse SyncRoutes::Pull(const RecordedRequest& request) {
     }
     std::lock_guard lock(mutex_);
     ++pullCalls_;
+    const auto script = TakeScript(Call::Pull);
+    if (script && script->Instead) {
+        return *script->Instead;
+    }
     Account& account = accounts_[resolver_(request)];
     std::vector<SyncItemDto> changed;
     for (const auto& [id, item] : account.Items) {
@@ -94,7 +128,11 @@ ScriptedResponse SyncRoutes::Pull(const RecordedRequest& request) {
         answer.Rev = std::max(since, account.Rev);
     }
     answer.Items = std::move(changed);
-    return ScriptedResponse::Json(Bytes(ApiJsonContext::Write(answer)));
+    ScriptedResponse response = ScriptedResponse::Json(Bytes(ApiJsonContext::Write(answer)));
+    if (script) {
+        response.Delay = script->Delay;
+    }
+    return response;
 }
 
 ScriptedResponse SyncRoutes::Push(const RecordedRequest& request) {
@@ -106,6 +144,10 @@ ScriptedResponse SyncRoutes::Push(const RecordedRequest& request) {
     }
     std::lock_guard lock(mutex_);
     ++pushCalls_;
+    const auto script = TakeScript(Call::Push);
+    if (script && script->Instead) {
+        return *script->Instead;
+    }
     Account& account = accounts_[resolver_(request)];
     SyncPushResponse answer;
     answer.Rejected = std::vector<SyncItemDto>();
@@ -125,7 +167,14 @@ ScriptedResponse SyncRoutes::Push(const RecordedRequest& request) {
         account.Items[id] = std::move(item);
     }
     answer.Rev = account.Rev;
-    return ScriptedResponse::Json(Bytes(ApiJsonContext::Write(answer)));
+    if (script && script->DropAfter) {
+        return ScriptedResponse::Dropped();
+    }
+    ScriptedResponse response = ScriptedResponse::Json(Bytes(ApiJsonContext::Write(answer)));
+    if (script) {
+        response.Delay = script->Delay;
+    }
+    return response;
 }
 
 ScriptedResponse SyncRoutes::Remove(const RecordedRequest& request) {

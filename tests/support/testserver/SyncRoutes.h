@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,18 @@ class SyncRoutes {
 public:
     using AccountResolver = std::function<std::string(const RecordedRequest&)>;
 
+    enum class Call { Pull, Push };
+
     explicit SyncRoutes(TestServer& server, AccountResolver resolver = {});
+
+    // The next call of that kind gets this answer instead of being handled.
+    void AnswerNext(Call call, ScriptedResponse response);
+    // The next push is stored, then its connection is closed without an answer.
+    void DropAfterNextPush();
+    // The next call of that kind is handled, and its answer waits this long.
+    void DelayNext(Call call, std::chrono::milliseconds delay);
+    // Forgets every scripted answer, drop and delay still queued.
+    void ClearScripts();
 
     void SetPageSize(std::size_t size);
     // The account's items as the server holds them, removed ones included.
@@ -48,7 +62,15 @@ private:
     ScriptedResponse Push(const RecordedRequest& request);
     ScriptedResponse Remove(const RecordedRequest& request);
 
+    struct Script {
+        std::optional<ScriptedResponse> Instead;
+        bool DropAfter = false;
+        std::chrono::milliseconds Delay{0};
+    };
+    std::optional<Script> TakeScript(Call call);
+
     AccountResolver resolver_;
+    std::map<Call, std::deque<Script>> scripts_;
     mutable std::mutex mutex_;
     std::map<std::string, Account> accounts_;
     std::size_t pageSize_ = 100;
