@@ -166,6 +166,11 @@ QCoro::Task<> SyncService::SyncNowAsync() {
     if (!scope_.HasAccount()) {
         co_return;
     }
+    ++activeRuns_;
+    struct Finished {
+        std::atomic<int>& runs;
+        ~Finished() { --runs; }
+    } finished{activeRuns_};
     auto wait = gate_.WaitAsync();
     co_await wait;
     const std::shared_ptr<IAccountItemStore> store = scope_.Store();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -41,6 +42,9 @@ public:
     // The user hub's "SyncChanged": the server holds something new for this account.
     void OnServerSyncChanged() { Schedule(std::chrono::milliseconds(0)); }
 
+    // A run is waiting or under way; the owner waits for none before it destroys the service.
+    bool IsBusy() const { return activeRuns_.load() > 0; }
+
     static SyncSettings GetSettings(IAccountItemStore& store);
     static std::set<std::string> EnabledKinds(IAccountItemStore& store);
 
@@ -71,6 +75,7 @@ private:
     std::shared_ptr<IAccountItemStore> observed_;
     QMetaObject::Connection observedConnection_;
     bool started_ = false;
+    std::atomic<int> activeRuns_{0};
 };
 
 }  // namespace tavlin

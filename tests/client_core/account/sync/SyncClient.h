@@ -38,6 +38,21 @@ inline SyncTimings ManualTimings() {
     return timings;
 }
 
+// Runs the event loop until the condition holds; false when the limit passed first.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    EnsureCoreApplication();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 // One device: its own sign-in session, account databases in a folder of its own, an API client
 // that carries the session's token, and the synchronisation service.
 class SyncClient {
@@ -61,6 +76,12 @@ public:
         sync->Start();
     }
 
+    // Runs still waiting would resume into a destroyed service.
+    ~SyncClient() {
+        session->SignOut();
+        WaitUntil([this] { return !sync->IsBusy(); });
+    }
+
     IAccountItemStore& Store() { return *scope->Store(); }
     void SyncNow() { RunTask(sync->SyncNowAsync()); }
 
@@ -71,21 +92,6 @@ public:
     std::shared_ptr<TavlinApiService> api;
     std::unique_ptr<SyncService> sync;
 };
-
-// Runs the event loop until the condition holds; false when the limit passed first.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    EnsureCoreApplication();
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Runs the event loop for a while.
 inline void Pump(std::chrono::milliseconds duration) {
