@@ -80,6 +80,24 @@ TEST_F(SyncServiceTest, FailedRunsRetryWithGrowingDelaysAndAGoodRunResetsThem) {
     }
 }
 
+TEST_F(SyncServiceTest, ARejectedPushStoresTheServersCopy) {
+    SetUpClient(ManualTimings());
+    ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
+    client->Store().Put("indicators", "rsi", "mine", 0);
+    routes.AnswerNext(SyncRoutes::Call::Push,
+                      ScriptedResponse::Json(R"({"rev":8,"rejected":[{"kind":"indicators","key":"rsi",)"
+                                             R"("payload":"theirs","sort":0,"updatedAt":"2099-01-01T00:00:00Z",)"
+                                             R"("deleted":false,"rev":8}]})"));
+    std::vector<std::set<std::string>> remote;
+    QObject::connect(client->scope.get(), &IAccountData::RemoteChanged,
+                     [&](const std::set<std::string>& kinds) { remote.push_back(kinds); });
+    client->SyncNow();
+    EXPECT_EQ(client->Store().Get("indicators", "rsi"), "theirs");
+    EXPECT_TRUE(client->Store().GetDirty({"indicators"}).empty());
+    ASSERT_EQ(remote.size(), 1u);
+    EXPECT_EQ(remote[0], std::set<std::string>{"indicators"});
+}
+
 TEST_F(SyncServiceTest, ManyDirtyItemsArePushedInBatchesOf500) {
     SetUpClient(ManualTimings());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
