@@ -1,6 +1,7 @@
 #include "client_core/account/sync/SyncService.h"
 
 #include <QMetaObject>
+#include <algorithm>
 
 #include "api_contracts/sync/SyncKinds.h"
 #include "client_core/account/ClientJsonContext.h"
@@ -293,25 +294,27 @@ QCoro::Task<> SyncService::SetSyncStrategiesAndPortfoliosAsync(bool on) {
     const auto& kinds = SyncKinds::StrategyKinds();
     std::size_t removed = 0;
     std::exception_ptr failure;
-    if (!on) {
-        try {
+    try {
+        if (!on) {
             for (; removed < kinds.size(); ++removed) {
                 auto call = api_->RemoveSyncedAsync(kinds[removed]);
                 co_await call;
             }
-        } catch (...) {
-            failure = std::current_exception();
         }
+        store->Put(SettingsKind, SettingsKey, ClientJsonContext::Write(SyncSettings{on}), 0);
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (failure) {
-        // The server already dropped its copies of the kinds before the failed one, while the switch
-        // stays on: push them again, or they would be missing from the server and every other device.
-        for (std::size_t i = 0; i < removed; ++i) {
+        // The server already dropped its copies of the kinds removed so far, and perhaps of the one
+        // whose answer was lost, while the switch stays on: push them again, or they would be missing
+        // from the server and every other device. Pushing a copy the server still has is harmless.
+        const std::size_t touched = on ? 0 : std::min(removed + 1, kinds.size());
+        for (std::size_t i = 0; i < touched; ++i) {
             store->MarkAllDirty(kinds[i]);
         }
         std::rethrow_exception(failure);
     }
-    store->Put(SettingsKind, SettingsKey, ClientJsonContext::Write(SyncSettings{on}), 0);
     for (const auto& kind : kinds) {
         if (on) {
             store->MarkAllDirty(kind);

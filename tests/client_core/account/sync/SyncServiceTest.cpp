@@ -169,6 +169,9 @@ TEST_F(SyncServiceTest, SwitchingOffRemovesServerCopiesInOrderBeforeAnythingLoca
     EXPECT_THROW(RunTask(client->sync->SetSyncStrategiesAndPortfoliosAsync(false)), std::exception);
     EXPECT_TRUE(client->sync->SyncStrategiesAndPortfolios());
 
+    EXPECT_EQ(client->Store().GetDirty({"strategy"}).size(), 1u);  // the failed kind is pushed again
+    client->SyncNow();
+
     server.ClearRequests();
     RunTask(client->sync->SetSyncStrategiesAndPortfoliosAsync(false));
     std::vector<QByteArray> removals;
