@@ -1,5 +1,8 @@
 #include "testserver/SyncRoutes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QUrlQuery>
 #include <algorithm>
 
@@ -28,7 +31,18 @@ std::string SyncRoutes::BearerOf(const RecordedRequest& request) {
     if (!header || !header->startsWith("Bearer ")) {
         return {};
     }
-    return header->mid(7).toStdString();
+    const QByteArray token = header->mid(7);
+    // An access token of AuthRoutes is a JWT that changes with every refresh: its subject names the account.
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() == 3) {
+        const QByteArray claims =
+            QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        const QJsonValue subject = QJsonDocument::fromJson(claims).object().value("sub");
+        if (subject.isString()) {
+            return subject.toString().toStdString();
+        }
+    }
+    return token.toStdString();
 }
 
 void SyncRoutes::AnswerNext(Call call, ScriptedResponse response) {

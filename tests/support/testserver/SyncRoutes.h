@@ -20,7 +20,8 @@ namespace tavlin::testing {
 // "/api/sync" as the server keeps it: per account, every item with the revision of its last change,
 // removals kept as deleted items so that they reach other clients, a newer-time-wins rule on push
 // (an older pushed copy is refused and the server's copy sent back), and paged pulls. The account of
-// a request is the bearer token's text unless a resolver says otherwise.
+// a request is the subject of its bearer JWT, or the token's text when it is no JWT, unless a
+// resolver says otherwise.
 //
 //   TestServer server;
 //   SyncRoutes sync(server);

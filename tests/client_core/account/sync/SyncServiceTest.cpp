@@ -249,3 +249,19 @@ TEST_F(SyncServiceTest, ADamagedSettingReadsAsOff) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+TEST(SyncRoutesTest, TheAccountOfARequestIsItsTokensSubject) {
+    const QByteArray claims = QByteArray(R"({"sub":"3f2c","exp":1})")
+                                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    RecordedRequest request;
+    request.Headers.append({"Authorization", "Bearer eyJhbGciOiJIUzI1NiJ9." + claims + ".c2ln"});
+    EXPECT_EQ(SyncRoutes::BearerOf(request), "3f2c");
+    request.Headers[0].second = "Bearer plain-token";
+    EXPECT_EQ(SyncRoutes::BearerOf(request), "plain-token");
+}
+
+}  // namespace
+}  // namespace tavlin::testing
