@@ -46,7 +46,9 @@ protected:
 };
 
 TEST_F(SyncServiceTest, ASignInSyncsAtOnceAndABurstOfWritesLeadsToOneRun) {
-    SetUpClient(FastTimings());
+    SyncTimings timings = FastTimings();
+    timings.Debounce = std::chrono::milliseconds(400);  // far longer than the gaps, even on a loaded machine
+    SetUpClient(timings);
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
     EXPECT_TRUE(client->sync->LastSyncedAt().has_value());
     const int pulls = routes.PullCalls();
