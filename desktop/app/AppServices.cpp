@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+#include "client_core/account/AccountDataScope.h"
+#include "client_core/account/AccountDbPath.h"
+#include "client_core/account/NoticeBoard.h"
+#include "client_core/account/WatchlistService.h"
+#include "client_core/account/sync/SyncService.h"
 #include "client_core/api/ITavlinApiService.h"
 #include "client_core/api/TavlinApiService.h"
 #include "client_core/api/TavlinApiSettings.h"
@@ -63,6 +68,7 @@ AppServices::AppServices(Options options)
       paths_(options_.DataRoot, options_.ApiBase),
       agent_(ClientAgent::ForThisMachine(options_.AppVersion)) {
     keyValueStore_ = std::make_shared<SqliteKeyValueStore>(paths_.KeyValueDbPath().toStdString(), "kv");
+    notices_ = std::make_shared<NoticeBoard>(*keyValueStore_);
     Build();
 }
 
@@ -101,7 +107,9 @@ void AppServices::Build() {
     auto settings = std::make_shared<TavlinApiSettings>(TavlinApiSettings{options_.ApiBase});
     services_.RegisterInstance<TavlinApiSettings>(settings);
     services_.RegisterInstance<ILocalStorageService>(keyValueStore_);
-    // IWatchlistService: comes with the per-account store.
+    services_.Register<IWatchlistService>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<WatchlistService>(*provider.Get<IAccountData>(), LoggerFor("WatchlistService"));
+    });
 
     services_.Register<IAuthSession>(ServiceLifetime::Shared, [this](ServiceProvider&) {
         // The session has a client of its own, without the authorisation stage, with the default
@@ -156,7 +164,26 @@ void AppServices::Build() {
             *provider.Get<ICandleHubService>(), *provider.Get<ITickerStreamService>(), *provider.Get<IUserHubService>(),
             *provider.Get<IConnectionMonitor>(), LoggerFor("LiveDataMonitor"), &NetworkChanges());
     });
-    // IAccountData and ISyncService: come with the per-account store.
+    services_.Register<IAccountData>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<AccountDataScope>(
+            *provider.Get<IAuthSession>(),
+            [this](const Uuid& accountId) {
+                return AccountDbPath::For(paths_.AppDataDir().toStdString(), options_.ApiBase, accountId);
+            },
+            LoggerFor("AccountDataScope"));
+    });
+    services_.Register<ISyncService>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        auto sync = std::make_shared<SyncService>(*provider.Get<IAccountData>(), provider.Get<ITavlinApiService>(),
+                                                  LoggerFor("SyncService"));
+        // The server says it holds something new for this account.
+        std::weak_ptr<SyncService> weak = sync;
+        provider.Get<IUserHubService>()->SyncChanged.Subscribe([weak] {
+            if (const auto live = weak.lock()) {
+                live->OnServerSyncChanged();
+            }
+        });
+        return sync;
+    });
 
     services_.Register<IResearchJobClient>(ServiceLifetime::Shared, [](ServiceProvider& provider) {
         return std::make_shared<ResearchJobClient>(provider.Get<ITavlinApiService>(), *provider.Get<IUserHubService>());

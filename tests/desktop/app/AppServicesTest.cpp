@@ -6,6 +6,9 @@
 #include <iterator>
 #include <typeindex>
 
+#include "client_core/account/IAccountData.h"
+#include "client_core/account/IWatchlistService.h"
+#include "client_core/account/sync/ISyncService.h"
 #include "client_core/api/ITavlinApiService.h"
 #include "client_core/api/TavlinApiSettings.h"
 #include "client_core/auth/AuthHeaderHandler.h"
@@ -62,6 +65,7 @@ TEST_F(AppServicesTest, RegistersTheServicesInTableOrderWithTheirLifetimes) {
     const Row table[] = {
         {typeid(TavlinApiSettings), ServiceLifetime::Shared},
         {typeid(ILocalStorageService), ServiceLifetime::Shared},
+        {typeid(IWatchlistService), ServiceLifetime::Shared},
         {typeid(IAuthSession), ServiceLifetime::Shared},
         {typeid(AuthHeaderHandler), ServiceLifetime::PerLookup},
         {typeid(ITavlinApiService), ServiceLifetime::PerLookup},
@@ -71,6 +75,8 @@ TEST_F(AppServicesTest, RegistersTheServicesInTableOrderWithTheirLifetimes) {
         {typeid(IConnectionProbes), ServiceLifetime::Shared},
         {typeid(IConnectionMonitor), ServiceLifetime::Shared},
         {typeid(ILiveDataMonitor), ServiceLifetime::Shared},
+        {typeid(IAccountData), ServiceLifetime::Shared},
+        {typeid(ISyncService), ServiceLifetime::Shared},
         {typeid(IResearchJobClient), ServiceLifetime::Shared},
         {typeid(ICoinIconService), ServiceLifetime::Shared},
     };
@@ -90,6 +96,9 @@ TEST_F(AppServicesTest, SharedServicesAreMadeOnceAndTheHeaderHandlerForEachUse) 
     EXPECT_EQ(services.Get<IUserHubService>(), services.Get<IUserHubService>());
     EXPECT_NE(services.Get<IResearchJobClient>(), nullptr);
     EXPECT_NE(services.Get<ICoinIconService>(), nullptr);
+    EXPECT_EQ(services.Get<IAccountData>(), services.Get<IAccountData>());
+    EXPECT_NE(services.Get<IWatchlistService>(), nullptr);
+    EXPECT_NE(services.Get<ISyncService>(), nullptr);
     EXPECT_FALSE(services.Get<IAuthSession>()->IsSignedIn());
 }
 
