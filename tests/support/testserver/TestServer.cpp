@@ -129,7 +129,9 @@ protected:
 
         const bool upgrade = recorded.Header("Upgrade").value_or(QByteArray()).toLower() == "websocket";
         if (upgrade && owner_.FindWebSocketRoute(recorded.Path) != nullptr) {
-            // Writing nothing lets the server take the connection over as a WebSocket.
+            // Writing nothing lets the server take the connection over as a WebSocket. Pushes go out at
+            // once, as from a real hub, instead of waiting on the peer's delayed acknowledgements.
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             pendingUpgrades_.push_back(recorded);
             return true;
         }
