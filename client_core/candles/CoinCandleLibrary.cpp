@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "client_core/async/OperationCanceledError.h"
+#include "core/market/TimeExtensions.h"
 #include "core/text/TextCase.h"
 
 namespace tavlin {
@@ -198,6 +199,35 @@ QCoro::Task<std::optional<std::vector<CandleDto>>> CoinCandleLibrary::TryBuildAs
     }
     auto building = store_.BuildAsync(tickerId, timeframe, from, limit, to, clock_(), cancel);
     co_return co_await building;
+}
+
+QCoro::Task<std::optional<IntrabarCandles>> CoinCandleLibrary::TryGetIntrabarAsync(TavlinExchange exchange,
+                                                                                   std::string symbol,
+                                                                                   TavlinMarket market, DateTime from,
+                                                                                   DateTime to, std::stop_token) {
+    std::int32_t tickerId = 0;
+    if (!TryGetTickerId(exchange, symbol, market, tickerId)) {
+        co_return std::nullopt;
+    }
+    auto checking = IsCompleteAsync(tickerId);
+    if (!co_await checking) {
+        co_return std::nullopt;
+    }
+    auto reading = store_.GetStoredAsync(tickerId, TimeExtensions::ToUnixMs(from), TimeExtensions::ToUnixMs(to));
+    const std::vector<StoredCandleRow> rows = co_await reading;
+    std::vector<IntrabarCandle> candles;
+    candles.reserve(rows.size());
+    std::string lastCode;
+    TimeSpan span;
+    for (const StoredCandleRow& row : rows) {
+        if (row.Timeframe != lastCode) {
+            lastCode = row.Timeframe;
+            span = TavlinTimeframe::Parse(lastCode).ApproximateSpan();
+        }
+        candles.push_back(
+            IntrabarCandle{row.OpenTime(), span, row.OpenPrice, row.HighPrice, row.LowPrice, row.ClosePrice});
+    }
+    co_return IntrabarCandles(std::move(candles));
 }
 
 QCoro::Task<bool> CoinCandleLibrary::TopUpAsync(TavlinExchange exchange, std::string symbol, TavlinMarket market,

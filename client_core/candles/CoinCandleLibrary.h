@@ -13,6 +13,7 @@
 
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/market/TickerDto.h"
+#include "backtesting/engine/intrabar/IntrabarCandles.h"
 #include "client_core/async/AsyncGate.h"
 #include "client_core/async/AsyncSemaphore.h"
 #include "client_core/candles/CoinCandleSync.h"
@@ -48,6 +49,11 @@ public:
                                                                      std::optional<DateTime> from,
                                                                      std::optional<DateTime> to,
                                                                      std::stop_token cancel = {});
+    // The stored rows of every tier in [from, to) as finer candles for a backtest; nothing when the coin
+    // is unknown or not stored complete (no download is asked for).
+    QCoro::Task<std::optional<IntrabarCandles>> TryGetIntrabarAsync(TavlinExchange exchange, std::string symbol,
+                                                                    TavlinMarket market, DateTime from, DateTime to,
+                                                                    std::stop_token cancel = {});
     QCoro::Task<bool> TopUpAsync(TavlinExchange exchange, std::string symbol, TavlinMarket market,
                                  std::stop_token cancel = {});
     void RequestCoin(std::int32_t tickerId, bool urgent);

@@ -74,6 +74,22 @@ TEST_F(CoinCandleLibraryTest, QueuesAnUnknownCoinAndBuildsItOnceDownloaded) {
     }
 }
 
+TEST_F(CoinCandleLibraryTest, IntrabarCandlesOnlyForCompleteCoins) {
+    const DateTime from = DateTime::Utc(2026, 5, 31, 12, 0);
+    EXPECT_FALSE(RunTask(library->TryGetIntrabarAsync(TavlinExchange::Binance, "BTCUSDT", TavlinMarket{}, from, now))
+                     .has_value());
+    EXPECT_TRUE(library->QueuedCoins().empty());  // asking for intrabar candles downloads nothing
+    RunTask(library->TopUpAsync(TavlinExchange::Binance, "BTCUSDT", TavlinMarket{}));  // not complete: no-op
+    library->RequestCoin(Coin, false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !updated.empty(); }, std::chrono::seconds(20)));
+    const auto intrabar =
+        RunTask(library->TryGetIntrabarAsync(TavlinExchange::Binance, "BTCUSDT", TavlinMarket{}, from, now));
+    ASSERT_TRUE(intrabar.has_value());
+    ASSERT_EQ(intrabar->Candles().size(), 24u * 60);
+    EXPECT_EQ(intrabar->Candles().front().OpenTime, from);
+    EXPECT_EQ(intrabar->Candles().front().Span, TimeSpan::FromMinutes(1));
+}
+
 TEST_F(CoinCandleLibraryTest, UrgentRequestsGoFirstAndRepeatsChangeNothing) {
     RunTask(library->DisposeAsync());  // keep the queue still
     library->RequestCoin(1, false);
