@@ -14,6 +14,10 @@
 #include "client_core/auth/AuthSession.h"
 #include "client_core/auth/KeychainSecretStore.h"
 #include "client_core/auth/RefreshTokenStore.h"
+#include "client_core/candles/CandleLoader.h"
+#include "client_core/candles/CoinCandleLibrary.h"
+#include "client_core/candles/CoinCandleStore.h"
+#include "client_core/candles/CoinCandleSync.h"
 #include "client_core/http/ApiHttpHandler.h"
 #include "client_core/http/HttpClient.h"
 #include "client_core/hubs/CandleHubService.h"
@@ -59,6 +63,21 @@ bool IsProductText(const std::string& text) {
         }
     }
     return true;
+}
+
+// A service that keeps a reference to an API client: the result owns the client too, so that the
+// reference lives as long as the service.
+template <typename T, typename Make>
+std::shared_ptr<T> Owning(std::shared_ptr<ITavlinApiService> api, Make make) {
+    struct Holder {
+        std::shared_ptr<ITavlinApiService> Api;
+        std::unique_ptr<T> Service;
+    };
+    auto holder = std::make_shared<Holder>();
+    holder->Api = std::move(api);
+    holder->Service = make(*holder->Api);
+    T* service = holder->Service.get();
+    return std::shared_ptr<T>(std::move(holder), service);
 }
 
 }  // namespace
@@ -192,7 +211,25 @@ void AppServices::Build() {
         return std::make_shared<CoinIconService>(paths_.CoinIconDbPath().toStdString(),
                                                  provider.Get<ITavlinApiService>(), LoggerFor("CoinIconService"));
     });
-    // ICoinCandleStore, CoinCandleSync, ICandleLoader and CoinCandleLibrary: come with the candle store.
+    services_.Register<ICoinCandleStore>(ServiceLifetime::Shared, [this](ServiceProvider&) {
+        // The same file CoinCandleStore::DefaultPath names, inside this composition root's data folder.
+        return std::make_shared<CoinCandleStore>(paths_.CandleStorePath().toStdString(), LoggerFor("CoinCandleStore"));
+    });
+    services_.Register<CoinCandleSync>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return Owning<CoinCandleSync>(provider.Get<ITavlinApiService>(), [&](ITavlinApiService& api) {
+            return std::make_unique<CoinCandleSync>(api, *provider.Get<ICoinCandleStore>(),
+                                                    LoggerFor("CoinCandleSync"));
+        });
+    });
+    services_.Register<CoinCandleLibrary>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<CoinCandleLibrary>(*provider.Get<ICoinCandleStore>(), *provider.Get<CoinCandleSync>(),
+                                                   LoggerFor("CoinCandleLibrary"));
+    });
+    services_.Register<ICandleLoader>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return Owning<ICandleLoader>(provider.Get<ITavlinApiService>(), [&](ITavlinApiService& api) {
+            return std::make_unique<CandleLoader>(*provider.Get<CoinCandleLibrary>(), api, LoggerFor("CandleLoader"));
+        });
+    });
 }
 
 INetworkChanges& AppServices::NetworkChanges() {

@@ -13,6 +13,10 @@
 #include "client_core/api/TavlinApiSettings.h"
 #include "client_core/auth/AuthHeaderHandler.h"
 #include "client_core/auth/IAuthSession.h"
+#include "client_core/candles/CoinCandleLibrary.h"
+#include "client_core/candles/CoinCandleSync.h"
+#include "client_core/candles/ICandleLoader.h"
+#include "client_core/candles/ICoinCandleStore.h"
 #include "client_core/hubs/ICandleHubService.h"
 #include "client_core/hubs/ITickerStreamService.h"
 #include "client_core/hubs/IUserHubService.h"
@@ -79,6 +83,10 @@ TEST_F(AppServicesTest, RegistersTheServicesInTableOrderWithTheirLifetimes) {
         {typeid(ISyncService), ServiceLifetime::Shared},
         {typeid(IResearchJobClient), ServiceLifetime::Shared},
         {typeid(ICoinIconService), ServiceLifetime::Shared},
+        {typeid(ICoinCandleStore), ServiceLifetime::Shared},
+        {typeid(CoinCandleSync), ServiceLifetime::Shared},
+        {typeid(CoinCandleLibrary), ServiceLifetime::Shared},
+        {typeid(ICandleLoader), ServiceLifetime::Shared},
     };
     const auto registered = services.Services().RegisteredTypes();
     ASSERT_EQ(registered.size(), std::size(table));
@@ -99,6 +107,7 @@ TEST_F(AppServicesTest, SharedServicesAreMadeOnceAndTheHeaderHandlerForEachUse) 
     EXPECT_EQ(services.Get<IAccountData>(), services.Get<IAccountData>());
     EXPECT_NE(services.Get<IWatchlistService>(), nullptr);
     EXPECT_NE(services.Get<ISyncService>(), nullptr);
+    EXPECT_EQ(services.Get<ICandleLoader>(), services.Get<ICandleLoader>());
     EXPECT_FALSE(services.Get<IAuthSession>()->IsSignedIn());
 }
 
