@@ -17,6 +17,7 @@ class HttpClient;
 class HttpMessageHandler;
 class ILocalStorageService;
 class INetworkChanges;
+class NoticeBoard;
 
 // The composition root: where the application keeps its files, which server it talks to, and how
 // every shared client service is made. One per process, built on first use of Current(); tests
@@ -55,6 +56,8 @@ public:
     const std::shared_ptr<ILocalStorageService>& SharedKeyValueStore() const { return keyValueStore_; }
     const std::shared_ptr<ILogSink>& LogSink() const { return options_.LogSink; }
     ServiceProvider& Services() { return services_; }
+    // The notice board over the global store; read directly, not through the provider.
+    NoticeBoard& Notices() const { return *notices_; }
     // A logger for the category, writing where every service writes.
     Logger LoggerFor(std::string category) const { return Logger(options_.LogSink, std::move(category)); }
 
@@ -73,6 +76,7 @@ private:
     AppPaths paths_;
     ClientAgent agent_;
     std::shared_ptr<ILocalStorageService> keyValueStore_;
+    std::shared_ptr<NoticeBoard> notices_;
     ServiceProvider services_;
     std::once_flag apiChainOnce_;
     std::shared_ptr<HttpMessageHandler> apiChain_;
