@@ -75,7 +75,12 @@ TavlinStepper::TavlinStepper(QWidget* parent) : QWidget(parent) {
     down_ = Glyph(-1);
 
     connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this, [this] { ApplyScale(); });
-    connect(&ThemeManager::Notifier(), &ThemeNotifier::ThemeChanged, this, [this] { ApplyTextColours(); });
+    // The shared brushes follow theme changes by themselves; looking them up again also moves a
+    // stepper built before the first theme application off the fixed start-up brushes.
+    connect(&ThemeManager::Notifier(), &ThemeNotifier::ThemeChanged, this, [this] {
+        ApplyTextColours();
+        ApplyGlyphBrushes();
+    });
     ApplyScale();
     ApplyTextColours();
     textBox_->setText(Format(value_));
@@ -129,7 +134,11 @@ void TavlinStepper::SetReadOnly(bool locked) {
     locked_ = locked;
     setAttribute(Qt::WA_TransparentForMouseEvents, locked);
     textBox_->setReadOnly(locked);
-    const ThemeBrush brush = LookupBrush(locked ? "TextPrimary" : "TextSecondary");
+    ApplyGlyphBrushes();
+}
+
+void TavlinStepper::ApplyGlyphBrushes() {
+    const ThemeBrush brush = LookupBrush(locked_ ? "TextPrimary" : "TextSecondary");
     unitBrush_ = brush;
     for (IconView* chevron : chevrons_) {
         chevron->MutableContent().front().Fill = brush;

@@ -71,6 +71,7 @@ private:
     void SetFromUser(Decimal value, bool raise);
     void ApplyScale();
     void ApplyTextColours();
+    void ApplyGlyphBrushes();
     void LayOut();
     double UnitWidthPixels() const;
     static ThemeBrush LookupBrush(std::string_view key);

@@ -40,6 +40,11 @@ public:
             .arg(c.blue())
             .arg(static_cast<int>(std::lround(c.alpha() * opacity)));
     }
+    double Number(std::string_view key, double fallback) const {
+        const auto* value = resources_.Find(key);
+        const auto* number = value == nullptr ? nullptr : std::get_if<double>(value);
+        return number == nullptr ? fallback : *number;
+    }
     QString C(std::string_view key, double opacity = 1.0) const { return Css(Colour(key), opacity); }
     long Pixels(double dips) const { return std::lround(dips * scale_); }
     QString Px(double dips) const { return QString::number(Pixels(dips)) + QStringLiteral("px"); }
@@ -71,8 +76,9 @@ QString Build(const ThemeResources& resources, double scale) {
            {QStringLiteral("border-radius: ") + s.Px(8), "max-width: " + s.Px(2000), "max-height: " + s.Px(2000)});
     // Tooltips drawn by the toolkit itself look like the bubble's content.
     s.Rule(QStringLiteral("QToolTip"),
-           {"font-size: " + s.Px(14), QStringLiteral("font-family: \"Inter\""), "color: " + s.C("TextPrimary"),
-            "background-color: " + s.C("ChartBg"), "border: " + s.Px(1) + " solid " + s.C("TooltipBorder"),
+           {"font-size: " + s.Px(s.Number("ToolTipFontSize", 14)), QStringLiteral("font-family: \"Inter\""),
+            "color: " + s.C("TextPrimary"), "background-color: " + s.C("ChartBg"),
+            "border: " + s.Px(1) + " solid " + s.C("TooltipBorder"),
             QStringLiteral("padding: %1 %2 %3 %4").arg(s.Px(9), s.Px(12), s.Px(6), s.Px(12))});
     // Text boxes select in the hairline colour.
     s.Rule(QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit"),

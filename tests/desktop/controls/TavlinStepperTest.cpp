@@ -192,3 +192,22 @@ TEST_F(TavlinStepperTest, ScalesItsSizeAndKeepsHitTestingUnderTheFactor) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+TEST(TavlinStepperThemeTest, BuiltBeforeTheFirstThemeItStillFollowsLaterChanges) {
+    ThemeManager::ResetToDefaults();
+    TavlinStepper stepper;
+    stepper.SetUnit("%");
+    ThemeManager::ApplyTheme("Light", "#0077EE");
+    EXPECT_EQ(stepper.UnitColor(), QColor(0x6B, 0x72, 0x80));
+    EXPECT_EQ(stepper.ChevronColor(), QColor(0x6B, 0x72, 0x80));
+    EXPECT_EQ(stepper.TextBox()->palette().color(QPalette::Text), QColor(0x1A, 0x1D, 0x21));
+    ThemeManager::ApplyTheme("Dark", "#0077EE");
+    EXPECT_EQ(stepper.UnitColor(), QColor(0x88, 0x88, 0x88));
+    ThemeManager::ResetToDefaults();
+}
+
+}  // namespace
+}  // namespace tavlin::testing
