@@ -47,8 +47,8 @@ protected:
             for (auto& v : s) *v += 50;
             return s;
         }());
-        tide.SetData(Sine(Count, 60, 30), Sine(Count, 50, 30, 3), Sine(Count, 20, 20), Sine(Count, 30, 60), {}, {},
-                     {}, {}, {});
+        tide.SetData(Sine(Count, 60, 30), Sine(Count, 50, 30, 3), Sine(Count, 20, 20), Sine(Count, 30, 60), {}, {}, {},
+                     {}, {});
     }
     void TearDown() override { ResetSharedViewport(); }
 
