@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include <QColor>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
@@ -131,6 +133,11 @@ protected:
     template <class ToY>
     void StrokeRuns(QPainter& painter, const Frame& frame, std::span<const std::optional<double>> values, ToY&& toY);
     void RenderDrawings(QPainter& painter);
+    static double DeviceScale(const QPainter& painter) {
+        return painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    }
+    // Slots narrower than three device pixels: lines and areas take their dense forms.
+    bool Dense(const QPainter& painter) const { return slotWidth_ * DeviceScale(painter) < 3; }
 
     void SelectDrawing(int index);
     void DeleteSelectedDrawing();
@@ -184,8 +191,32 @@ template <class ToY>
 void DrawablePaneBase::StrokeRuns(QPainter& painter, const Frame& frame, std::span<const std::optional<double>> values,
                                   ToY&& toY) {
     points_.clear();
+    const double scale = DeviceScale(painter);
+    const bool dense = Dense(painter);
+    const QPen pen = painter.pen();
     const auto flush = [&] {
-        if (points_.size() >= 2) painter.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+        if (points_.size() >= 2) {
+            if (dense) {
+                // Where slots are narrower than the line is wide, two one-pixel strokes half a pixel apart
+                // give the same look at a fraction of the cost of a wide anti-aliased stroke.
+                QPen thin(pen.brush(), 0);
+                painter.setPen(thin);
+                const QPointF shift(0.25 / scale, 0.25 / scale);
+                for (QPointF& p : points_) p -= shift;
+                painter.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+                for (QPointF& p : points_) p += 2 * shift;
+                painter.drawPolyline(points_.data(), static_cast<int>(points_.size()));
+                painter.setPen(pen);
+            } else {
+                // Short pieces sharing their end segments: the stroker's cost grows much faster than the
+                // length of the line.
+                constexpr std::size_t piece = 8;
+                for (std::size_t from = 0; from + 1 < points_.size(); from += piece) {
+                    const std::size_t count = std::min(piece + 2, points_.size() - from);
+                    painter.drawPolyline(points_.data() + from, static_cast<int>(count));
+                }
+            }
+        }
         points_.clear();
     };
     for (int i = frame.From; i < frame.End; ++i) {

@@ -84,6 +84,7 @@ void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries mone
     gold_ = std::move(goldBuy);
     bullDiv_ = std::move(bullDiv);
     bearDiv_ = std::move(bearDiv);
+    statesValid_ = false;
     update();
 }
 
@@ -106,43 +107,56 @@ std::optional<std::vector<PaneLegendEntry>> TavlinTidePane::LegendValuesAt(int i
     return entries;
 }
 
+namespace {
+
+// A present, finite entry; the whole-series passes below run over every loaded slot at each paint.
+inline bool Present(const std::optional<double>& v) { return v.has_value() && std::isfinite(*v); }
+
+}  // namespace
+
 void TavlinTidePane::SmoothMoneyFlow(std::span<const std::optional<double>> flow, PaneSeries& out) {
-    const int n = static_cast<int>(flow.size());
-    out.assign(flow.size(), std::nullopt);
+    const std::size_t n = flow.size();
+    out.resize(n);
     double sum = 0;
     int count = 0;
-    const auto add = [&](int i, int sign) {
-        if (const auto v = At(flow, i)) {
-            sum += sign * *v;
-            count += sign;
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, n); ++i) {
+        if (Present(flow[i])) {
+            sum += *flow[i];
+            ++count;
         }
-    };
-    for (int i = 0; i < std::min(2, n); ++i) add(i, 1);
-    for (int i = 0; i < n; ++i) {
-        add(i + 2, 1);
-        add(i - 3, -1);
-        if (count > 0) out[static_cast<std::size_t>(i)] = sum / count;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 < n && Present(flow[i + 2])) {
+            sum += *flow[i + 2];
+            ++count;
+        }
+        if (i >= 3 && Present(flow[i - 3])) {
+            sum -= *flow[i - 3];
+            --count;
+        }
         // A sum that only ever adds and removes drifts; start it afresh whenever the window empties.
         if (count == 0) sum = 0;
+        out[i] = count > 0 ? std::optional<double>(sum / count) : std::nullopt;
     }
 }
 
 void TavlinTidePane::AverageRsi(std::span<const std::optional<double>> rsi, PaneSeries& out) {
-    const int n = static_cast<int>(rsi.size());
-    out.assign(rsi.size(), std::nullopt);
+    const std::size_t n = rsi.size();
+    const std::size_t window = RsiWindow;
+    out.resize(n);
     double sum = 0;
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-        if (const auto v = At(rsi, i)) {
-            sum += *v;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Present(rsi[i])) {
+            sum += *rsi[i];
             ++count;
         }
-        if (const auto v = At(rsi, i - RsiWindow)) {
-            sum -= *v;
+        if (i >= window && Present(rsi[i - window])) {
+            sum -= *rsi[i - window];
             --count;
         }
         if (count == 0) sum = 0;
-        if (i >= RsiWindow - 1 && count == RsiWindow) out[static_cast<std::size_t>(i)] = sum / RsiWindow;
+        out[i] = count == window ? std::optional<double>(sum / RsiWindow) : std::nullopt;
     }
 }
 
@@ -150,12 +164,36 @@ void TavlinTidePane::ComputeRsiStates(std::span<const std::optional<double>> rsi
     out.resize(rsi.size());
     RsiState state = RsiState::Neutral;
     for (std::size_t i = 0; i < rsi.size(); ++i) {
-        if (const auto v = At(rsi, static_cast<int>(i))) {
-            const bool decide = state == RsiState::Neutral || (state == RsiState::Green && *v >= 50) ||
-                                (state == RsiState::Red && *v <= 50);
-            if (decide) state = *v < 30 ? RsiState::Green : *v > 70 ? RsiState::Red : RsiState::Neutral;
+        if (Present(rsi[i])) {
+            const double v = *rsi[i];
+            const bool decide = state == RsiState::Neutral || (state == RsiState::Green && v >= 50) ||
+                                (state == RsiState::Red && v <= 50);
+            if (decide) state = v < 30 ? RsiState::Green : v > 70 ? RsiState::Red : RsiState::Neutral;
         }
         out[i] = state;
+    }
+}
+
+void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
+    // Only the visible slots are read; the window reaches two slots either side of them.
+    if (smoothed_.size() != moneyFlow_.size()) {
+        smoothed_.assign(moneyFlow_.size(), std::nullopt);
+    } else {
+        const int stop = std::min<int>(smoothedEnd_, static_cast<int>(smoothed_.size()));
+        for (int i = std::max(0, smoothedFrom_); i < stop; ++i) smoothed_[static_cast<std::size_t>(i)].reset();
+    }
+    smoothedFrom_ = from;
+    smoothedEnd_ = end;
+    for (int i = from; i < end && static_cast<std::size_t>(i) < moneyFlow_.size(); ++i) {
+        double sum = 0;
+        int count = 0;
+        for (int k = i - 2; k <= i + 2; ++k) {
+            if (const auto v = At(moneyFlow_, k)) {
+                sum += *v;
+                ++count;
+            }
+        }
+        if (count > 0) smoothed_[static_cast<std::size_t>(i)] = sum / count;
     }
 }
 
@@ -175,6 +213,44 @@ double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
 
 template <class ValueAt>
 void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, ValueAt&& valueAt) {
+    if (Dense(painter)) {
+        // Slots narrower than the pixels: the area as one span per device column from the zero line to
+        // the line between the neighbouring values, the same picture a polygon of thousands of vertices
+        // gives, at a fraction of the rasterizer's cost.
+        const double scale = DeviceScale(painter);
+        const double step = 1 / scale;
+        rects_.clear();
+        std::optional<QPointF> previous;
+        for (int i = f.From; i < f.End; ++i) {
+            const std::optional<double> v = valueAt(i);
+            if (!v) {
+                previous.reset();
+                continue;
+            }
+            const QPointF p(IndexToX(i), ValueToY(*v));
+            if (previous) {
+                const double dx = p.x() - previous->x();
+                for (double c = std::ceil(previous->x() / step - 0.5) * step; c + step / 2 < p.x(); c += step) {
+                    const double cx = c + step / 2;
+                    const double y = previous->y() + (p.y() - previous->y()) * (cx - previous->x()) / dx;
+                    // Whole device pixels take the raster engine's fast path for rectangles.
+                    const int top = static_cast<int>(std::lround(std::min(y0, y) * scale));
+                    const int bottom = static_cast<int>(std::lround(std::max(y0, y) * scale));
+                    if (bottom > top)
+                        rects_.emplace_back(static_cast<int>(std::lround(c * scale)), top, 1, bottom - top);
+                }
+            }
+            previous = p;
+        }
+        if (!rects_.empty()) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.scale(step, step);
+            painter.drawRects(rects_.data(), static_cast<int>(rects_.size()));
+            painter.restore();
+        }
+        return;
+    }
     points_.clear();
     const auto flush = [&] {
         if (!points_.empty()) {
@@ -238,16 +314,26 @@ void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
         (*b >= 0 ? upLines_ : downLines_).push_back(line);
     }
     const Colours& c = Palette();
-    QPen pen(c.FlowLineUp, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (!upLines_.empty()) {
-        painter.setPen(pen);
-        painter.drawLines(upLines_.data(), static_cast<int>(upLines_.size()));
-    }
-    if (!downLines_.empty()) {
-        pen.setColor(c.FlowLineDown);
-        painter.setPen(pen);
-        painter.drawLines(downLines_.data(), static_cast<int>(downLines_.size()));
-    }
+    const bool dense = Dense(painter);
+    const double scale = DeviceScale(painter);
+    const auto stroke = [&](const std::vector<QLineF>& lines, const QColor& colour) {
+        if (lines.empty()) return;
+        if (!dense) {
+            painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+            return;
+        }
+        // Two one-pixel strokes a pixel apart give the 2 px line where its segments are shorter than it
+        // is wide, without a curve per round cap.
+        painter.setPen(QPen(colour, 0));
+        painter.translate(-0.5 / scale, -0.5 / scale);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        painter.translate(1 / scale, 1 / scale);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        painter.translate(-0.5 / scale, -0.5 / scale);
+    };
+    stroke(upLines_, c.FlowLineUp);
+    stroke(downLines_, c.FlowLineDown);
 }
 
 void TavlinTidePane::PaintMarkers(QPainter& painter, const Frame& f) {
@@ -289,15 +375,21 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     if (!frame) return;
     const Frame& f = *frame;
     const Colours& c = Palette();
-    SmoothMoneyFlow(moneyFlow_, smoothed_);
+    SmoothVisibleMoneyFlow(f.From, f.End);
     const double r = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
     SetLayout(f.S, f.Left, f.Right, f.Top, f.Bottom, f.SlotWidth(), -r, r);
     const double y0 = f.Top + f.PH / 2;
-    if (RawRsiTrigger) {
-        ComputeRsiStates(rsi_, states_);
-    } else {
-        AverageRsi(rsi_, averagedRsi_);
-        ComputeRsiStates(averagedRsi_, states_);
+    // The regimes depend on the whole history but on nothing else: they are worked out again only when the
+    // series or the trigger change.
+    if (!statesValid_ || statesRaw_ != RawRsiTrigger) {
+        if (RawRsiTrigger) {
+            ComputeRsiStates(rsi_, states_);
+        } else {
+            AverageRsi(rsi_, averagedRsi_);
+            ComputeRsiStates(averagedRsi_, states_);
+        }
+        statesValid_ = true;
+        statesRaw_ = RawRsiTrigger;
     }
 
     painter.save();

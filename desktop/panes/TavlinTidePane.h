@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <QRect>
+
 #include "desktop/panes/DrawablePaneBase.h"
 
 namespace tavlin {
@@ -56,6 +58,7 @@ public:
 private:
     template <class ValueAt>
     void FillRuns(QPainter& painter, const Frame& frame, double y0, ValueAt&& valueAt);
+    void SmoothVisibleMoneyFlow(int from, int end);
     void PaintGlow(QPainter& painter, const Frame& frame);
     void PaintMoneyFlowLine(QPainter& painter, const Frame& frame);
     void PaintMarkers(QPainter& painter, const Frame& frame);
@@ -64,7 +67,11 @@ private:
     // Recomputed at each paint; kept so that a paint allocates nothing once the sizes settle.
     PaneSeries smoothed_, averagedRsi_;
     std::vector<RsiState> states_;
+    int smoothedFrom_ = 0, smoothedEnd_ = 0;
+    bool statesValid_ = false;
+    bool statesRaw_ = false;
     std::vector<QLineF> upLines_, downLines_;
+    std::vector<QRect> rects_;
 };
 
 }  // namespace tavlin
