@@ -1,0 +1,152 @@
+#include "client_core/http/NetworkAccessHandler.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThreadStorage>
+#include <memory>
+#include <optional>
+
+#include "client_core/http/HttpErrors.h"
+
+namespace tavlin {
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// Aborts the reply on its own thread: the token may be stopped from any thread.
+struct AbortReply {
+    QNetworkReply* reply;
+    void operator()() const {
+        QMetaObject::invokeMethod(
+            reply, [target = reply] { target->abort(); }, Qt::QueuedConnection);
+    }
+};
+
+bool IsConnectionError(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::UnknownProxyError: return true;
+        default: return false;
+    }
+}
+
+// Errors Qt raises for an answer that did arrive whole with a non-success status: the answer is
+// handed back as it is.
+bool IsStatusError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
+           (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) ||
+           error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+QNetworkReply* Send(QNetworkAccessManager& manager, const QNetworkRequest& request, const HttpRequest& message) {
+    const QByteArray method = message.Method.toUpper();
+    if (method == "GET") {
+        return manager.get(request);
+    }
+    if (method == "DELETE" && !message.Body) {
+        return manager.deleteResource(request);
+    }
+    if (method == "HEAD") {
+        return manager.head(request);
+    }
+    const QByteArray body = message.Body.value_or(QByteArray());
+    if (method == "POST") {
+        return manager.post(request, body);
+    }
+    if (method == "PUT") {
+        return manager.put(request, body);
+    }
+    return message.Body ? manager.sendCustomRequest(request, method, body) : manager.sendCustomRequest(request, method);
+}
+
+HttpResponse ResponseOf(QNetworkReply& reply) {
+    HttpResponse response;
+    response.StatusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.ReasonPhrase = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    for (const auto& [name, value] : reply.rawHeaderPairs()) {
+        response.Headers.Add(name, value);
+    }
+    response.Body = reply.readAll();
+    response.Url = reply.url();
+    return response;
+}
+
+}  // namespace
+
+QNetworkAccessManager& NetworkAccessHandler::ManagerForCurrentThread() {
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData()) {
+        auto* manager = new QNetworkAccessManager();
+        manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        managers.setLocalData(manager);
+    }
+    return *managers.localData();
+}
+
+QCoro::Task<HttpResponse> NetworkAccessHandler::SendAsync(HttpRequest request, std::stop_token cancel) {
+    if (cancel.stop_requested()) {
+        throw OperationCanceledError();
+    }
+    QNetworkRequest networkRequest(request.Url);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto& [name, value] : request.Headers.Fields()) {
+        networkRequest.setRawHeader(name, value);
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(Send(ManagerForCurrentThread(), networkRequest, request));
+    {
+        std::optional<std::stop_callback<AbortReply>> onCancel;
+        if (cancel.stop_possible()) {
+            onCancel.emplace(cancel, AbortReply{reply.get()});
+        }
+        if (!reply->isFinished()) {
+            auto finished = qCoro(reply.get()).waitForFinished();
+            co_await finished;
+        }
+        // The callback is gone before the reply can be: its queued abort never meets a deleted reply.
+    }
+
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError || IsStatusError(error)) {
+        co_return ResponseOf(*reply);
+    }
+    const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // Qt files 400 and 418 under protocol errors; they are answers like any other refusal.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (error == QNetworkReply::ProtocolInvalidOperationError && status >= 400 && status <= 499) {
+        co_return ResponseOf(*reply);
+    }
+    if (error == QNetworkReply::InsecureRedirectError && hasStatus) {
+        co_return ResponseOf(*reply);
+    }
+    if (error == QNetworkReply::OperationCanceledError && cancel.stop_requested()) {
+        throw OperationCanceledError();
+    }
+    const std::string text = reply->errorString().toStdString();
+    std::exception_ptr inner = IsConnectionError(error)
+                                   ? std::make_exception_ptr(SocketError(text, static_cast<int>(error)))
+                                   : std::make_exception_ptr(IoError(text));
+    std::rethrow_exception(
+        WithInnerError(HttpRequestError("An error occurred while sending the request: " + text), std::move(inner)));
+}
+
+}  // namespace tavlin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "api_contracts/market/CandleDto.h"
+#include "api_contracts/market/TickerDto.h"
+#include "core/market/TavlinTimeframe.h"
+#include "core/time/DateTime.h"
+
+namespace tavlin::testing {
+
+class TestServer;
+
+// A small invented market whose candles are a pure function of the seed, the symbol and the open
+// time, so that every query (any range, any limit) sees the same history.
+class SyntheticMarket {
+public:
+    explicit SyntheticMarket(std::uint32_t seed = 42);
+
+    const std::vector<TickerDto>& Tickers() const { return tickers_; }
+    // Up to limit finalized candles of the symbol: from start on when it is given, else the latest ones
+    // that open before end (or before now); the candle still forming is included, not finalized.
+    std::vector<CandleDto> Candles(const std::string& symbol, const TavlinTimeframe& timeframe, int limit,
+                                   std::optional<DateTime> start, std::optional<DateTime> end, DateTime now) const;
+
+    // Serves the version, the ticker lists, ticker names, historical candles and (empty) coin icons.
+    void Serve(TestServer& server) const;
+
+private:
+    CandleDto CandleAt(const TickerDto& ticker, const TavlinTimeframe& timeframe, DateTime open, DateTime now) const;
+    double PriceAt(std::uint64_t key, double base, std::int64_t unixMinutes) const;
+
+    std::uint32_t seed_;
+    std::vector<TickerDto> tickers_;
+};
+
+}  // namespace tavlin::testing
