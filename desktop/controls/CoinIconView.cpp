@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QFont>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -42,7 +43,9 @@ protected:
         painter.setBrush(colour_);
         painter.drawEllipse(QRectF(0, 0, size_, size_));
         QFont font(QStringLiteral("Inter"));
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(0.46 * size_))));
+        // Pixel sizes are whole numbers; a point size keeps the fraction (11.04 px at 24).
+        const double dpi = std::max(1, painter.device()->logicalDpiY());
+        font.setPointSizeF(CoinIconView::LetterPixelSize(size_) * 72.0 / dpi);
         font.setWeight(QFont::Bold);
         painter.setFont(font);
         painter.setPen(Qt::white);
@@ -107,6 +110,8 @@ QColor CoinIconView::ColorFor(const QString& text) {
     for (const QChar c : text) h = h * 31U + c.unicode();
     return Palette()[h % 10U];
 }
+
+double CoinIconView::LetterPixelSize(double size) { return 0.46 * size; }
 
 QString CoinIconView::LetterFor(const std::optional<QString>& symbol) {
     if (!symbol) return QStringLiteral("?");

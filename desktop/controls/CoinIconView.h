@@ -22,6 +22,8 @@ public:
 
     // The disc colour of a text: a 31-based hash of its UTF-16 code units, modulo the ten palette colours.
     static QColor ColorFor(const QString& text);
+    // The letter's font size in pixels: 0.46 of the view's size.
+    static double LetterPixelSize(double size);
     // "?" for nothing or blanks, else the first character after trimming, upper-cased.
     static QString LetterFor(const std::optional<QString>& symbol);
 };

@@ -63,6 +63,7 @@ TEST(CoinIconViewTest, LetterAndColourFollowTheSymbol) {
             EXPECT_EQ(CoinIconView::ColorFor(c.symbol.value_or(QStringLiteral("?"))).name(), c.colour);
         }
     }
+    EXPECT_DOUBLE_EQ(CoinIconView::LetterPixelSize(24), 11.04);
     // Trimmed for the letter, hashed as given for the colour.
     EXPECT_EQ(CoinIconView::ColorFor(QStringLiteral(" sol ")), CoinIconView::ColorFor(QStringLiteral(" sol ")));
     EXPECT_NE(CoinIconView::ColorFor(QStringLiteral(" sol ")), CoinIconView::ColorFor(QStringLiteral("sol")));
