@@ -180,41 +180,60 @@ void Mfi(const double* high, const double* low, const double* close, const doubl
     for (; i < n && i < p; ++i) out(i, Missing);
     if (p >= n) return;
     // Raw money flow of bar j (j >= 1) split by the direction of the typical price; an unchanged typical
-    // price counts on neither side.
-    Scratch scratch(n, 2);
-    double* up = scratch[0];
-    double* down = scratch[1];
+    // price counts on neither side. One pass over the candles: the flows of the window are kept in a ring
+    // of p slots, bar j in slot (j - 1) mod p, so that every fresh window sum starts at slot 0 and adds
+    // the flows in bar order.
+    Scratch ring(p, 2);
+    double* up = ring[0];
+    double* down = ring[1];
     // The direction compares the sums high + low + close, which order exactly as the typical prices
     // do, and keeps the division by 3 out of the loop.
     const double third = 1.0 / 3.0;
     double previous = high[0] + low[0] + close[0];
-    up[0] = down[0] = 0;
-    for (std::size_t j = 1; j < n; ++j) {
+    // Multiplied by the comparison rather than selected, so that no branch guesses the direction.
+    const auto flows = [&](std::size_t j, double& rising, double& fallingFlow) {
         const double sum = high[j] + low[j] + close[j];
         const double flow = sum * third * volume[j];
-        // Multiplied by the comparison rather than selected, so that no branch guesses the direction.
-        up[j] = flow * static_cast<double>(sum > previous);
-        down[j] = flow * static_cast<double>(sum < previous);
+        rising = flow * static_cast<double>(sum > previous);
+        fallingFlow = flow * static_cast<double>(sum < previous);
         previous = sum;
-    }
-    double positive = 0;
-    double negative = 0;
-    std::size_t upFresh = 0;
-    std::size_t downFresh = 0;
+    };
     // Counted apart so that a window without any falling bar gives exactly 100, whatever rounding is
     // left in the running sum; near 0, a window without any rising bar is exactly 0.
     std::size_t falling = 0;
-    for (std::size_t j = 1; j < p; ++j) falling += down[j] != 0;
+    for (std::size_t j = 1; j < p; ++j) {
+        flows(j, up[j - 1], down[j - 1]);
+        falling += down[j - 1] != 0;
+    }
+    up[p - 1] = down[p - 1] = 0;
+    std::size_t slot = p - 1;
+    double positive = 0;
+    double negative = 0;
+    std::size_t untilFresh = 0;
     for (; i < n; ++i) {
-        falling += down[i] != 0;
-        if (i > p) falling -= down[i - p] != 0;
-        positive = RollSum(up, i, p, positive, upFresh);
-        negative = RollSum(down, i, p, negative, downFresh);
+        double rising, fallingFlow;
+        flows(i, rising, fallingFlow);
+        const double leavingUp = up[slot];
+        const double leavingDown = down[slot];
+        up[slot] = rising;
+        down[slot] = fallingFlow;
+        falling += fallingFlow != 0;
+        falling -= leavingDown != 0;
+        if (untilFresh == 0) {
+            untilFresh = p - 1;
+            positive = FreshSum(up, p);
+            negative = FreshSum(down, p);
+        } else {
+            --untilFresh;
+            positive = positive + (rising - leavingUp);
+            negative = negative + (fallingFlow - leavingDown);
+        }
+        slot = slot + 1 == p ? 0 : slot + 1;
         double value = falling == 0 ? 100.0 : 100.0 * positive / (positive + negative);
         if (falling != 0 && detail::NearABound(value)) {
-            bool rising = false;
-            for (std::size_t j = i + 1 - p; j <= i; ++j) rising |= up[j] != 0;
-            value = rising ? detail::Clamp100(value) : 0.0;
+            bool anyRising = false;
+            for (std::size_t j = 0; j < p; ++j) anyRising |= up[j] != 0;
+            value = anyRising ? detail::Clamp100(value) : 0.0;
         }
         out(i, value);
     }
@@ -410,52 +429,102 @@ void Macd(const double* close, std::size_t n, std::size_t fast, std::size_t slow
     std::size_t i = 0;
     for (; i < n && i + 1 < slow; ++i) out(i, Missing, Missing, Missing);
     if (slow > n) return;
-    Scratch scratch(n, 2);
-    double* fastLine = scratch[0];
-    double* line = scratch[1];
-    Ema(close, n, fast, ColumnOut{fastLine});
-    // The slow average is taken bar by bar into the line itself: fast minus slow.
-    Ema(close, n, slow, [&](std::size_t j, double slowValue) { line[j] = fastLine[j] - slowValue; });
-    const double* lineFromFirst = line + (slow - 1);
-    Ema(lineFromFirst, n - (slow - 1), signal, [&](std::size_t j, double signalValue) {
-        out(slow - 1 + j, lineFromFirst[j], signalValue, lineFromFirst[j] - signalValue);
-    });
+    if (fast > slow) {
+        // The line starts where the slower of the two averages does; not a use the service allows.
+        Scratch scratch(n, 2);
+        double* fastLine = scratch[0];
+        double* line = scratch[1];
+        Ema(close, n, fast, ColumnOut{fastLine});
+        Ema(close, n, slow, [&](std::size_t j, double slowValue) { line[j] = fastLine[j] - slowValue; });
+        const double* lineFromFirst = line + (slow - 1);
+        Ema(lineFromFirst, n - (slow - 1), signal, [&](std::size_t j, double signalValue) {
+            out(slow - 1 + j, lineFromFirst[j], signalValue, lineFromFirst[j] - signalValue);
+        });
+        return;
+    }
+    // One pass over the closes with the three averages in registers, no columns between them. Each
+    // average takes exactly the steps of Ema, in the same order, so the values are Ema's bit for bit.
+    const double fastAlpha = 2.0 / (static_cast<double>(fast) + 1.0);
+    const double slowAlpha = 2.0 / (static_cast<double>(slow) + 1.0);
+    const double signalAlpha = 2.0 / (static_cast<double>(signal) + 1.0);
+    double fastSum = 0;
+    for (std::size_t j = 0; j < fast; ++j) fastSum += close[j];
+    double fastAverage = fastSum / static_cast<double>(fast);
+    for (std::size_t j = fast; j < slow; ++j) fastAverage += fastAlpha * (close[j] - fastAverage);
+    double slowSum = 0;
+    for (std::size_t j = 0; j < slow; ++j) slowSum += close[j];
+    double slowAverage = slowSum / static_cast<double>(slow);
+    // The signal's seed: the mean of the first `signal` line values.
+    const std::size_t firstSignal = slow - 1 + (signal - 1);
+    double signalSum = 0;
+    for (;;) {
+        const double line = fastAverage - slowAverage;
+        signalSum += line;
+        if (i == firstSignal) break;
+        out(i, line, Missing, Missing);
+        if (++i == n) return;
+        fastAverage += fastAlpha * (close[i] - fastAverage);
+        slowAverage += slowAlpha * (close[i] - slowAverage);
+    }
+    double signalAverage = signalSum / static_cast<double>(signal);
+    out(i, fastAverage - slowAverage, signalAverage, fastAverage - slowAverage - signalAverage);
+    for (++i; i < n; ++i) {
+        fastAverage += fastAlpha * (close[i] - fastAverage);
+        slowAverage += slowAlpha * (close[i] - slowAverage);
+        const double line = fastAverage - slowAverage;
+        signalAverage += signalAlpha * (line - signalAverage);
+        out(i, line, signalAverage, line - signalAverage);
+    }
 }
 
 template <class TOut>
 void BollingerBands(const double* close, std::size_t n, std::size_t p, double deviations, TOut&& out) {
     std::size_t i = 0;
     for (; i < n && i + 1 < p; ++i) out(i, Missing, Missing, Missing);
+    if (p > n) return;
     const double weight = 1.0 / static_cast<double>(p);
-    // Sums of the values less a shift taken from the window itself, re-added every p steps: the
-    // variance then never subtracts two large sums of squares.
-    double shift = 0;
-    double sum = 0;
-    double squares = 0;
-    std::size_t untilFresh = 0;
-    for (; i < n; ++i) {
-        if (untilFresh == 0) {
-            untilFresh = p - 1;
-            shift = close[i];
-            sum = 0;
-            squares = 0;
-            for (std::size_t j = i + 1 - p; j <= i; ++j) {
-                const double centred = close[j] - shift;
-                sum += centred;
-                squares += centred * centred;
-            }
-        } else {
-            --untilFresh;
-            const double entering = close[i] - shift;
-            const double leaving = close[i - p] - shift;
-            sum += entering - leaving;
-            squares += entering * entering - leaving * leaving;
-        }
+    const auto emit = [&](std::size_t bar, double shift, double sum, double squares) {
         const double meanOffset = sum * weight;
         const double variance = detail::Max(squares * weight - meanOffset * meanOffset, 0.0);
         const double width = deviations * std::sqrt(variance);
         const double mean = shift + meanOffset;
-        out(i, mean + width, mean, mean - width);
+        out(bar, mean + width, mean, mean - width);
+    };
+    // Sums of the values less a shift taken from the window itself, started afresh every p bars: the
+    // variance then never subtracts two large sums of squares. The fresh window of bar r is the p bars
+    // up to r, whose shift is close[r]: its sums are gathered while the bars before r roll, so that they
+    // are ready at r instead of holding the loop up there with a chain of p dependent additions.
+    double shift = close[p - 1];
+    double sum = 0;
+    double squares = 0;
+    for (std::size_t j = 0; j < p; ++j) {
+        const double centred = close[j] - shift;
+        sum += centred;
+        squares += centred * centred;
+    }
+    emit(p - 1, shift, sum, squares);
+    for (std::size_t start = p; start < n; start += p) {
+        const std::size_t fresh = start + p - 1;
+        const std::size_t end = std::min(fresh, n);
+        const double nextShift = close[std::min(fresh, n - 1)];
+        double nextSum = 0;
+        double nextSquares = 0;
+        for (i = start; i < end; ++i) {
+            const double entering = close[i] - shift;
+            const double leaving = close[i - p] - shift;
+            sum += entering - leaving;
+            squares += entering * entering - leaving * leaving;
+            emit(i, shift, sum, squares);
+            const double centred = close[i] - nextShift;
+            nextSum += centred;
+            nextSquares += centred * centred;
+        }
+        if (fresh >= n) return;
+        const double centred = close[fresh] - nextShift;
+        shift = nextShift;
+        sum = nextSum + centred;
+        squares = nextSquares + centred * centred;
+        emit(fresh, shift, sum, squares);
     }
 }
 
