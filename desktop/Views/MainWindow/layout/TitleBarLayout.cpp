@@ -1,6 +1,7 @@
 // The title bar across the top of the window: the product lockup, centred over the whole width.
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/layout/RegionHelpers.h"
+#include "desktop/controls/TavlinOrb.h"
 #include "desktop/layout/LayoutBuilder.h"
 #include "desktop/layout/PointerHooks.h"
 
@@ -17,10 +18,9 @@ Border* MainWindow::BuildTitleBar() {
     lockup->Spacing(3);
     lockup->setContentsMargins(0, 1, 0, 0);  // translateY(1px)
     Clickable(lockup, "About Tavlin");
-    // The orb's own control is not in this build yet; its host keeps the lockup's shape.
-    auto* orbHost = Element<Border>("");
-    orbHost->Width(14).Height(14);
-    lockup->Add(orbHost, Qt::AlignVCenter);
+    auto* orb = Element<TavlinOrb>("");
+    orb->setFixedHeight(InterfaceScale::ToPixelsRounded(14));
+    lockup->Add(orb, Qt::AlignVCenter);
     auto* wordmark = lockup->Add(Element<TextBlock>("Wordmark", "Tavlin"), Qt::AlignVCenter);
     wordmark->Foreground("TextPrimary").FontSize(16).Weight(500);
     grid->Place(lockup, 0, 0, 1, 1);
