@@ -3,13 +3,23 @@
 #include <QWidget>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
+#include "desktop/chart/CandleChart.h"
+#include "desktop/chart/CrosshairOverlay.h"
+#include "desktop/chart/TimeAxis.h"
+#include "desktop/controls/TavlinStepper.h"
 #include "desktop/layout/Border.h"
+#include "desktop/layout/Button.h"
+#include "desktop/layout/ComboBox.h"
 #include "desktop/layout/Grid.h"
 #include "desktop/layout/GridSplitter.h"
 #include "desktop/layout/LayoutTransformControl.h"
 #include "desktop/layout/Panel.h"
+#include "desktop/layout/Path.h"
+#include "desktop/layout/ScrollViewer.h"
 #include "desktop/layout/StackPanel.h"
 #include "desktop/layout/TextBlock.h"
+#include "desktop/layout/TextBox.h"
+#include "desktop/layout/ToggleSwitch.h"
 
 namespace tavlin {
 
@@ -28,7 +38,7 @@ public:
     // Builds the tree when asked, then looks up every named control into its field.
     void InitializeComponent(bool loadLayout);
 
-#define TAVLIN_DECLARE_FIELD(Type, Name) Type* Name = nullptr;
+#define TAVLIN_DECLARE_FIELD(Type, Name) ::tavlin::Type* Name = nullptr;
     TAVLIN_MAIN_WINDOW_CONTROLS(TAVLIN_DECLARE_FIELD)
 #undef TAVLIN_DECLARE_FIELD
 
@@ -36,6 +46,52 @@ public slots:
     // The About card and the settings flyout belong to the window shell, which is not built yet.
     void ShowAbout() {}
     void OpenSettingsFlyout() {}
+
+    // Handlers the layout hooks up: pointer presses (sender, event) and filter texts (sender, text).
+    void OnToggleLibrary(QObject* sender, QEvent* e);
+    void OnNotifications(QObject* sender, QEvent* e);
+    void OnToggleWatchSection(QObject* sender, QEvent* e);
+    void OnToggleStrategySection(QObject* sender, QEvent* e);
+    void OnTogglePortfolioSection(QObject* sender, QEvent* e);
+    void OnToggleDiscoverySection(QObject* sender, QEvent* e);
+    void OnWatchSearchToggle(QObject* sender, QEvent* e);
+    void OnWatchSort(QObject* sender, QEvent* e);
+    void OnToggleWatchEdit(QObject* sender, QEvent* e);
+    void OnWatchFilter(QObject* sender, const QString& text);
+    void OnStrategySearchToggle(QObject* sender, QEvent* e);
+    void OnStrategySort(QObject* sender, QEvent* e);
+    void OnStrategyRefresh(QObject* sender, QEvent* e);
+    void OnToggleStrategyEdit(QObject* sender, QEvent* e);
+    void OnStrategyFilter(QObject* sender, const QString& text);
+    void OnPortfolioSearchToggle(QObject* sender, QEvent* e);
+    void OnPortfolioSort(QObject* sender, QEvent* e);
+    void OnNewPortfolio(QObject* sender, QEvent* e);
+    void OnTogglePortfolioEdit(QObject* sender, QEvent* e);
+    void OnPortfolioFilter(QObject* sender, const QString& text);
+    void OnDiscoverySearchToggle(QObject* sender, QEvent* e);
+    void OnDiscoverySort(QObject* sender, QEvent* e);
+    void OnDiscoveryToggle(QObject* sender, QEvent* e);
+    void OnDiscoveryRefresh(QObject* sender, QEvent* e);
+    void OnDiscoveryFilter(QObject* sender, const QString& text);
+    void OnFit(QObject* sender, QEvent* e);
+    void OnFitHere(QObject* sender, QEvent* e);
+    void OnPin(QObject* sender, QEvent* e);
+    void OnToggleLog(QObject* sender, QEvent* e);
+    void OnOpenTickerPicker(QObject* sender, QEvent* e);
+    void OnAddOverlay(QObject* sender, QEvent* e);
+    void OnAddOsc(QObject* sender, QEvent* e);
+    void OnApplyIndicatorsPill(QObject* sender, QEvent* e);
+
+public:
+    using PressHandlerType = void (MainWindow::*)(QObject*, QEvent*);
+    using TextHandlerType = void (MainWindow::*)(QObject*, const QString&);
+
+    // Window-shell behaviour of the library that the layout's hookups rely on.
+    bool LibraryOpen() const { return libraryOpen_; }
+    bool SectionCollapsed(int section) const { return sectionCollapsed_[section]; }
+    void WireLibSplitter();
+    // Moves the boundary below section `index` (0 to 2) by dy pixels.
+    void DragLibrarySplitter(int index, int dy);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +108,15 @@ private:
     Panel* BuildDrawers();
     Border* BuildRightRail();
     Border* BuildStatusBar();
+
+    void Hook(QWidget* element, PressHandlerType handler);
+    void HookText(TextBox* box, TextHandlerType handler);
+    void ToggleSection(int section);
+
+    bool libraryOpen_ = true;
+    int rememberedLibraryWidth_ = 240;
+    bool sectionCollapsed_[4] = {false, false, false, false};
+    double sectionWeight_[4] = {1, 1, 1, 1};
 };
 
 }  // namespace tavlin
