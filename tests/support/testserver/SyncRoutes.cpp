@@ -70,7 +70,7 @@ std::optional<SyncRoutes::Script> SyncRoutes::TakeScript(Call call) {
     if (queue.empty()) {
         return std::nullopt;
     }
-    Script script = std::move(queue.front());
+    std::optional<Script> script(std::move(queue.front()));
     queue.pop_front();
     return script;
 }
