@@ -22,7 +22,7 @@
 namespace tavlin::testing {
 
 // Short delays, so that debounces and retries happen within a test.
-inline SyncTimings FastTimings() {
+inline SyncTimings FastSyncTimings() {
     SyncTimings timings;
     timings.Debounce = std::chrono::milliseconds(60);
     timings.RetryDelays = {std::chrono::milliseconds(20), std::chrono::milliseconds(40), std::chrono::milliseconds(60),

@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(SyncServiceTest, ASignInSyncsAtOnceAndABurstOfWritesLeadsToOneRun) {
-    SyncTimings timings = FastTimings();
+    SyncTimings timings = FastSyncTimings();
     timings.Debounce = std::chrono::milliseconds(400);  // far longer than the gaps, even on a loaded machine
     SetUpClient(timings);
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
@@ -65,7 +65,7 @@ TEST_F(SyncServiceTest, ASignInSyncsAtOnceAndABurstOfWritesLeadsToOneRun) {
 
 TEST_F(SyncServiceTest, FailedRunsRetryWithGrowingDelaysAndAGoodRunResetsThem) {
     for (int i = 0; i < 5; ++i) routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Error(503, "busy"));
-    SetUpClient(FastTimings());
+    SetUpClient(FastSyncTimings());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
     EXPECT_EQ(status->count(), 6);
     EXPECT_EQ(client->sync->LastError(), std::nullopt);
