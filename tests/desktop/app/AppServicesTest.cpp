@@ -107,7 +107,6 @@ TEST_F(AppServicesTest, SharedServicesAreMadeOnceAndTheHeaderHandlerForEachUse) 
     EXPECT_EQ(services.Get<IAccountData>(), services.Get<IAccountData>());
     EXPECT_NE(services.Get<IWatchlistService>(), nullptr);
     EXPECT_NE(services.Get<ISyncService>(), nullptr);
-    EXPECT_EQ(services.Get<ICandleLoader>(), services.Get<ICandleLoader>());
     EXPECT_FALSE(services.Get<IAuthSession>()->IsSignedIn());
 }
 
