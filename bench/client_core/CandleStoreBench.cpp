@@ -155,7 +155,7 @@ void BM_BuildFiveThousandHoursFromTiers(benchmark::State& state) {
     }
     state.counters["candles"] = static_cast<double>(built);
 }
-BENCHMARK(BM_BuildFiveThousandHoursFromTiers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildFiveThousandHoursFromTiers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 QCoro::Task<CandleList> NoFetch(ChartSeries, DateTime, std::int32_t) { co_return std::nullopt; }
 QCoro::Task<> NoDelay(std::chrono::milliseconds) { co_return; }

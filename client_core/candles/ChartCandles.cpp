@@ -4,8 +4,18 @@
 #include <algorithm>
 
 #include "client_core/candles/CandleMerge.h"
+#include "core/records/RecordText.h"
 
 namespace tavlin {
+
+std::string ChartCandlesChange::ToString() const {
+    return RecordTextBuilder("ChartCandlesChange")
+        .AddText("Candles", Candles ? "ReadOnlyList<CandleDto>" : "")
+        .AddText("Slots", Slots ? "ChartSlots" : "")
+        .Add("IsNewSet", IsNewSet)
+        .Add("Refit", Refit)
+        .Str();
+}
 
 ChartCandles::ChartCandles(ICandleLoader& loader, FetchFunction fetch, DelayFunction delay, Clock clock, Logger logger)
     : loader_(loader),

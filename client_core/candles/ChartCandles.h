@@ -24,6 +24,10 @@ struct ChartCandlesChange {
     bool IsNewSet = false;  // the set replaces the previous one
     bool Refit = false;     // the view is fitted to the new set
 
+    // The lists are shared, so the text names their types rather than their content:
+    // ChartCandlesChange { Candles = ReadOnlyList<CandleDto>, Slots = ChartSlots, IsNewSet = True, Refit = False }.
+    std::string ToString() const;
+
     bool operator==(const ChartCandlesChange&) const = default;
 };
 
