@@ -58,7 +58,7 @@ public:
     const std::vector<CandleDto>& Candles() const { return *candles_; }
 
 private:
-    std::vector<CandleDto> MergeRememberedLive(const std::vector<CandleDto>& list) const;
+    std::vector<CandleDto> MergeRememberedLive(std::vector<CandleDto> list) const;
     void RememberLiveMinute(const ChartMarket& market, const CandleDto& candle);
     void Publish(std::vector<CandleDto> list, bool isNewSet, bool refit);
     void PublishCurrent(bool isNewSet, bool refit);
