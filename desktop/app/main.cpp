@@ -76,7 +76,8 @@ std::unique_ptr<QWidget> MakeMainWindow(tavlin::AppServices& services) {
     using namespace tavlin;
     ThemeManager::SetLogger(services.LoggerFor("ThemeManager"));
     IconGeometry::SetLogger(services.LoggerFor("IconGeometry"));
-    auto window = std::make_unique<MainWindow>(services.KeyValueStore());
+    MainWindow::SetLogger(services.LoggerFor("MainWindow"));
+    auto window = std::make_unique<MainWindow>(services.KeyValueStore(), services.ApiBase());
     auto* app = qobject_cast<App*>(QCoreApplication::instance());
     QMenuBar* menu =
         ApplicationMenu::Create(window.get(), {[app] { app->OnAboutMenu(); }, [app] { app->OnSettingsMenu(); }});

@@ -67,6 +67,8 @@ void Path::ApplySize() {
 void Path::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The part of a layout nudge finer than a pixel.
+    painter.translate(0, property("renderOffsetY").toDouble());
     const double s = static_cast<double>(width()) / 24.0;
     painter.scale(s, s);
     if (!fill_.empty()) {
