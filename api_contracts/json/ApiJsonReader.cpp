@@ -103,16 +103,20 @@ std::int64_t ApiJsonReader::ReadInt64(const json::Json& node, const ApiJsonPath&
 double ApiJsonReader::ReadDouble(const json::Json& node, const ApiJsonPath& path, ApiNumberForm form) {
     if (node.is_number()) return json::NumberAsDouble(node);
     if (node.is_string()) {
-        const auto& text = node.get_ref<const std::string&>();
-        if (const auto special = NonFinite(text)) return *special;
-        if (form == ApiNumberForm::Standard && IsJsonNumber(text, false)) {
-            double value = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            // A value too large for a double is refused rather than read as an infinity.
-            if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(value)) return value;
-        }
+        if (const auto value = DoubleFromText(node.get_ref<const std::string&>(), form)) return *value;
     }
     Fail(path, "a number");
+}
+
+std::optional<double> ApiJsonReader::DoubleFromText(std::string_view text, ApiNumberForm form) {
+    if (const auto special = NonFinite(text)) return *special;
+    if (form == ApiNumberForm::Standard && IsJsonNumber(text, false)) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        // A value too large for a double is refused rather than read as an infinity.
+        if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(value)) return value;
+    }
+    return std::nullopt;
 }
 
 bool ApiJsonReader::ReadBool(const json::Json& node, const ApiJsonPath& path) {
