@@ -115,7 +115,8 @@ std::shared_ptr<const std::vector<DateTime>> OpenTimes(const std::vector<CandleD
 }
 
 // Buy-and-hold of the whole capital from the candle of the first entry on; empty without any entry.
-std::vector<EquityPoint> BuildBenchmark(const std::vector<CandleDto>& candles, const Strategy& strategy,
+// Read from the run's columns (open times, opens, closes), not from the candles.
+std::vector<EquityPoint> BuildBenchmark(const CandleColumns& columns, const Strategy& strategy,
                                         const std::vector<Trade>& trades,
                                         const std::optional<OpenPositionInfo>& openPosition) {
     std::vector<EquityPoint> curve;
@@ -126,19 +127,19 @@ std::vector<EquityPoint> BuildBenchmark(const std::vector<CandleDto>& candles, c
         start = openPosition->EntryTime;
     }
     if (!start) return curve;
-    const auto first = std::find_if(candles.begin(), candles.end(),
-                                    [&](const CandleDto& candle) { return candle.OpenTime() == *start; });
-    if (first == candles.end()) return curve;
+    const std::size_t count = columns.Size();
+    const DateTime* const times = columns.Times();
+    const double* const close = columns.CloseColumn();
+    const std::size_t first = static_cast<std::size_t>(std::find(times, times + count, *start) - times);
+    if (first == count) return curve;
 
     const double capital = strategy.InitialCapital;
-    const double buyPrice = first->Open() * (1 + strategy.SlippageRate);
+    const double buyPrice = columns.OpenColumn()[first] * (1 + strategy.SlippageRate);
     const double budget = capital - capital * strategy.TakerFeeRate;
     if (!(budget > 0) || !(buyPrice > 0)) return curve;
     const double quantity = budget / buyPrice;
-    curve.reserve(candles.size());
-    for (auto it = candles.begin(); it != candles.end(); ++it) {
-        curve.push_back({it->OpenTime(), it < first ? capital : quantity * it->Close()});
-    }
+    curve.resize(count);
+    for (std::size_t i = 0; i < count; ++i) curve[i] = {times[i], i < first ? capital : quantity * close[i]};
     return curve;
 }
 
@@ -381,6 +382,17 @@ struct Backtest::PreparedSeries {
     TimeframeIndexDictionary Indexes;
 };
 
+// One bar's open time and prices, read from the run's columns: the candle itself (136 bytes) is reached
+// only for its timeframe (funding) and by the search for a stop or target inside the bar.
+struct Backtest::Bar {
+    const CandleDto& Candle;
+    DateTime OpenTime;
+    double Open;
+    double High;
+    double Low;
+    double Close;
+};
+
 // What changes from bar to bar: the account, the order and position, and what the run has recorded.
 struct Backtest::RunState {
     explicit RunState(double capital) : Cash(capital) {}
@@ -449,12 +461,12 @@ void Backtest::ClosePosition(RunState& state, double exitPrice, double feeRate, 
     state.Open.reset();
 }
 
-void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const Bar& bar) {
     if (!state.Pending || state.Open) return;
     const bool isLong = strategy.Direction == TradeDirection::Long;
-    const double open = candle.Open();
+    const double open = bar.Open;
     PendingEntryOrder& pending = *state.Pending;
-    const std::optional<double> fill = TryFill(pending, isLong, open, candle.High(), candle.Low());
+    const std::optional<double> fill = TryFill(pending, isLong, open, bar.High, bar.Low);
     if (!fill) {
         if (pending.BarsRemaining - 1 <= 0) {
             state.Pending.reset();
@@ -471,8 +483,8 @@ void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const
     const double entryFee = feeRate * allocation;
     if (allocation - entryFee > 0) {
         state.Cash -= isLong ? allocation : entryFee;
-        state.Open = Position{entryPrice,       (allocation - entryFee) / entryPrice, entryFee, 0, strategy.Direction,
-                              candle.OpenTime()};
+        state.Open =
+            Position{entryPrice, (allocation - entryFee) / entryPrice, entryFee, 0, strategy.Direction, bar.OpenTime};
         if (raw != open) {  // NaN included
             state.EntryInside = true;
             state.RawFill = raw;
@@ -481,28 +493,28 @@ void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const
     state.Pending.reset();
 }
 
-void Backtest::ExitAtOpen(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+void Backtest::ExitAtOpen(const Strategy& strategy, RunState& state, const Bar& bar) {
     if (!state.ExitAtNextOpen) return;
     if (state.Open) {
-        const double open = candle.Open();
+        const double open = bar.Open;
         const double slippage = strategy.SlippageRate;
         const double exitPrice =
             strategy.Direction == TradeDirection::Long ? open * (1 - slippage) : open * (1 + slippage);
-        ClosePosition(state, exitPrice, strategy.TakerFeeRate, ExitReason::Condition, candle.OpenTime());
+        ClosePosition(state, exitPrice, strategy.TakerFeeRate, ExitReason::Condition, bar.OpenTime);
     }
     state.ExitAtNextOpen = false;
 }
 
-void Backtest::ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const CandleDto& candle) const {
+void Backtest::ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const Bar& bar) const {
     if (!state.Open || !(strategy.StopLossPct.has_value() || strategy.TakeProfitPct.has_value())) return;
     const ExitLevels levels = ExitLevels::For(state.Open->EntryPrice, state.Open->Direction, strategy);
-    const ExitHit hit = FindExit(candle, state.EntryInside, state.RawFill, levels);
+    const ExitHit hit = FindExit(bar.Candle, state.EntryInside, state.RawFill, levels);
     if (!hit.Found) return;
     const double slippage = strategy.SlippageRate;
     const double exitPrice =
         strategy.Direction == TradeDirection::Long ? hit.Price * (1 - slippage) : hit.Price * (1 + slippage);
     ClosePosition(state, exitPrice, hit.IsStop ? strategy.TakerFeeRate : strategy.MakerFeeRate,
-                  hit.IsStop ? ExitReason::StopLoss : ExitReason::TakeProfit, candle.OpenTime());
+                  hit.IsStop ? ExitReason::StopLoss : ExitReason::TakeProfit, bar.OpenTime);
     Trade& trade = state.Trades.back();
     trade.StopAssumed = hit.StopAssumed;
     trade.CheckedInside = hit.CheckedInside;
@@ -510,23 +522,23 @@ void Backtest::ExitAtStopOrTarget(const Strategy& strategy, RunState& state, con
 }
 
 void Backtest::ActOnSignal(const Strategy& strategy, RunState& state, BarContext& context, std::size_t index,
-                           const CandleDto& candle) {
+                           const Bar& bar) {
     context.Index = static_cast<int>(index);
     context.InPosition = state.Open.has_value();
     context.EntryPrice = state.Open ? state.Open->EntryPrice : 0.0;
     const int signal = strategy.EvaluateSignal(context.InPosition, context);
     if (signal == StrategySignal::Enter && !state.Pending && !state.Open) {
-        state.Pending = PlaceOrder(strategy, candle.Close());
+        state.Pending = PlaceOrder(strategy, bar.Close);
     } else if (signal == StrategySignal::Exit && state.Open) {
         state.ExitAtNextOpen = true;
     }
 }
 
-void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const Bar& bar) {
     if (!state.Open || !strategy.FundingRatePerInterval.has_value() || strategy.FundingIntervalHours <= 0) return;
     Position& position = *state.Open;
-    const double intervals = state.FundingLength.ApproximateHours(candle) / strategy.FundingIntervalHours;
-    const double funding = *strategy.FundingRatePerInterval * (position.Quantity * candle.Close()) * intervals;
+    const double intervals = state.FundingLength.ApproximateHours(bar.Candle) / strategy.FundingIntervalHours;
+    const double funding = *strategy.FundingRatePerInterval * (position.Quantity * bar.Close) * intervals;
     if (position.Direction == TradeDirection::Long) {
         state.Cash -= funding;
         position.FundingPaid += funding;
@@ -536,15 +548,15 @@ void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const Ca
     }
 }
 
-void Backtest::MarkToMarket(RunState& state, const CandleDto& candle) {
+void Backtest::MarkToMarket(RunState& state, const Bar& bar) {
     double positionValue = 0;
     if (state.Open) {
         const Position& position = *state.Open;
-        const double close = candle.Close();
+        const double close = bar.Close;
         positionValue = position.Direction == TradeDirection::Long ? position.Quantity * close
                                                                    : (position.EntryPrice - close) * position.Quantity;
     }
-    state.Equity.push_back({candle.OpenTime(), state.Cash + positionValue});
+    state.Equity.push_back({bar.OpenTime, state.Cash + positionValue});
 }
 
 std::optional<OpenPositionInfo> Backtest::ReportOpenPosition(const RunState& state) const {
@@ -595,20 +607,25 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
 
     RunState state(capital);
     state.Equity.reserve(candles.size());
+    const DateTime* const times = chartColumns.Times();
+    const double* const open = chartColumns.OpenColumn();
+    const double* const high = chartColumns.HighColumn();
+    const double* const low = chartColumns.LowColumn();
+    const double* const close = chartColumns.CloseColumn();
     for (std::size_t i = 0; i < candles.size(); ++i) {
-        const CandleDto& candle = candles[i];
+        const Bar bar{candles[i], times[i], open[i], high[i], low[i], close[i]};
         state.EntryInside = false;
         state.RawFill = 0;
-        FillPendingOrder(strategy, state, candle);
-        ExitAtOpen(strategy, state, candle);
-        ExitAtStopOrTarget(strategy, state, candle);
-        ActOnSignal(strategy, state, context, i, candle);
-        ChargeFunding(strategy, state, candle);
-        MarkToMarket(state, candle);
+        FillPendingOrder(strategy, state, bar);
+        ExitAtOpen(strategy, state, bar);
+        ExitAtStopOrTarget(strategy, state, bar);
+        ActOnSignal(strategy, state, context, i, bar);
+        ChargeFunding(strategy, state, bar);
+        MarkToMarket(state, bar);
     }
 
     std::optional<OpenPositionInfo> openPosition = ReportOpenPosition(state);
-    std::vector<EquityPoint> benchmark = BuildBenchmark(candles, strategy, state.Trades, openPosition);
+    std::vector<EquityPoint> benchmark = BuildBenchmark(chartColumns, strategy, state.Trades, openPosition);
     BacktestResult::SeriesMap series = BuildIndicatorSeries(prepared, chartColumns);
     const double finalEquity = state.Equity.back().Equity;
     return BacktestResult(std::move(state.Trades), std::move(state.Equity), std::move(openPosition),
