@@ -128,6 +128,12 @@ public:
     static std::vector<TavlinTidePoint> TavlinTide(const R& candles, int channel, int average, int maLength) {
         return ComputeTavlinTide(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
     }
+    // The Tide's eleven series, in the order of TavlinTidePoint::KeySuffixes: the values of TavlinTide's
+    // points, without building them, for code that reads each series apart.
+    template <CandleRange R>
+    static std::vector<Series> TavlinTideSeries(const R& candles, int channel, int average, int maLength) {
+        return ComputeTavlinTideSeries(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
+    }
     // Volume over its simple average of the last period bars (the bar included); from bar period - 1,
     // and empty where that average is not above 0.
     template <CandleRange R>
@@ -172,6 +178,8 @@ private:
                                                 int signalPeriod);
     static std::vector<TavlinTidePoint> ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
                                                           int maLength);
+    static std::vector<Series> ComputeTavlinTideSeries(const CandleColumns& candles, int channel, int average,
+                                                       int maLength);
     static std::vector<IndicatorPoint> ComputeRelativeVolume(const CandleColumns& candles, int period);
     static std::vector<IndicatorPoint> ComputeMoneyFlowWave(const CandleColumns& candles, int period, int multiplier);
 };

@@ -316,6 +316,14 @@ void Backtest::AddIndicatorSeries(SeriesDictionary& dictionary, const std::strin
 void Backtest::ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
                              CandleList candles, const std::string& cacheKey) const {
     if (seriesCache_ == nullptr) {
+        // Without a cache the points would only be split into series: take the series when the class
+        // computes them directly.
+        if (std::optional<std::vector<IndicatorSeries>> series = indicator.ComputeSeries(candles)) {
+            for (IndicatorSeries& component : *series) {
+                dictionary[label + std::string(component.KeySuffix)] = std::move(component.Values);
+            }
+            return;
+        }
         AddIndicatorSeries(dictionary, label, indicator.Compute(candles));
         return;
     }
