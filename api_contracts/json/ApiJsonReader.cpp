@@ -38,6 +38,15 @@ bool IsJsonNumber(std::string_view text, bool integerOnly) {
 }
 
 template <class Int>
+std::optional<Int> IntegerFromText(std::string_view text) {
+    if (!IsJsonNumber(text, true)) return std::nullopt;
+    Int value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+template <class Int>
 std::optional<Int> IntegerFrom(const json::Json& node, ApiNumberForm form) {
     if (node.is_number_unsigned()) {
         const auto value = node.get<std::uint64_t>();
@@ -51,14 +60,8 @@ std::optional<Int> IntegerFrom(const json::Json& node, ApiNumberForm form) {
         }
         return std::nullopt;
     }
-    if (node.is_string() && form == ApiNumberForm::Standard) {
-        const auto& text = node.get_ref<const std::string&>();
-        if (!IsJsonNumber(text, true)) return std::nullopt;
-        Int value{};
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-        return value;
-    }
+    if (node.is_string() && form == ApiNumberForm::Standard)
+        return IntegerFromText<Int>(node.get_ref<const std::string&>());
     return std::nullopt;
 }
 
@@ -106,6 +109,10 @@ double ApiJsonReader::ReadDouble(const json::Json& node, const ApiJsonPath& path
         if (const auto value = DoubleFromText(node.get_ref<const std::string&>(), form)) return *value;
     }
     Fail(path, "a number");
+}
+
+std::optional<std::int64_t> ApiJsonReader::Int64FromText(std::string_view text) {
+    return IntegerFromText<std::int64_t>(text);
 }
 
 std::optional<double> ApiJsonReader::DoubleFromText(std::string_view text, ApiNumberForm form) {

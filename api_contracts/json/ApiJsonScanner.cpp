@@ -4,6 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "api_contracts/json/ApiJsonReader.h"
+
 namespace tavlin {
 
 namespace {
@@ -56,6 +58,45 @@ bool ApiJsonScanner::Number(double& value) {
     const auto [last, error] = std::from_chars(start, p, value);
     if (error != std::errc() || last != p) return false;
     at_ = p;
+    return true;
+}
+
+bool ApiJsonScanner::Integer(std::int64_t& value) {
+    SkipBlanks();
+    const char* const start = at_;
+    const char* p = at_;
+    if (p < end_ && *p == '-') ++p;
+    if (p == end_ || !IsDigit(*p)) return false;
+    if (*p == '0') {
+        ++p;
+    } else {
+        while (p < end_ && IsDigit(*p)) ++p;
+    }
+    // A fraction or an exponent makes a floating token, which no integer member takes.
+    if (p < end_ && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+    const auto [last, error] = std::from_chars(start, p, value);
+    if (error != std::errc() || last != p) return false;
+    at_ = p;
+    return true;
+}
+
+bool ApiJsonScanner::ApiDouble(double& value) {
+    if (Peek() != '"') return Number(value);
+    std::string_view text;
+    if (!String(text)) return false;
+    const auto number = ApiJsonReader::DoubleFromText(text, ApiNumberForm::Standard);
+    if (!number) return false;
+    value = *number;
+    return true;
+}
+
+bool ApiJsonScanner::ApiInt64(std::int64_t& value) {
+    if (Peek() != '"') return Integer(value);
+    std::string_view text;
+    if (!String(text)) return false;
+    const auto number = ApiJsonReader::Int64FromText(text);
+    if (!number) return false;
+    value = *number;
     return true;
 }
 

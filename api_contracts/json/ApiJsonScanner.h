@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace tavlin {
@@ -31,6 +32,13 @@ public:
     bool String(std::string_view& text);
     // A number token of any form, as the nearest double.
     bool Number(double& value);
+    // An integer token (no fraction, no exponent) within 64 bits.
+    bool Integer(std::int64_t& value);
+    // A double member's value in the server API's standard form: a number, or a string holding one or
+    // naming a non-finite value (as ApiJsonReader::ReadDouble reads them).
+    bool ApiDouble(double& value);
+    // An integer member's value in the standard form: an integer token, or a string holding one.
+    bool ApiInt64(std::int64_t& value);
     // null, true or false, spelled out in the word.
     bool Literal(std::string_view word);
     // Any one value, with at most `depth` levels of nesting below this one.

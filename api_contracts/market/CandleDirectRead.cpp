@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonReader.h"
 #include "api_contracts/json/ApiJsonScanner.h"
 #include "api_contracts/market/CandleDto.h"
 #include "core/text/TextCase.h"
@@ -25,16 +24,6 @@ Member MemberNamed(std::string_view name) {
         if (name == names[i] || EqualsIgnoreCase(name, names[i])) return static_cast<Member>(i);
     }
     return Unknown;
-}
-
-bool ReadDouble(ApiJsonScanner& scanner, double& value) {
-    if (scanner.Peek() != '"') return scanner.Number(value);
-    std::string_view text;
-    if (!scanner.String(text)) return false;
-    const auto number = ApiJsonReader::DoubleFromText(text, ApiNumberForm::Standard);
-    if (!number) return false;
-    value = *number;
-    return true;
 }
 
 bool ReadTime(ApiJsonScanner& scanner, DateTime& time) {
@@ -106,11 +95,11 @@ bool ReadCandle(ApiJsonScanner& scanner, CandleDto& candle) {
             switch (member) {
                 case OpenTime: read = ReadTime(scanner, openTime); break;
                 case TimeFrame: read = ReadTimeframe(scanner, timeFrame); break;
-                case Open: read = ReadDouble(scanner, open); break;
-                case High: read = ReadDouble(scanner, high); break;
-                case Low: read = ReadDouble(scanner, low); break;
-                case Close: read = ReadDouble(scanner, close); break;
-                case Volume: read = ReadDouble(scanner, volume); break;
+                case Open: read = scanner.ApiDouble(open); break;
+                case High: read = scanner.ApiDouble(high); break;
+                case Low: read = scanner.ApiDouble(low); break;
+                case Close: read = scanner.ApiDouble(close); break;
+                case Volume: read = scanner.ApiDouble(volume); break;
                 case IsFinalized: read = ReadBool(scanner, isFinalized); break;
                 case CloseTime:
                     if (scanner.Peek() == 'n') {
