@@ -96,6 +96,19 @@ protected:
     virtual std::optional<std::vector<IndicatorSeries>> ComputeSeriesCore(const CandleList&) const {
         return std::nullopt;
     }
+
+    // The service's series of one call under the key suffixes of its point record; nothing for an empty list.
+    template <class TPoint>
+    static std::optional<std::vector<IndicatorSeries>> NamedSeries(
+        std::vector<std::vector<std::optional<double>>> columns) {
+        if (columns.empty() || columns.front().empty()) return std::nullopt;
+        std::vector<IndicatorSeries> series;
+        series.reserve(columns.size());
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            series.push_back({TPoint::KeySuffixes[k], std::move(columns[k])});
+        }
+        return series;
+    }
 };
 
 }  // namespace tavlin

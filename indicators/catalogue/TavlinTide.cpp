@@ -61,15 +61,7 @@ IndicatorPointList TavlinTide::ComputeCore(const CandleList& candles) const {
 }
 
 std::optional<std::vector<IndicatorSeries>> TavlinTide::ComputeSeriesCore(const CandleList& candles) const {
-    std::vector<IndicatorService::Series> columns =
-        IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength);
-    if (columns.empty()) return std::nullopt;
-    std::vector<IndicatorSeries> series;
-    series.reserve(columns.size());
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        series.push_back({TavlinTidePoint::KeySuffixes[k], std::move(columns[k])});
-    }
-    return series;
+    return NamedSeries<TavlinTidePoint>(IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength));
 }
 
 }  // namespace tavlin

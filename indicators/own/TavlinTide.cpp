@@ -5,6 +5,7 @@
 #include "indicators/own/TideSignals.h"
 #include "indicators/service/IndicatorService.h"
 #include "indicators/service/ParameterChecks.h"
+#include "indicators/service/RecycledVectors.h"
 
 namespace tavlin {
 
@@ -177,7 +178,7 @@ std::vector<IndicatorService::Series> IndicatorService::ComputeTavlinTideSeries(
            const double* sell, const double* goldBuy, const double* bullDiv, const double* bearDiv) {
             std::vector<Series> series(TavlinTidePoint::KeySuffixes.size());
             const auto fill = [n](Series& column, auto&& value) {
-                column.reserve(n);
+                column = detail::RecycledVectors<std::optional<double>>::Take(n);
                 for (std::size_t k = 0; k < n; ++k) column.push_back(value(k));
             };
             fill(series[0], [&](std::size_t k) { return Slot(wave1, k); });

@@ -17,6 +17,7 @@
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/IIndicator.h"
 #include "indicators/catalogue/PriceSeries.h"
+#include "indicators/service/RecycledVectors.h"
 
 namespace tavlin {
 
@@ -95,7 +96,11 @@ private:
 // The five price series, from the columns of the candles.
 void AddPriceSeries(SeriesDictionary& dictionary, const CandleColumns& columns) {
     const std::size_t count = columns.Size();
-    const auto series = [count](const double* column) { return SeriesValues(column, column + count); };
+    const auto series = [count](const double* column) {
+        SeriesValues values = detail::RecycledVectors<std::optional<double>>::Take(count);
+        values.assign(column, column + count);
+        return values;
+    };
     dictionary[PriceSeries::KeyFor(PriceSeries::Close())] = series(columns.CloseColumn());
     dictionary[PriceSeries::KeyFor(PriceSeries::Open())] = series(columns.OpenColumn());
     dictionary[PriceSeries::KeyFor(PriceSeries::High())] = series(columns.HighColumn());
@@ -104,14 +109,15 @@ void AddPriceSeries(SeriesDictionary& dictionary, const CandleColumns& columns) 
 }
 
 std::shared_ptr<const std::vector<DateTime>> OpenTimes(const DateTime* times, std::size_t count) {
-    return std::make_shared<const std::vector<DateTime>>(times, times + count);
+    std::vector<DateTime> list = detail::RecycledVectors<DateTime>::Take(count);
+    list.assign(times, times + count);
+    return detail::RecycledVectors<DateTime>::Share(std::move(list));
 }
 
 std::shared_ptr<const std::vector<DateTime>> OpenTimes(const std::vector<CandleDto>& candles) {
-    auto times = std::make_shared<std::vector<DateTime>>();
-    times->reserve(candles.size());
-    for (const CandleDto& candle : candles) times->push_back(candle.OpenTime());
-    return times;
+    std::vector<DateTime> times = detail::RecycledVectors<DateTime>::Take(candles.size());
+    for (const CandleDto& candle : candles) times.push_back(candle.OpenTime());
+    return detail::RecycledVectors<DateTime>::Share(std::move(times));
 }
 
 // Buy-and-hold of the whole capital from the candle of the first entry on; empty without any entry.
@@ -138,6 +144,7 @@ std::vector<EquityPoint> BuildBenchmark(const CandleColumns& columns, const Stra
     const double budget = capital - capital * strategy.TakerFeeRate;
     if (!(budget > 0) || !(buyPrice > 0)) return curve;
     const double quantity = budget / buyPrice;
+    curve = detail::RecycledVectors<EquityPoint>::Take(count);
     curve.resize(count);
     for (std::size_t i = 0; i < count; ++i) curve[i] = {times[i], i < first ? capital : quantity * close[i]};
     return curve;
@@ -213,7 +220,10 @@ bool AddPointsOf(SeriesDictionary& dictionary, const std::string& label, const I
     constexpr std::size_t width = TPoint::KeySuffixes.size();
     static_assert(std::tuple_size_v<decltype(PointReaders<TPoint>::List)> == width);
     std::array<SeriesValues, width> columns;
-    for (SeriesValues& column : columns) column.resize(points->size());
+    for (SeriesValues& column : columns) {
+        column = detail::RecycledVectors<std::optional<double>>::Take(points->size());
+        column.resize(points->size());
+    }
     FillColumns(*points, columns, std::make_index_sequence<width>());
     for (std::size_t k = 0; k < width; ++k) {
         dictionary[label + std::string(TPoint::KeySuffixes[k])] = std::move(columns[k]);
@@ -332,6 +342,17 @@ void Backtest::ComputeSeries(SeriesDictionary& dictionary, const IIndicator& ind
     AddIndicatorSeries(dictionary, label, cached->second);
 }
 
+// One bar's open time and prices, read from the run's columns: the candle itself (136 bytes) is reached
+// only for its timeframe (funding) and its finer candles.
+struct Backtest::Bar {
+    const CandleDto& Candle;
+    DateTime OpenTime;
+    double Open;
+    double High;
+    double Low;
+    double Close;
+};
+
 template <class TVisit>
 bool Backtest::WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const {
     if (intrabar_ == nullptr || intrabar_->Empty()) return false;
@@ -341,8 +362,14 @@ bool Backtest::WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const {
 
 ExitHit Backtest::FindExit(const CandleDto& candle, bool entryInside, double rawFillPrice,
                            const ExitLevels& levels) const {
+    return FindExitIn({candle, candle.OpenTime(), candle.Open(), candle.High(), candle.Low(), candle.Close()},
+                      entryInside, rawFillPrice, levels);
+}
+
+ExitHit Backtest::FindExitIn(const Bar& bar, bool entryInside, double rawFillPrice, const ExitLevels& levels) const {
+    const CandleDto& candle = bar.Candle;  // only for its finer candles
     if (!entryInside) {
-        const ExitHit hit = levels.ResolveBar(candle.Open(), candle.High(), candle.Low());
+        const ExitHit hit = levels.ResolveBar(bar.Open, bar.High, bar.Low);
         if (!hit.Found || !hit.StopAssumed) return hit;
         // Both levels lie in the candle: the first finer candle that reaches one tells which came first.
         ExitHit settled;
@@ -356,7 +383,7 @@ ExitHit Backtest::FindExit(const CandleDto& candle, bool entryInside, double raw
 
     // The entry filled inside the candle at F: find the finer candle that reached F, then go on from there.
     const double fill = rawFillPrice;
-    const bool openedAbove = candle.Open() > fill;
+    const bool openedAbove = bar.Open > fill;
     bool entryReached = false;
     std::int64_t coveredUntil = std::numeric_limits<std::int64_t>::min();
     ExitHit settled;
@@ -377,10 +404,10 @@ ExitHit Backtest::FindExit(const CandleDto& candle, bool entryInside, double raw
         // Finer candles that stop short of the bar's end leave its last part unknown: judge that part
         // by the chart candle rather than report that nothing happened.
         BarLength length;
-        const std::int64_t barEnd = candle.OpenTime().Ticks() + length.WindowSpan(candle).Ticks();
+        const std::int64_t barEnd = bar.OpenTime.Ticks() + length.WindowSpan(candle).Ticks();
         if (coveredUntil >= barEnd) return ExitHit::None();
     }
-    return levels.ResolveAfterEntry(candle.Close(), candle.High(), candle.Low());
+    return levels.ResolveAfterEntry(bar.Close, bar.High, bar.Low);
 }
 
 // Every series the conditions read, computed once for the run.
@@ -388,17 +415,6 @@ struct Backtest::PreparedSeries {
     SeriesDictionary Chart;
     TimeframeSeriesDictionary Timeframes;
     TimeframeIndexDictionary Indexes;
-};
-
-// One bar's open time and prices, read from the run's columns: the candle itself (136 bytes) is reached
-// only for its timeframe (funding) and by the search for a stop or target inside the bar.
-struct Backtest::Bar {
-    const CandleDto& Candle;
-    DateTime OpenTime;
-    double Open;
-    double High;
-    double Low;
-    double Close;
 };
 
 // What changes from bar to bar: the account, the order and position, and what the run has recorded.
@@ -516,7 +532,7 @@ void Backtest::ExitAtOpen(const Strategy& strategy, RunState& state, const Bar& 
 void Backtest::ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const Bar& bar) const {
     if (!state.Open || !(strategy.StopLossPct.has_value() || strategy.TakeProfitPct.has_value())) return;
     const ExitLevels levels = ExitLevels::For(state.Open->EntryPrice, state.Open->Direction, strategy);
-    const ExitHit hit = FindExit(bar.Candle, state.EntryInside, state.RawFill, levels);
+    const ExitHit hit = FindExitIn(bar, state.EntryInside, state.RawFill, levels);
     if (!hit.Found) return;
     const double slippage = strategy.SlippageRate;
     const double exitPrice =
@@ -584,13 +600,15 @@ BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepare
     BacktestResult::SeriesMap series;
     const auto times = OpenTimes(chartColumns.Times(), chartColumns.Size());
     for (auto& [key, values] : prepared.Chart) {
-        series.emplace(key, SeriesPointList(times, std::make_shared<const SeriesValues>(std::move(values))));
+        series.emplace(
+            key, SeriesPointList(times, detail::RecycledVectors<std::optional<double>>::Share(std::move(values))));
     }
     for (auto& [timeframe, dictionary] : prepared.Timeframes) {
         const auto ownTimes = OpenTimes(timeframeCandles_->at(timeframe));
         for (auto& [key, values] : dictionary) {
-            series.emplace(key + "@" + timeframe.Value(),
-                           SeriesPointList(ownTimes, std::make_shared<const SeriesValues>(std::move(values))));
+            series.emplace(
+                key + "@" + timeframe.Value(),
+                SeriesPointList(ownTimes, detail::RecycledVectors<std::optional<double>>::Share(std::move(values))));
         }
     }
     return series;
@@ -614,7 +632,7 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     context.Resolved = &resolved;
 
     RunState state(capital);
-    state.Equity.reserve(candles.size());
+    state.Equity = detail::RecycledVectors<EquityPoint>::Take(candles.size());
     const DateTime* const times = chartColumns.Times();
     const double* const open = chartColumns.OpenColumn();
     const double* const high = chartColumns.HighColumn();

@@ -98,6 +98,8 @@ private:
     // Every chart series under its key, every series of another timeframe under key@code.
     BacktestResult::SeriesMap BuildIndicatorSeries(PreparedSeries& prepared, const CandleColumns& chartColumns) const;
 
+    // FindExit over the bar's prices from the run's columns.
+    ExitHit FindExitIn(const Bar& bar, bool entryInside, double rawFillPrice, const ExitLevels& levels) const;
     // The finer candles of the chart candle's own period; false without finer candles.
     template <class TVisit>
     bool WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const;
