@@ -59,6 +59,10 @@ public:
     static T Read(std::string_view text) {
         if constexpr (ApiJsonRegistered<T>) {
             std::optional<T> result;
+            if constexpr (ApiJsonDirectReadable<T>) {
+                result = ApiJsonDirectRead<T>::TryRead(text);
+                if (result) return std::move(*result);
+            }
             ApiJsonReader::ReadDocument(text, [&](const json::Json& root) {
                 result.emplace(ApiJsonContract<T>::Read(root, ApiJsonPath::Root()));
             });

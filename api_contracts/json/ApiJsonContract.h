@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,19 @@ struct ApiJsonContract;
 template <class T>
 concept ApiJsonRegistered = requires {
     { ApiJsonContract<T>::Name } -> std::convertible_to<std::string_view>;
+};
+
+// A type read often and in bulk (a chart's candles) can also be read straight from the text, which
+// skips building the whole document. Specialise this next to the type's contract with
+//   static std::optional<T> TryRead(std::string_view text);
+// which gives nothing whenever it cannot be sure to read exactly what the contract's Read would; the
+// text is then read through the document as usual, which also gives every error.
+template <class T>
+struct ApiJsonDirectRead {};
+
+template <class T>
+concept ApiJsonDirectReadable = requires(std::string_view text) {
+    { ApiJsonDirectRead<T>::TryRead(text) } -> std::same_as<std::optional<T>>;
 };
 
 }  // namespace tavlin

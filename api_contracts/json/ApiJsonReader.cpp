@@ -38,6 +38,15 @@ bool IsJsonNumber(std::string_view text, bool integerOnly) {
 }
 
 template <class Int>
+std::optional<Int> IntegerFromText(std::string_view text) {
+    if (!IsJsonNumber(text, true)) return std::nullopt;
+    Int value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+template <class Int>
 std::optional<Int> IntegerFrom(const json::Json& node, ApiNumberForm form) {
     if (node.is_number_unsigned()) {
         const auto value = node.get<std::uint64_t>();
@@ -51,14 +60,8 @@ std::optional<Int> IntegerFrom(const json::Json& node, ApiNumberForm form) {
         }
         return std::nullopt;
     }
-    if (node.is_string() && form == ApiNumberForm::Standard) {
-        const auto& text = node.get_ref<const std::string&>();
-        if (!IsJsonNumber(text, true)) return std::nullopt;
-        Int value{};
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-        return value;
-    }
+    if (node.is_string() && form == ApiNumberForm::Standard)
+        return IntegerFromText<Int>(node.get_ref<const std::string&>());
     return std::nullopt;
 }
 
@@ -103,16 +106,24 @@ std::int64_t ApiJsonReader::ReadInt64(const json::Json& node, const ApiJsonPath&
 double ApiJsonReader::ReadDouble(const json::Json& node, const ApiJsonPath& path, ApiNumberForm form) {
     if (node.is_number()) return json::NumberAsDouble(node);
     if (node.is_string()) {
-        const auto& text = node.get_ref<const std::string&>();
-        if (const auto special = NonFinite(text)) return *special;
-        if (form == ApiNumberForm::Standard && IsJsonNumber(text, false)) {
-            double value = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            // A value too large for a double is refused rather than read as an infinity.
-            if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(value)) return value;
-        }
+        if (const auto value = DoubleFromText(node.get_ref<const std::string&>(), form)) return *value;
     }
     Fail(path, "a number");
+}
+
+std::optional<std::int64_t> ApiJsonReader::Int64FromText(std::string_view text) {
+    return IntegerFromText<std::int64_t>(text);
+}
+
+std::optional<double> ApiJsonReader::DoubleFromText(std::string_view text, ApiNumberForm form) {
+    if (const auto special = NonFinite(text)) return *special;
+    if (form == ApiNumberForm::Standard && IsJsonNumber(text, false)) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        // A value too large for a double is refused rather than read as an infinity.
+        if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(value)) return value;
+    }
+    return std::nullopt;
 }
 
 bool ApiJsonReader::ReadBool(const json::Json& node, const ApiJsonPath& path) {

@@ -32,6 +32,10 @@ public:
     static std::int64_t ReadInt64(const json::Json& node, const ApiJsonPath& path, ApiNumberForm form);
     // A number, "NaN", "Infinity" or "-Infinity", or under the standard form a string holding a finite number.
     static double ReadDouble(const json::Json& node, const ApiJsonPath& path, ApiNumberForm form);
+    // The number a string member stands for under ReadDouble's rules; nothing when it stands for none.
+    static std::optional<double> DoubleFromText(std::string_view text, ApiNumberForm form);
+    // The integer a string member stands for under the standard form; nothing when it stands for none.
+    static std::optional<std::int64_t> Int64FromText(std::string_view text);
     static bool ReadBool(const json::Json& node, const ApiJsonPath& path);
     // ISO 8601; an offset or Z fixes the instant, text without one is the UTC wall clock. Kind Utc.
     static DateTime ReadDateTime(const json::Json& node, const ApiJsonPath& path);

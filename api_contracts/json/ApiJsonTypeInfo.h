@@ -32,6 +32,12 @@ public:
         };
         info.readInto_ = [](std::string_view text, void* target) {
             T& result = *static_cast<T*>(target);
+            if constexpr (ApiJsonDirectReadable<T>) {
+                if (auto value = ApiJsonDirectRead<T>::TryRead(text)) {
+                    result = std::move(*value);
+                    return;
+                }
+            }
             ApiJsonReader::ReadDocument(
                 text, [&](const json::Json& root) { result = ApiJsonContract<T>::Read(root, ApiJsonPath::Root()); });
         };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,16 @@ private:
 
 TAVLIN_API_JSON_CONTRACT(CandleDto, "CandleDto");
 TAVLIN_API_JSON_CONTRACT(std::vector<CandleDto>, "List<CandleDto>");
+
+// Every chart load reads a candle list, so plain candle text is read without a document.
+template <>
+struct ApiJsonDirectRead<CandleDto> {
+    static std::optional<CandleDto> TryRead(std::string_view text);
+};
+template <>
+struct ApiJsonDirectRead<std::vector<CandleDto>> {
+    static std::optional<std::vector<CandleDto>> TryRead(std::string_view text);
+};
 
 }  // namespace tavlin
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,12 @@ private:
 
 TAVLIN_API_JSON_CONTRACT(StoredCandlesPageDto, "StoredCandlesPageDto");
 TAVLIN_API_JSON_CONTRACT(ReadOnlyList<std::vector<double>>, "ReadOnlyList<Double[]>");
+
+// A coin's history arrives in many such pages: plain page text is read without a document.
+template <>
+struct ApiJsonDirectRead<StoredCandlesPageDto> {
+    static std::optional<StoredCandlesPageDto> TryRead(std::string_view text);
+};
 
 }  // namespace tavlin
 

@@ -7,6 +7,7 @@
 
 #include "api_contracts/json/ApiJsonContext.h"
 #include "api_contracts/market/CandleDto.h"
+#include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "core/json/Json.h"
 
 namespace tavlin {
@@ -54,6 +55,23 @@ void ReadCandles(benchmark::State& state) {
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 BENCHMARK(ReadCandles)->Unit(benchmark::kMillisecond);
+
+// A page of stored candles as the server sends it: 5,000 rows of seven numbers.
+void ReadStoredCandlesPage(benchmark::State& state) {
+    auto rows = std::make_shared<std::vector<std::vector<double>>>();
+    for (const CandleDto& candle : Candles()) {
+        rows->push_back({static_cast<double>(candle.OpenTime().Ticks() / TimeSpan::TicksPerMillisecond), 60,
+                         candle.Open(), candle.High(), candle.Low(), candle.Close(), candle.Volume()});
+    }
+    const std::string text = ApiJsonContext::Write(StoredCandlesPageDto(7, std::move(rows), 1714528800000));
+    for (auto _ : state) {
+        const auto page = ApiJsonContext::Read<StoredCandlesPageDto>(text);
+        benchmark::DoNotOptimize(page.Rows().get());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+BENCHMARK(ReadStoredCandlesPage)->Unit(benchmark::kMillisecond);
 
 // The parse alone, depth limit included, without mapping the document to records.
 void ParseCandles(benchmark::State& state) {

@@ -44,4 +44,8 @@ std::span<const SeriesComponent> Adx::ComponentRecords() const {
 
 IndicatorPointList Adx::ComputeCore(const CandleList& candles) const { return IndicatorService::Adx(candles, Period); }
 
+std::optional<std::vector<IndicatorSeries>> Adx::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<AdxPoint>(IndicatorService::AdxSeries(candles, Period));
+}
+
 }  // namespace tavlin

@@ -13,4 +13,8 @@ std::string_view Atr::PeriodDescription() const { return "Number of candles to a
 
 IndicatorPointList Atr::ComputeCore(const CandleList& candles) const { return IndicatorService::Atr(candles, Period); }
 
+std::optional<std::vector<IndicatorSeries>> Atr::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::AtrSeries(candles, Period));
+}
+
 }  // namespace tavlin

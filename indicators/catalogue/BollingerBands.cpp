@@ -49,4 +49,8 @@ IndicatorPointList BollingerBands::ComputeCore(const CandleList& candles) const 
     return IndicatorService::BollingerBands(candles, Period, StdDev);
 }
 
+std::optional<std::vector<IndicatorSeries>> BollingerBands::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<BollingerBandPoint>(IndicatorService::BollingerBandsSeries(candles, Period, StdDev));
+}
+
 }  // namespace tavlin

@@ -13,4 +13,8 @@ std::string_view Cmf::PeriodDescription() const { return "Number of candles to m
 
 IndicatorPointList Cmf::ComputeCore(const CandleList& candles) const { return IndicatorService::Cmf(candles, Period); }
 
+std::optional<std::vector<IndicatorSeries>> Cmf::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::CmfSeries(candles, Period));
+}
+
 }  // namespace tavlin

@@ -20,6 +20,7 @@ public:
 
 protected:
     IndicatorPointList ComputeCore(const CandleList& candles) const override;
+    std::optional<std::vector<IndicatorSeries>> ComputeSeriesCore(const CandleList& candles) const override;
 };
 
 }  // namespace tavlin

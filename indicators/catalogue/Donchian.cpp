@@ -46,4 +46,8 @@ IndicatorPointList Donchian::ComputeCore(const CandleList& candles) const {
     return IndicatorService::Donchian(candles, Period);
 }
 
+std::optional<std::vector<IndicatorSeries>> Donchian::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<DonchianPoint>(IndicatorService::DonchianSeries(candles, Period));
+}
+
 }  // namespace tavlin

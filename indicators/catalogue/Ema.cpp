@@ -12,4 +12,8 @@ std::string_view Ema::PeriodDescription() const { return "Number of candles for 
 
 IndicatorPointList Ema::ComputeCore(const CandleList& candles) const { return IndicatorService::Ema(candles, Period); }
 
+std::optional<std::vector<IndicatorSeries>> Ema::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::EmaSeries(candles, Period));
+}
+
 }  // namespace tavlin

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ struct IndicatorParameterInfo {
     bool Floating = false;  // a 64-bit float; otherwise a 32-bit integer
 };
 
+// One output component as a series: its key suffix and a slot per candle.
+struct IndicatorSeries {
+    std::string_view KeySuffix;
+    std::vector<std::optional<double>> Values;
+};
+
 // An indicator a chart or a condition can use: its kind, parameters, label, output components and
 // JSON object. Indicator objects are owned through shared pointers and shared by the series
 // references built on them; they hold only their parameters, which their owner sets before use.
@@ -49,6 +56,12 @@ public:
     // One point per candle. Fails as the indicator service does (OverflowError for a non-finite or
     // out-of-range price, ArgumentOutOfRangeError for a period below 1).
     IndicatorPointList Compute(CandleList candles) const { return ComputeCore(candles); }
+    // The same values as one series per component, in component order, for code that reads each component
+    // apart (a backtest's conditions): what splitting Compute's points gives, without building them.
+    // Nothing when the class has no such path or the list is empty; the caller then splits the points.
+    std::optional<std::vector<IndicatorSeries>> ComputeSeries(CandleList candles) const {
+        return ComputeSeriesCore(candles);
+    }
 
     // {"type": saved name, then each parameter member in table order}: integers as integers, floating
     // parameters in shortest round-trip form (2.0 as 2).
@@ -80,6 +93,22 @@ protected:
     IIndicator& operator=(const IIndicator&) = default;
 
     virtual IndicatorPointList ComputeCore(const CandleList& candles) const = 0;
+    virtual std::optional<std::vector<IndicatorSeries>> ComputeSeriesCore(const CandleList&) const {
+        return std::nullopt;
+    }
+
+    // The service's series of one call under the key suffixes of its point record; nothing for an empty list.
+    template <class TPoint>
+    static std::optional<std::vector<IndicatorSeries>> NamedSeries(
+        std::vector<std::vector<std::optional<double>>> columns) {
+        if (columns.empty() || columns.front().empty()) return std::nullopt;
+        std::vector<IndicatorSeries> series;
+        series.reserve(columns.size());
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            series.push_back({TPoint::KeySuffixes[k], std::move(columns[k])});
+        }
+        return series;
+    }
 };
 
 }  // namespace tavlin

@@ -52,4 +52,8 @@ IndicatorPointList Macd::ComputeCore(const CandleList& candles) const {
     return IndicatorService::Macd(candles, Period, SlowPeriod, SignalPeriod);
 }
 
+std::optional<std::vector<IndicatorSeries>> Macd::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<MacdPoint>(IndicatorService::MacdSeries(candles, Period, SlowPeriod, SignalPeriod));
+}
+
 }  // namespace tavlin

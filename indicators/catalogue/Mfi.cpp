@@ -13,4 +13,8 @@ std::string_view Mfi::PeriodDescription() const { return "Lookback window for mo
 
 IndicatorPointList Mfi::ComputeCore(const CandleList& candles) const { return IndicatorService::Mfi(candles, Period); }
 
+std::optional<std::vector<IndicatorSeries>> Mfi::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::MfiSeries(candles, Period));
+}
+
 }  // namespace tavlin

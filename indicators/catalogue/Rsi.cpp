@@ -13,4 +13,8 @@ std::string_view Rsi::PeriodDescription() const { return "Lookback window for ga
 
 IndicatorPointList Rsi::ComputeCore(const CandleList& candles) const { return IndicatorService::Rsi(candles, Period); }
 
+std::optional<std::vector<IndicatorSeries>> Rsi::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::RsiSeries(candles, Period));
+}
+
 }  // namespace tavlin

@@ -12,4 +12,8 @@ std::string_view Sma::PeriodDescription() const { return "Number of candles to a
 
 IndicatorPointList Sma::ComputeCore(const CandleList& candles) const { return IndicatorService::Sma(candles, Period); }
 
+std::optional<std::vector<IndicatorSeries>> Sma::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::SmaSeries(candles, Period));
+}
+
 }  // namespace tavlin

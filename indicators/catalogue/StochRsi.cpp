@@ -51,4 +51,8 @@ IndicatorPointList StochRsi::ComputeCore(const CandleList& candles) const {
     return IndicatorService::StochRsi(candles, RsiPeriod, StochPeriod, SignalPeriod);
 }
 
+std::optional<std::vector<IndicatorSeries>> StochRsi::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<StochRsiPoint>(IndicatorService::StochRsiSeries(candles, RsiPeriod, StochPeriod, SignalPeriod));
+}
+
 }  // namespace tavlin

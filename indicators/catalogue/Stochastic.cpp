@@ -48,4 +48,8 @@ IndicatorPointList Stochastic::ComputeCore(const CandleList& candles) const {
     return IndicatorService::Stochastic(candles, Period, SignalPeriod);
 }
 
+std::optional<std::vector<IndicatorSeries>> Stochastic::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<StochasticPoint>(IndicatorService::StochasticSeries(candles, Period, SignalPeriod));
+}
+
 }  // namespace tavlin

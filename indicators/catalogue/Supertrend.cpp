@@ -44,4 +44,8 @@ IndicatorPointList Supertrend::ComputeCore(const CandleList& candles) const {
     return IndicatorService::Supertrend(candles, Period, Multiplier);
 }
 
+std::optional<std::vector<IndicatorSeries>> Supertrend::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::SupertrendSeries(candles, Period, Multiplier));
+}
+
 }  // namespace tavlin

@@ -60,4 +60,8 @@ IndicatorPointList TavlinTide::ComputeCore(const CandleList& candles) const {
     return IndicatorService::TavlinTide(candles, Channel, Average, MaLength);
 }
 
+std::optional<std::vector<IndicatorSeries>> TavlinTide::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<TavlinTidePoint>(IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength));
+}
+
 }  // namespace tavlin

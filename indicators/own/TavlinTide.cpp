@@ -5,6 +5,7 @@
 #include "indicators/own/TideSignals.h"
 #include "indicators/service/IndicatorService.h"
 #include "indicators/service/ParameterChecks.h"
+#include "indicators/service/RecycledVectors.h"
 
 namespace tavlin {
 
@@ -20,16 +21,15 @@ constexpr std::size_t kStochSmoothing = 3;
 
 std::size_t Length(int value) { return static_cast<std::size_t>(value); }
 
-}  // namespace
-
-std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
-                                                                 int maLength) {
+// The Tide's series, handed to finish(n, times, slot, the eleven series in component order) as columns:
+// a present/value pair where a series can be empty, a plain column for the five marks.
+template <class TResult, class TFinish>
+TResult ComputeTide(const CandleColumns& candles, int channel, int average, int maLength, TFinish&& finish) {
     detail::RequireLength(channel, "Channel length", "TavlinTide");
     detail::RequireLength(average, "Average length", "TavlinTide");
     detail::RequireLength(maLength, "MA length", "TavlinTide");
     const std::size_t n = candles.Size();
-    std::vector<TavlinTidePoint> points;
-    if (n == 0) return points;
+    if (n == 0) return TResult{};
     const double* open = candles.OpenColumn();
     const double* high = candles.HighColumn();
     const double* low = candles.LowColumn();
@@ -133,19 +133,66 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     TideSignals::Mark(wave1Columns.View(), wave2Columns.View(), high, low, rsiColumns.View(), n, buy, sell, goldBuy,
                       bullDiv, bearDiv);
 
-    const auto slot = [](const SeriesOut& series, std::size_t k) {
-        return series.present[k] != 0 ? std::optional<double>(series.values[k]) : std::nullopt;
-    };
-    const SeriesOut flow = moneyFlow;
-    const DateTime* times = candles.Times();
-    points.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::optional<double> shiftedFlow =
-            flow.present[k] != 0 ? std::optional<double>(flow.values[k] - kMoneyFlowOffset) : std::nullopt;
-        points.emplace_back(times[k], slot(wave1, k), slot(wave2, k), shiftedFlow, slot(rsi, k), slot(stochK, k),
-                            slot(stochD, k), buy[k], sell[k], goldBuy[k], bullDiv[k], bearDiv[k]);
-    }
-    return points;
+    return finish(n, candles.Times(), wave1, wave2, moneyFlow, rsi, stochK, stochD, buy, sell, goldBuy, bullDiv,
+                  bearDiv);
+}
+
+std::optional<double> Slot(const detail::SeriesOut& series, std::size_t k) {
+    return series.present[k] != 0 ? std::optional<double>(series.values[k]) : std::nullopt;
+}
+
+// The money flow is drawn around its offset.
+std::optional<double> ShiftedFlow(const detail::SeriesOut& flow, std::size_t k) {
+    return flow.present[k] != 0 ? std::optional<double>(flow.values[k] - kMoneyFlowOffset) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
+                                                                 int maLength) {
+    using detail::SeriesOut;
+    return ComputeTide<std::vector<TavlinTidePoint>>(
+        candles, channel, average, maLength,
+        [](std::size_t n, const DateTime* times, const SeriesOut& wave1, const SeriesOut& wave2, const SeriesOut& flow,
+           const SeriesOut& rsi, const SeriesOut& stochK, const SeriesOut& stochD, const double* buy,
+           const double* sell, const double* goldBuy, const double* bullDiv, const double* bearDiv) {
+            std::vector<TavlinTidePoint> points;
+            points.reserve(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                points.emplace_back(times[k], Slot(wave1, k), Slot(wave2, k), ShiftedFlow(flow, k), Slot(rsi, k),
+                                    Slot(stochK, k), Slot(stochD, k), buy[k], sell[k], goldBuy[k], bullDiv[k],
+                                    bearDiv[k]);
+            }
+            return points;
+        });
+}
+
+std::vector<IndicatorService::Series> IndicatorService::ComputeTavlinTideSeries(const CandleColumns& candles,
+                                                                                int channel, int average,
+                                                                                int maLength) {
+    using detail::SeriesOut;
+    return ComputeTide<std::vector<Series>>(
+        candles, channel, average, maLength,
+        [](std::size_t n, const DateTime*, const SeriesOut& wave1, const SeriesOut& wave2, const SeriesOut& flow,
+           const SeriesOut& rsi, const SeriesOut& stochK, const SeriesOut& stochD, const double* buy,
+           const double* sell, const double* goldBuy, const double* bullDiv, const double* bearDiv) {
+            std::vector<Series> series(TavlinTidePoint::KeySuffixes.size());
+            const auto fill = [n](Series& column, auto&& value) {
+                column = detail::RecycledVectors<std::optional<double>>::Take(n);
+                for (std::size_t k = 0; k < n; ++k) column.push_back(value(k));
+            };
+            fill(series[0], [&](std::size_t k) { return Slot(wave1, k); });
+            fill(series[1], [&](std::size_t k) { return Slot(wave2, k); });
+            fill(series[2], [&](std::size_t k) { return ShiftedFlow(flow, k); });
+            fill(series[3], [&](std::size_t k) { return Slot(rsi, k); });
+            fill(series[4], [&](std::size_t k) { return Slot(stochK, k); });
+            fill(series[5], [&](std::size_t k) { return Slot(stochD, k); });
+            const double* const marks[] = {buy, sell, goldBuy, bullDiv, bearDiv};
+            for (std::size_t m = 0; m < 5; ++m) {
+                fill(series[6 + m], [&](std::size_t k) { return std::optional<double>(marks[m][k]); });
+            }
+            return series;
+        });
 }
 
 }  // namespace tavlin

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "indicators/service/WindowSum.h"
@@ -54,6 +56,15 @@ private:
 namespace detail {
 
 inline double Max(double a, double b) { return a > b ? a : b; }
+
+// x where the condition holds, else a zero of x's sign: what x * (condition ? 1.0 : 0.0) gives for a
+// finite x, by masking its bits. The compiler turns that product, or a selection, back into a branch,
+// which guesses a price's direction wrong about half the time.
+inline double KeepIf(bool condition, double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint64_t kept = bits & (0 - static_cast<std::uint64_t>(condition));
+    return std::bit_cast<double>(kept | (bits & 0x8000'0000'0000'0000u));
+}
 
 inline double TrueRange(double high, double low, double previousClose) {
     return Max(high - low, Max(std::fabs(high - previousClose), std::fabs(low - previousClose)));
@@ -190,12 +201,11 @@ void Mfi(const double* high, const double* low, const double* close, const doubl
     // do, and keeps the division by 3 out of the loop.
     const double third = 1.0 / 3.0;
     double previous = high[0] + low[0] + close[0];
-    // Multiplied by the comparison rather than selected, so that no branch guesses the direction.
     const auto flows = [&](std::size_t j, double& rising, double& fallingFlow) {
         const double sum = high[j] + low[j] + close[j];
         const double flow = sum * third * volume[j];
-        rising = flow * static_cast<double>(sum > previous);
-        fallingFlow = flow * static_cast<double>(sum < previous);
+        rising = detail::KeepIf(sum > previous, flow);
+        fallingFlow = detail::KeepIf(sum < previous, flow);
         previous = sum;
     };
     // Counted apart so that a window without any falling bar gives exactly 100, whatever rounding is
@@ -310,9 +320,8 @@ void Adx(const double* high, const double* low, const double* close, std::size_t
         trueRange = detail::TrueRange(high[j], low[j], close[j - 1]);
         const double up = high[j] - high[j - 1];
         const double down = low[j - 1] - low[j];
-        // Multiplied by the conditions rather than selected: the direction is data, no branch guesses it.
-        plus = up * static_cast<double>((up > down) & (up > 0));
-        minus = down * static_cast<double>((down > up) & (down > 0));
+        plus = detail::KeepIf((up > down) & (up > 0), up);
+        minus = detail::KeepIf((down > up) & (down > 0), down);
     };
     double range = 0;
     double plus = 0;

@@ -120,6 +120,78 @@ public:
         return ComputeStochRsi(quotes, rsiPeriod, stochPeriod, signalPeriod).template Points<StochRsiPoint>(quotes);
     }
 
+    // The same calls' values as one series per component, in the point's component order, without
+    // building the points: what splitting the points gives, for code that reads each component apart.
+    template <CandleRange R>
+    static std::vector<Series> SmaSeries(const R& candles, int period) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeSma(quotes, period).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> EmaSeries(const R& candles, int period) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeEma(quotes, period).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> RsiSeries(const R& candles, int period) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeRsi(quotes, period).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> MfiSeries(const R& candles, int period) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles);
+        return ComputeMfi(quotes, period).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> CmfSeries(const R& candles, int period) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::All ^ CandleColumns::Open>(candles);
+        return ComputeCmf(quotes, period).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> AtrSeries(const R& candles, int period) {
+        const CandleColumns quotes =
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
+        return ComputeAtr(quotes, period).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> DonchianSeries(const R& candles, int period) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low>(candles);
+        return ComputeDonchian(quotes, period).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> AdxSeries(const R& candles, int period) {
+        const CandleColumns quotes =
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
+        return ComputeAdx(quotes, period).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> StochasticSeries(const R& candles, int period, int signalPeriod) {
+        const CandleColumns quotes =
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
+        return ComputeStochastic(quotes, period, signalPeriod).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> SupertrendSeries(const R& candles, int period, double multiplier) {
+        const CandleColumns quotes =
+            CandleColumns::Quotes<CandleColumns::High | CandleColumns::Low | CandleColumns::Close>(candles);
+        return ComputeSupertrend(quotes, period, multiplier).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> MacdSeries(const R& candles, int fastPeriod, int slowPeriod, int signalPeriod) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeMacd(quotes, fastPeriod, slowPeriod, signalPeriod).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> BollingerBandsSeries(const R& candles, int period, double standardDeviations) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeBollingerBands(quotes, period, standardDeviations).Series();
+    }
+    template <CandleRange R>
+    static std::vector<Series> StochRsiSeries(const R& candles, int rsiPeriod, int stochPeriod, int signalPeriod) {
+        const CandleColumns quotes = CandleColumns::Quotes<CandleColumns::Close>(candles);
+        return ComputeStochRsi(quotes, rsiPeriod, stochPeriod, signalPeriod).Series();
+    }
+
     // The Tide oscillator: WaveTrend waves, money flow, RSI, stochastic RSI, crossing signals and
     // divergence marks. First values (bar index, ordinary prices): RSI 14, Wave 1 2 channel + average - 3,
     // Wave 2 2 channel + average + maLength - 4, stochastic %K 29 and %D 31, money flow 59; the five
@@ -127,6 +199,12 @@ public:
     template <CandleRange R>
     static std::vector<TavlinTidePoint> TavlinTide(const R& candles, int channel, int average, int maLength) {
         return ComputeTavlinTide(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
+    }
+    // The Tide's eleven series, in the order of TavlinTidePoint::KeySuffixes: the values of TavlinTide's
+    // points, without building them, for code that reads each series apart.
+    template <CandleRange R>
+    static std::vector<Series> TavlinTideSeries(const R& candles, int channel, int average, int maLength) {
+        return ComputeTavlinTideSeries(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
     }
     // Volume over its simple average of the last period bars (the bar included); from bar period - 1,
     // and empty where that average is not above 0.
@@ -172,6 +250,8 @@ private:
                                                 int signalPeriod);
     static std::vector<TavlinTidePoint> ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
                                                           int maLength);
+    static std::vector<Series> ComputeTavlinTideSeries(const CandleColumns& candles, int channel, int average,
+                                                       int maLength);
     static std::vector<IndicatorPoint> ComputeRelativeVolume(const CandleColumns& candles, int period);
     static std::vector<IndicatorPoint> ComputeMoneyFlowWave(const CandleColumns& candles, int period, int multiplier);
 };

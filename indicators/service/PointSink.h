@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "indicators/service/CandleColumns.h"
+#include "indicators/service/RecycledVectors.h"
 #include "indicators/service/Workspace.h"
 
 namespace tavlin::detail {
@@ -31,6 +32,17 @@ public:
     template <class TPoint>
     std::vector<TPoint> Points(const CandleColumns& quotes) const {
         return Build<TPoint>(quotes.Times(), std::make_index_sequence<N>());
+    }
+
+    // One series per column, a slot per row.
+    std::vector<std::vector<std::optional<double>>> Series() const {
+        std::vector<std::vector<std::optional<double>>> series(N);
+        for (std::size_t column = 0; column < N; ++column) {
+            const double* const values = columns_ + column * size_;
+            series[column] = RecycledVectors<std::optional<double>>::Take(size_);
+            for (std::size_t i = 0; i < size_; ++i) series[column].push_back(Slot(values[i]));
+        }
+        return series;
     }
 
 private:

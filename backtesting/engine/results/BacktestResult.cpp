@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "indicators/service/RecycledVectors.h"
+
 namespace tavlin {
 
 namespace {
@@ -45,6 +47,11 @@ double Mean(const std::vector<double>& values) {
 }
 
 }  // namespace
+
+BacktestResult::~BacktestResult() {
+    detail::RecycledVectors<EquityPoint>::Give(std::move(equityCurve_));
+    detail::RecycledVectors<EquityPoint>::Give(std::move(benchmarkCurve_));
+}
 
 BacktestResult::BacktestResult(std::vector<Trade> trades, std::vector<EquityPoint> equityCurve,
                                std::optional<OpenPositionInfo> openPosition, std::vector<EquityPoint> benchmarkCurve,

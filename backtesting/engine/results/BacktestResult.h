@@ -27,6 +27,12 @@ public:
     using SeriesMap = std::map<std::string, SeriesPointList, std::less<>>;
 
     BacktestResult() = default;
+    BacktestResult(const BacktestResult&) = default;
+    BacktestResult(BacktestResult&&) = default;
+    BacktestResult& operator=(const BacktestResult&) = default;
+    BacktestResult& operator=(BacktestResult&&) = default;
+    // The curves' room goes back to be filled by the next run.
+    ~BacktestResult();
     BacktestResult(std::vector<Trade> trades, std::vector<EquityPoint> equityCurve,
                    std::optional<OpenPositionInfo> openPosition, std::vector<EquityPoint> benchmarkCurve,
                    SeriesMap indicatorSeries, double initialCapital, double finalEquity);

@@ -17,6 +17,7 @@
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/IIndicator.h"
 #include "indicators/catalogue/PriceSeries.h"
+#include "indicators/service/RecycledVectors.h"
 
 namespace tavlin {
 
@@ -95,7 +96,11 @@ private:
 // The five price series, from the columns of the candles.
 void AddPriceSeries(SeriesDictionary& dictionary, const CandleColumns& columns) {
     const std::size_t count = columns.Size();
-    const auto series = [count](const double* column) { return SeriesValues(column, column + count); };
+    const auto series = [count](const double* column) {
+        SeriesValues values = detail::RecycledVectors<std::optional<double>>::Take(count);
+        values.assign(column, column + count);
+        return values;
+    };
     dictionary[PriceSeries::KeyFor(PriceSeries::Close())] = series(columns.CloseColumn());
     dictionary[PriceSeries::KeyFor(PriceSeries::Open())] = series(columns.OpenColumn());
     dictionary[PriceSeries::KeyFor(PriceSeries::High())] = series(columns.HighColumn());
@@ -104,18 +109,20 @@ void AddPriceSeries(SeriesDictionary& dictionary, const CandleColumns& columns) 
 }
 
 std::shared_ptr<const std::vector<DateTime>> OpenTimes(const DateTime* times, std::size_t count) {
-    return std::make_shared<const std::vector<DateTime>>(times, times + count);
+    std::vector<DateTime> list = detail::RecycledVectors<DateTime>::Take(count);
+    list.assign(times, times + count);
+    return detail::RecycledVectors<DateTime>::Share(std::move(list));
 }
 
 std::shared_ptr<const std::vector<DateTime>> OpenTimes(const std::vector<CandleDto>& candles) {
-    auto times = std::make_shared<std::vector<DateTime>>();
-    times->reserve(candles.size());
-    for (const CandleDto& candle : candles) times->push_back(candle.OpenTime());
-    return times;
+    std::vector<DateTime> times = detail::RecycledVectors<DateTime>::Take(candles.size());
+    for (const CandleDto& candle : candles) times.push_back(candle.OpenTime());
+    return detail::RecycledVectors<DateTime>::Share(std::move(times));
 }
 
 // Buy-and-hold of the whole capital from the candle of the first entry on; empty without any entry.
-std::vector<EquityPoint> BuildBenchmark(const std::vector<CandleDto>& candles, const Strategy& strategy,
+// Read from the run's columns (open times, opens, closes), not from the candles.
+std::vector<EquityPoint> BuildBenchmark(const CandleColumns& columns, const Strategy& strategy,
                                         const std::vector<Trade>& trades,
                                         const std::optional<OpenPositionInfo>& openPosition) {
     std::vector<EquityPoint> curve;
@@ -126,19 +133,20 @@ std::vector<EquityPoint> BuildBenchmark(const std::vector<CandleDto>& candles, c
         start = openPosition->EntryTime;
     }
     if (!start) return curve;
-    const auto first = std::find_if(candles.begin(), candles.end(),
-                                    [&](const CandleDto& candle) { return candle.OpenTime() == *start; });
-    if (first == candles.end()) return curve;
+    const std::size_t count = columns.Size();
+    const DateTime* const times = columns.Times();
+    const double* const close = columns.CloseColumn();
+    const std::size_t first = static_cast<std::size_t>(std::find(times, times + count, *start) - times);
+    if (first == count) return curve;
 
     const double capital = strategy.InitialCapital;
-    const double buyPrice = first->Open() * (1 + strategy.SlippageRate);
+    const double buyPrice = columns.OpenColumn()[first] * (1 + strategy.SlippageRate);
     const double budget = capital - capital * strategy.TakerFeeRate;
     if (!(budget > 0) || !(buyPrice > 0)) return curve;
     const double quantity = budget / buyPrice;
-    curve.reserve(candles.size());
-    for (auto it = candles.begin(); it != candles.end(); ++it) {
-        curve.push_back({it->OpenTime(), it < first ? capital : quantity * it->Close()});
-    }
+    curve = detail::RecycledVectors<EquityPoint>::Take(count);
+    curve.resize(count);
+    for (std::size_t i = 0; i < count; ++i) curve[i] = {times[i], i < first ? capital : quantity * close[i]};
     return curve;
 }
 
@@ -212,7 +220,10 @@ bool AddPointsOf(SeriesDictionary& dictionary, const std::string& label, const I
     constexpr std::size_t width = TPoint::KeySuffixes.size();
     static_assert(std::tuple_size_v<decltype(PointReaders<TPoint>::List)> == width);
     std::array<SeriesValues, width> columns;
-    for (SeriesValues& column : columns) column.resize(points->size());
+    for (SeriesValues& column : columns) {
+        column = detail::RecycledVectors<std::optional<double>>::Take(points->size());
+        column.resize(points->size());
+    }
     FillColumns(*points, columns, std::make_index_sequence<width>());
     for (std::size_t k = 0; k < width; ++k) {
         dictionary[label + std::string(TPoint::KeySuffixes[k])] = std::move(columns[k]);
@@ -315,6 +326,14 @@ void Backtest::AddIndicatorSeries(SeriesDictionary& dictionary, const std::strin
 void Backtest::ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
                              CandleList candles, const std::string& cacheKey) const {
     if (seriesCache_ == nullptr) {
+        // Without a cache the points would only be split into series: take the series when the class
+        // computes them directly.
+        if (std::optional<std::vector<IndicatorSeries>> series = indicator.ComputeSeries(candles)) {
+            for (IndicatorSeries& component : *series) {
+                dictionary[label + std::string(component.KeySuffix)] = std::move(component.Values);
+            }
+            return;
+        }
         AddIndicatorSeries(dictionary, label, indicator.Compute(candles));
         return;
     }
@@ -322,6 +341,17 @@ void Backtest::ComputeSeries(SeriesDictionary& dictionary, const IIndicator& ind
     if (cached == seriesCache_->end()) cached = seriesCache_->emplace(cacheKey, indicator.Compute(candles)).first;
     AddIndicatorSeries(dictionary, label, cached->second);
 }
+
+// One bar's open time and prices, read from the run's columns: the candle itself (136 bytes) is reached
+// only for its timeframe (funding) and its finer candles.
+struct Backtest::Bar {
+    const CandleDto& Candle;
+    DateTime OpenTime;
+    double Open;
+    double High;
+    double Low;
+    double Close;
+};
 
 template <class TVisit>
 bool Backtest::WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const {
@@ -332,8 +362,14 @@ bool Backtest::WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const {
 
 ExitHit Backtest::FindExit(const CandleDto& candle, bool entryInside, double rawFillPrice,
                            const ExitLevels& levels) const {
+    return FindExitIn({candle, candle.OpenTime(), candle.Open(), candle.High(), candle.Low(), candle.Close()},
+                      entryInside, rawFillPrice, levels);
+}
+
+ExitHit Backtest::FindExitIn(const Bar& bar, bool entryInside, double rawFillPrice, const ExitLevels& levels) const {
+    const CandleDto& candle = bar.Candle;  // only for its finer candles
     if (!entryInside) {
-        const ExitHit hit = levels.ResolveBar(candle.Open(), candle.High(), candle.Low());
+        const ExitHit hit = levels.ResolveBar(bar.Open, bar.High, bar.Low);
         if (!hit.Found || !hit.StopAssumed) return hit;
         // Both levels lie in the candle: the first finer candle that reaches one tells which came first.
         ExitHit settled;
@@ -347,7 +383,7 @@ ExitHit Backtest::FindExit(const CandleDto& candle, bool entryInside, double raw
 
     // The entry filled inside the candle at F: find the finer candle that reached F, then go on from there.
     const double fill = rawFillPrice;
-    const bool openedAbove = candle.Open() > fill;
+    const bool openedAbove = bar.Open > fill;
     bool entryReached = false;
     std::int64_t coveredUntil = std::numeric_limits<std::int64_t>::min();
     ExitHit settled;
@@ -368,10 +404,10 @@ ExitHit Backtest::FindExit(const CandleDto& candle, bool entryInside, double raw
         // Finer candles that stop short of the bar's end leave its last part unknown: judge that part
         // by the chart candle rather than report that nothing happened.
         BarLength length;
-        const std::int64_t barEnd = candle.OpenTime().Ticks() + length.WindowSpan(candle).Ticks();
+        const std::int64_t barEnd = bar.OpenTime.Ticks() + length.WindowSpan(candle).Ticks();
         if (coveredUntil >= barEnd) return ExitHit::None();
     }
-    return levels.ResolveAfterEntry(candle.Close(), candle.High(), candle.Low());
+    return levels.ResolveAfterEntry(bar.Close, bar.High, bar.Low);
 }
 
 // Every series the conditions read, computed once for the run.
@@ -449,12 +485,12 @@ void Backtest::ClosePosition(RunState& state, double exitPrice, double feeRate, 
     state.Open.reset();
 }
 
-void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const Bar& bar) {
     if (!state.Pending || state.Open) return;
     const bool isLong = strategy.Direction == TradeDirection::Long;
-    const double open = candle.Open();
+    const double open = bar.Open;
     PendingEntryOrder& pending = *state.Pending;
-    const std::optional<double> fill = TryFill(pending, isLong, open, candle.High(), candle.Low());
+    const std::optional<double> fill = TryFill(pending, isLong, open, bar.High, bar.Low);
     if (!fill) {
         if (pending.BarsRemaining - 1 <= 0) {
             state.Pending.reset();
@@ -471,8 +507,8 @@ void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const
     const double entryFee = feeRate * allocation;
     if (allocation - entryFee > 0) {
         state.Cash -= isLong ? allocation : entryFee;
-        state.Open = Position{entryPrice,       (allocation - entryFee) / entryPrice, entryFee, 0, strategy.Direction,
-                              candle.OpenTime()};
+        state.Open =
+            Position{entryPrice, (allocation - entryFee) / entryPrice, entryFee, 0, strategy.Direction, bar.OpenTime};
         if (raw != open) {  // NaN included
             state.EntryInside = true;
             state.RawFill = raw;
@@ -481,28 +517,28 @@ void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const
     state.Pending.reset();
 }
 
-void Backtest::ExitAtOpen(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+void Backtest::ExitAtOpen(const Strategy& strategy, RunState& state, const Bar& bar) {
     if (!state.ExitAtNextOpen) return;
     if (state.Open) {
-        const double open = candle.Open();
+        const double open = bar.Open;
         const double slippage = strategy.SlippageRate;
         const double exitPrice =
             strategy.Direction == TradeDirection::Long ? open * (1 - slippage) : open * (1 + slippage);
-        ClosePosition(state, exitPrice, strategy.TakerFeeRate, ExitReason::Condition, candle.OpenTime());
+        ClosePosition(state, exitPrice, strategy.TakerFeeRate, ExitReason::Condition, bar.OpenTime);
     }
     state.ExitAtNextOpen = false;
 }
 
-void Backtest::ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const CandleDto& candle) const {
+void Backtest::ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const Bar& bar) const {
     if (!state.Open || !(strategy.StopLossPct.has_value() || strategy.TakeProfitPct.has_value())) return;
     const ExitLevels levels = ExitLevels::For(state.Open->EntryPrice, state.Open->Direction, strategy);
-    const ExitHit hit = FindExit(candle, state.EntryInside, state.RawFill, levels);
+    const ExitHit hit = FindExitIn(bar, state.EntryInside, state.RawFill, levels);
     if (!hit.Found) return;
     const double slippage = strategy.SlippageRate;
     const double exitPrice =
         strategy.Direction == TradeDirection::Long ? hit.Price * (1 - slippage) : hit.Price * (1 + slippage);
     ClosePosition(state, exitPrice, hit.IsStop ? strategy.TakerFeeRate : strategy.MakerFeeRate,
-                  hit.IsStop ? ExitReason::StopLoss : ExitReason::TakeProfit, candle.OpenTime());
+                  hit.IsStop ? ExitReason::StopLoss : ExitReason::TakeProfit, bar.OpenTime);
     Trade& trade = state.Trades.back();
     trade.StopAssumed = hit.StopAssumed;
     trade.CheckedInside = hit.CheckedInside;
@@ -510,23 +546,23 @@ void Backtest::ExitAtStopOrTarget(const Strategy& strategy, RunState& state, con
 }
 
 void Backtest::ActOnSignal(const Strategy& strategy, RunState& state, BarContext& context, std::size_t index,
-                           const CandleDto& candle) {
+                           const Bar& bar) {
     context.Index = static_cast<int>(index);
     context.InPosition = state.Open.has_value();
     context.EntryPrice = state.Open ? state.Open->EntryPrice : 0.0;
     const int signal = strategy.EvaluateSignal(context.InPosition, context);
     if (signal == StrategySignal::Enter && !state.Pending && !state.Open) {
-        state.Pending = PlaceOrder(strategy, candle.Close());
+        state.Pending = PlaceOrder(strategy, bar.Close);
     } else if (signal == StrategySignal::Exit && state.Open) {
         state.ExitAtNextOpen = true;
     }
 }
 
-void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const Bar& bar) {
     if (!state.Open || !strategy.FundingRatePerInterval.has_value() || strategy.FundingIntervalHours <= 0) return;
     Position& position = *state.Open;
-    const double intervals = state.FundingLength.ApproximateHours(candle) / strategy.FundingIntervalHours;
-    const double funding = *strategy.FundingRatePerInterval * (position.Quantity * candle.Close()) * intervals;
+    const double intervals = state.FundingLength.ApproximateHours(bar.Candle) / strategy.FundingIntervalHours;
+    const double funding = *strategy.FundingRatePerInterval * (position.Quantity * bar.Close) * intervals;
     if (position.Direction == TradeDirection::Long) {
         state.Cash -= funding;
         position.FundingPaid += funding;
@@ -536,15 +572,15 @@ void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const Ca
     }
 }
 
-void Backtest::MarkToMarket(RunState& state, const CandleDto& candle) {
+void Backtest::MarkToMarket(RunState& state, const Bar& bar) {
     double positionValue = 0;
     if (state.Open) {
         const Position& position = *state.Open;
-        const double close = candle.Close();
+        const double close = bar.Close;
         positionValue = position.Direction == TradeDirection::Long ? position.Quantity * close
                                                                    : (position.EntryPrice - close) * position.Quantity;
     }
-    state.Equity.push_back({candle.OpenTime(), state.Cash + positionValue});
+    state.Equity.push_back({bar.OpenTime, state.Cash + positionValue});
 }
 
 std::optional<OpenPositionInfo> Backtest::ReportOpenPosition(const RunState& state) const {
@@ -564,13 +600,15 @@ BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepare
     BacktestResult::SeriesMap series;
     const auto times = OpenTimes(chartColumns.Times(), chartColumns.Size());
     for (auto& [key, values] : prepared.Chart) {
-        series.emplace(key, SeriesPointList(times, std::make_shared<const SeriesValues>(std::move(values))));
+        series.emplace(
+            key, SeriesPointList(times, detail::RecycledVectors<std::optional<double>>::Share(std::move(values))));
     }
     for (auto& [timeframe, dictionary] : prepared.Timeframes) {
         const auto ownTimes = OpenTimes(timeframeCandles_->at(timeframe));
         for (auto& [key, values] : dictionary) {
-            series.emplace(key + "@" + timeframe.Value(),
-                           SeriesPointList(ownTimes, std::make_shared<const SeriesValues>(std::move(values))));
+            series.emplace(
+                key + "@" + timeframe.Value(),
+                SeriesPointList(ownTimes, detail::RecycledVectors<std::optional<double>>::Share(std::move(values))));
         }
     }
     return series;
@@ -594,21 +632,26 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     context.Resolved = &resolved;
 
     RunState state(capital);
-    state.Equity.reserve(candles.size());
+    state.Equity = detail::RecycledVectors<EquityPoint>::Take(candles.size());
+    const DateTime* const times = chartColumns.Times();
+    const double* const open = chartColumns.OpenColumn();
+    const double* const high = chartColumns.HighColumn();
+    const double* const low = chartColumns.LowColumn();
+    const double* const close = chartColumns.CloseColumn();
     for (std::size_t i = 0; i < candles.size(); ++i) {
-        const CandleDto& candle = candles[i];
+        const Bar bar{candles[i], times[i], open[i], high[i], low[i], close[i]};
         state.EntryInside = false;
         state.RawFill = 0;
-        FillPendingOrder(strategy, state, candle);
-        ExitAtOpen(strategy, state, candle);
-        ExitAtStopOrTarget(strategy, state, candle);
-        ActOnSignal(strategy, state, context, i, candle);
-        ChargeFunding(strategy, state, candle);
-        MarkToMarket(state, candle);
+        FillPendingOrder(strategy, state, bar);
+        ExitAtOpen(strategy, state, bar);
+        ExitAtStopOrTarget(strategy, state, bar);
+        ActOnSignal(strategy, state, context, i, bar);
+        ChargeFunding(strategy, state, bar);
+        MarkToMarket(state, bar);
     }
 
     std::optional<OpenPositionInfo> openPosition = ReportOpenPosition(state);
-    std::vector<EquityPoint> benchmark = BuildBenchmark(candles, strategy, state.Trades, openPosition);
+    std::vector<EquityPoint> benchmark = BuildBenchmark(chartColumns, strategy, state.Trades, openPosition);
     BacktestResult::SeriesMap series = BuildIndicatorSeries(prepared, chartColumns);
     const double finalEquity = state.Equity.back().Equity;
     return BacktestResult(std::move(state.Trades), std::move(state.Equity), std::move(openPosition),

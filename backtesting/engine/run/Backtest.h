@@ -71,6 +71,7 @@ public:
 private:
     struct PreparedSeries;
     struct RunState;
+    struct Bar;
 
     // The price series and every series the strategy's conditions read, with the index maps of the other
     // timeframes.
@@ -78,18 +79,18 @@ private:
 
     // The steps of one bar, in their order.
     // 1. The pending entry order fills, waits or expires.
-    static void FillPendingOrder(const Strategy& strategy, RunState& state, const CandleDto& candle);
+    static void FillPendingOrder(const Strategy& strategy, RunState& state, const Bar& bar);
     // 2. The exit decided at the previous close happens at this open.
-    static void ExitAtOpen(const Strategy& strategy, RunState& state, const CandleDto& candle);
+    static void ExitAtOpen(const Strategy& strategy, RunState& state, const Bar& bar);
     // 3. Stop-loss and take-profit inside the bar.
-    void ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const CandleDto& candle) const;
+    void ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const Bar& bar) const;
     // 4. The signal at the close places an order or decides an exit.
     static void ActOnSignal(const Strategy& strategy, RunState& state, BarContext& context, std::size_t index,
-                            const CandleDto& candle);
+                            const Bar& bar);
     // 5. Funding for a position open at the bar's end.
-    static void ChargeFunding(const Strategy& strategy, RunState& state, const CandleDto& candle);
+    static void ChargeFunding(const Strategy& strategy, RunState& state, const Bar& bar);
     // 6. Mark to market.
-    static void MarkToMarket(RunState& state, const CandleDto& candle);
+    static void MarkToMarket(RunState& state, const Bar& bar);
 
     static void ClosePosition(RunState& state, double exitPrice, double feeRate, ExitReason reason, DateTime exitTime);
     // The position still open after the last candle, not closed.
@@ -97,6 +98,8 @@ private:
     // Every chart series under its key, every series of another timeframe under key@code.
     BacktestResult::SeriesMap BuildIndicatorSeries(PreparedSeries& prepared, const CandleColumns& chartColumns) const;
 
+    // FindExit over the bar's prices from the run's columns.
+    ExitHit FindExitIn(const Bar& bar, bool entryInside, double rawFillPrice, const ExitLevels& levels) const;
     // The finer candles of the chart candle's own period; false without finer candles.
     template <class TVisit>
     bool WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -236,6 +237,28 @@ TEST(BacktestTest, RunningTwiceGivesTheSameResult) {
     EXPECT_EQ(first.Trades(), second.Trades());
     EXPECT_EQ(first.EquityCurve(), second.EquityCurve());
     EXPECT_FALSE(first.Trades().empty());
+}
+
+// Long runs fill series and curves in the room a dropped result gave back: a run after such a drop must
+// give what a run beside a kept result gives.
+TEST(BacktestTest, RunsInTheRoomOfADroppedResultGiveTheSameResult) {
+    std::vector<CandleDto> candles;
+    for (int i = 0; i < 20'000; ++i) {
+        const double price = 100 + 10 * std::sin(i * 0.01);
+        candles.push_back(MakeBar(i, price, price + 1, price - 1, price + 0.5, i % 3));
+    }
+    Strategy strategy = CompareStrategy(SmaRef(50), 105, 95);
+    strategy.StopLossPct = 0.01;
+    const Backtest backtest(candles);
+    const BacktestResult kept = backtest.Run(strategy);
+    (void)backtest.Run(strategy);
+    const BacktestResult again = backtest.Run(strategy);
+    EXPECT_FALSE(kept.Trades().empty());
+    EXPECT_EQ(again.Trades(), kept.Trades());
+    EXPECT_EQ(again.EquityCurve(), kept.EquityCurve());
+    EXPECT_EQ(again.BenchmarkCurve(), kept.BenchmarkCurve());
+    ASSERT_EQ(again.IndicatorSeries().size(), kept.IndicatorSeries().size());
+    for (const auto& [key, series] : kept.IndicatorSeries()) EXPECT_EQ(again.IndicatorSeries().at(key), series) << key;
 }
 
 TEST(BacktestTest, CandleWithoutTimeframeFailsOnlyWhereItsLengthIsNeeded) {

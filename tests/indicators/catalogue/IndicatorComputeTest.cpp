@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +128,47 @@ TEST(IndicatorComputeTest, BorrowedColumnsGiveWhatEachCallsOwnCopyGives) {
     const CandleColumns shared = CandleColumns::Shared(bad);
     EXPECT_THROW((void)IndicatorFactory::Create(IndicatorType::Sma)->Compute(CandleList(bad).WithColumns(&shared)),
                  OverflowError);
+}
+
+// A class that computes its series directly gives what splitting its points gives, bit for bit, with the
+// same key suffixes: the backtest takes either. The Tide lets NaN and bars without range through.
+TEST(IndicatorComputeTest, DirectSeriesEqualTheSplitPoints) {
+    std::vector<TestCandle> rough = Candles(120);
+    rough[50].close = std::nan("");
+    rough[70].high = rough[70].low = rough[70].open = rough[70].close;
+    rough[90].volume = 0;
+    for (const std::vector<TestCandle>& candles : {Candles(120), rough}) {
+        for (int number = 0; number < static_cast<int>(IndicatorType::Price); ++number) {
+            const std::shared_ptr<IIndicator> indicator = IndicatorFactory::Create(static_cast<IndicatorType>(number));
+            SCOPED_TRACE(indicator->Label());
+            std::optional<std::vector<IndicatorSeries>> series;
+            IndicatorPointList points;
+            try {
+                points = indicator->Compute(candles);
+            } catch (const OverflowError&) {
+                continue;  // a standard indicator refuses the NaN close
+            }
+            series = indicator->ComputeSeries(candles);
+            if (!series) continue;
+            const std::span<const std::string_view> suffixes = points.KeySuffixes();
+            ASSERT_EQ(series->size(), suffixes.size());
+            for (std::size_t k = 0; k < suffixes.size(); ++k) {
+                const IndicatorSeries& component = (*series)[k];
+                EXPECT_EQ(component.KeySuffix, suffixes[k]);
+                ASSERT_EQ(component.Values.size(), points.size());
+                for (std::size_t i = 0; i < points.size(); ++i) {
+                    const std::optional<double> expected = points[i].Values()[k].Value;
+                    ASSERT_EQ(component.Values[i].has_value(), expected.has_value()) << k << " at " << i;
+                    if (expected) {
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(*component.Values[i]),
+                                  std::bit_cast<std::uint64_t>(*expected))
+                            << k << " at " << i;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(IndicatorFactory::Create(IndicatorType::TavlinTide)->ComputeSeries(std::vector<TestCandle>{}));
 }
 
 }  // namespace
