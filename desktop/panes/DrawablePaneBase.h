@@ -116,9 +116,9 @@ protected:
 
     void SetLayout(int start, double left, double right, double top, double bottom, double slotWidth, double min,
                    double max);
-    double ValueToY(double v) const;
+    double ValueToY(double v) const { return bottom_ - (v - min_) / std::max(1e-9, max_ - min_) * plotHeight_; }
     double YToValue(double y) const;
-    double IndexToX(double i) const;
+    double IndexToX(double i) const { return left_ + (i - start_) * slotWidth_ + slotWidth_ / 2; }
     int XToIndex(double x) const;
     double TimeToX(DateTime t) const;
     DateTime XToTime(double x) const;
@@ -202,8 +202,7 @@ void DrawablePaneBase::StrokeRuns(QPainter& painter, const Frame& frame, std::sp
             if (dense && layer != nullptr) {
                 const QRgb colour = PixelLayer::Premultiplied(pen.color());
                 const auto count = static_cast<int>(points_.size());
-                layer->Polyline(points_.data(), count, colour, QPointF(-0.25, -0.25));
-                layer->Polyline(points_.data(), count, colour, QPointF(0.25, 0.25));
+                layer->PolylinePair(points_.data(), count, colour, 0.25);
             } else if (dense) {
                 // Where slots are narrower than the line is wide, two one-pixel strokes half a pixel apart
                 // give the same look at a fraction of the cost of a wide anti-aliased stroke.

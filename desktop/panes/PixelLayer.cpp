@@ -114,6 +114,11 @@ void PixelLayer::Segment(QPointF a, QPointF b, QRgb colour, bool capStart, bool 
         std::swap(capStart, capEnd);
     }
     if (!(by > ay)) return;
+    Walk(ax, ay, bx, by, steep, capStart, capEnd, colour);
+}
+
+void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd,
+                      QRgb colour) {
     const int along = steep ? height_ : width_;
     const int acrossSize = steep ? width_ : height_;
     const double slope = (bx - ax) / (by - ay);
@@ -181,6 +186,46 @@ void PixelLayer::Segment(QPointF a, QPointF b, QRgb colour, bool capStart, bool 
         Touch(lo, r0, hi, r1);
     } else {
         Touch(r0, lo, r1, hi);
+    }
+}
+
+void PixelLayer::SegmentPair(QPointF a, QPointF b, QRgb colour, bool capStart, bool capEnd, double half) {
+    const QPointF shift(half, half);
+    const auto inBox = [this](QPointF p) { return p.x() >= -1 && p.y() >= -1 && p.x() <= width_ + 1 && p.y() <= height_ + 1; };
+    // Both passes share the walk's setup unless one of them is cut at the picture's edges.
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()) ||
+        !inBox(a - shift) || !inBox(b - shift) || !inBox(a + shift) || !inBox(b + shift)) {
+        Segment(a - shift, b - shift, colour, capStart, capEnd);
+        Segment(a + shift, b + shift, colour, capStart, capEnd);
+        return;
+    }
+    double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    const bool steep = std::abs(bx - ax) < std::abs(by - ay);
+    if (!steep) {
+        std::swap(ax, ay);
+        std::swap(bx, by);
+    }
+    if (ay > by) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        std::swap(capStart, capEnd);
+    }
+    if (!(by > ay)) return;
+    // The shift is the same along both axes, so the swaps leave it as it is.
+    Walk(ax - half, ay - half, bx - half, by - half, steep, capStart, capEnd, colour);
+    Walk(ax + half, ay + half, bx + half, by + half, steep, capStart, capEnd, colour);
+}
+
+void PixelLayer::PolylinePair(const QPointF* points, int count, QRgb colour, double half) {
+    // Passes of an opaque colour may be laid in any order; a translucent one goes pass by pass, as the
+    // painter would draw the two polylines.
+    if (qAlpha(colour) != 255) {
+        Polyline(points, count, colour, QPointF(-half, -half));
+        Polyline(points, count, colour, QPointF(half, half));
+        return;
+    }
+    for (int i = 0; i + 1 < count; ++i) {
+        SegmentPair(Map(points[i]), Map(points[i + 1]), colour, i == 0, i + 2 == count, half);
     }
 }
 

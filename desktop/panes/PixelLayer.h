@@ -42,8 +42,13 @@ public:
     void FillColumn(int x, int top, int bottom, QRgb colour, int clipTop = INT_MIN, int clipBottom = INT_MAX);
     // A one-device-pixel anti-aliased segment between device points, square caps where asked.
     void Segment(QPointF a, QPointF b, QRgb colour, bool capStart, bool capEnd);
+    // The segment twice, moved by (-half, -half) and by (half, half) device pixels: the dense form of a
+    // line a little wider than a pixel.
+    void SegmentPair(QPointF a, QPointF b, QRgb colour, bool capStart, bool capEnd, double half);
     // An open polyline of points in the painter's units moved by `shift` device pixels, caps at its ends.
     void Polyline(const QPointF* points, int count, QRgb colour, QPointF shift);
+    // The polyline moved by (-half, -half) and by (half, half) device pixels, as Polyline twice.
+    void PolylinePair(const QPointF* points, int count, QRgb colour, double half);
 
     // A premultiplied picture laid over the layer with its top left at device pixel (x, y).
     void Stamp(const QImage& sprite, int x, int y);
@@ -54,6 +59,9 @@ public:
     static QRgb Premultiplied(const QColor& colour);
 
 private:
+    // The walk of a segment along its longer axis ("y"; the coordinates swapped when it is not steep),
+    // from ay to by > ay.
+    void Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd, QRgb colour);
     void Touch(int x0, int y0, int x1, int y1) {
         minX_ = std::min(minX_, x0);
         minY_ = std::min(minY_, y0);

@@ -39,6 +39,13 @@ QColor WithAlpha(QColor c, int alpha) {
 
 constexpr int RsiWindow = 14;
 
+// std::lround without the library call, for the pixel positions of the dense areas; positions far outside
+// any picture are held at a billion pixels either way.
+inline int Round(double v) {
+    if (!(std::abs(v) < 1e9)) return v > 0 ? 1'000'000'000 : -1'000'000'000;
+    return v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5);
+}
+
 }  // namespace
 
 const std::vector<TavlinTidePane::LegendItem>& TavlinTidePane::Legend() {
@@ -85,6 +92,7 @@ void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries mone
     bullDiv_ = std::move(bullDiv);
     bearDiv_ = std::move(bearDiv);
     statesValid_ = false;
+    smoothedValid_ = false;
     update();
 }
 
@@ -175,6 +183,10 @@ void TavlinTidePane::ComputeRsiStates(std::span<const std::optional<double>> rsi
 }
 
 void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
+    // A repaint under a moving pointer shows the same slots: nothing to do.
+    if (smoothedValid_ && from == smoothedFrom_ && end == smoothedEnd_ && smoothed_.size() == moneyFlow_.size()) {
+        return;
+    }
     // Only the visible slots are read; the window reaches two slots either side of them.
     if (smoothed_.size() != moneyFlow_.size()) {
         smoothed_.assign(moneyFlow_.size(), std::nullopt);
@@ -184,6 +196,8 @@ void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
     }
     smoothedFrom_ = from;
     smoothedEnd_ = end;
+    smoothedValid_ = true;
+    rangeValid_ = false;
     for (int i = from; i < end && static_cast<std::size_t>(i) < moneyFlow_.size(); ++i) {
         double sum = 0;
         int count = 0;
@@ -237,10 +251,9 @@ void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Valu
                     const double cx = c + step / 2;
                     const double y = previous->y() + (p.y() - previous->y()) * (cx - previous->x()) / dx;
                     // Whole device pixels take the raster engine's fast path for rectangles.
-                    const int top = static_cast<int>(std::lround(std::min(y0, y) * scale));
-                    const int bottom = static_cast<int>(std::lround(std::max(y0, y) * scale));
-                    if (bottom > top)
-                        rects_.emplace_back(static_cast<int>(std::lround(c * scale)), top, 1, bottom - top);
+                    const int top = Round(std::min(y0, y) * scale);
+                    const int bottom = Round(std::max(y0, y) * scale);
+                    if (bottom > top) rects_.emplace_back(Round(c * scale), top, 1, bottom - top);
                 }
             }
             previous = p;
@@ -328,6 +341,13 @@ void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
         if (lines.empty()) return;
         if (direct_) {
             const QRgb premultiplied = PixelLayer::Premultiplied(colour);
+            if (qAlpha(premultiplied) == 255) {
+                // Opaque: the two strokes may go segment by segment.
+                for (const QLineF& l : lines) {
+                    layer_.SegmentPair(layer_.Map(l.p1()), layer_.Map(l.p2()), premultiplied, true, true, 0.5);
+                }
+                return;
+            }
             for (const QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5)}) {
                 for (const QLineF& l : lines) {
                     layer_.Segment(layer_.Map(l.p1()) + shift, layer_.Map(l.p2()) + shift, premultiplied, true, true);
@@ -464,7 +484,12 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     const Frame& f = *frame;
     const Colours& c = Palette();
     SmoothVisibleMoneyFlow(f.From, f.End);
-    const double r = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
+    // The range follows the visible slots, and so is kept with the smoothing.
+    if (!rangeValid_) {
+        rangeHalf_ = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
+        rangeValid_ = true;
+    }
+    const double r = rangeHalf_;
     SetLayout(f.S, f.Left, f.Right, f.Top, f.Bottom, f.SlotWidth(), -r, r);
     const double y0 = f.Top + f.PH / 2;
     // The regimes depend on the whole history but on nothing else: they are worked out again only when the

@@ -73,6 +73,10 @@ private:
     PaneSeries smoothed_, averagedRsi_;
     std::vector<RsiState> states_;
     int smoothedFrom_ = 0, smoothedEnd_ = 0;
+    bool smoothedValid_ = false;
+    // The half range for the smoothed slots, valid until they change.
+    double rangeHalf_ = 100;
+    bool rangeValid_ = false;
     bool statesValid_ = false;
     bool statesRaw_ = false;
     std::vector<QLineF> upLines_, downLines_;
