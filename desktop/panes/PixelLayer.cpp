@@ -117,8 +117,7 @@ void PixelLayer::Segment(QPointF a, QPointF b, QRgb colour, bool capStart, bool 
     Walk(ax, ay, bx, by, steep, capStart, capEnd, colour);
 }
 
-void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd,
-                      QRgb colour) {
+void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd, QRgb colour) {
     const int along = steep ? height_ : width_;
     const int acrossSize = steep ? width_ : height_;
     const double slope = (bx - ax) / (by - ay);
@@ -191,7 +190,9 @@ void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bo
 
 void PixelLayer::SegmentPair(QPointF a, QPointF b, QRgb colour, bool capStart, bool capEnd, double half) {
     const QPointF shift(half, half);
-    const auto inBox = [this](QPointF p) { return p.x() >= -1 && p.y() >= -1 && p.x() <= width_ + 1 && p.y() <= height_ + 1; };
+    const auto inBox = [this](QPointF p) {
+        return p.x() >= -1 && p.y() >= -1 && p.x() <= width_ + 1 && p.y() <= height_ + 1;
+    };
     // Both passes share the walk's setup unless one of them is cut at the picture's edges.
     if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()) ||
         !inBox(a - shift) || !inBox(b - shift) || !inBox(a + shift) || !inBox(b + shift)) {

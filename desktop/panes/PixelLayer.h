@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <vector>
 
+#include <QtGui/qrgb.h>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <QSizeF>
 #include <QTransform>
-#include <QtGui/qrgb.h>
 
 class QPainter;
 

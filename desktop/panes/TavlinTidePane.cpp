@@ -260,7 +260,8 @@ void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Valu
         }
         if (direct_) {
             const QRgb colour = PixelLayer::Premultiplied(painter.brush().color());
-            for (const QRect& r : rects_) layer_.FillColumn(r.x(), r.y(), r.y() + r.height(), colour, clipTop, clipBottom);
+            for (const QRect& r : rects_)
+                layer_.FillColumn(r.x(), r.y(), r.y() + r.height(), colour, clipTop, clipBottom);
             return;
         }
         if (!rects_.empty()) {

@@ -64,8 +64,7 @@ std::vector<int> PresampledSeries::LttbIndices(int target) const {
         const int count = std::max(e - j, 1);
         // The next bucket's centre: the mean of its indices and of its values.
         const double ax = (static_cast<double>(j) + static_cast<double>(e - 1)) / 2;
-        const double ay =
-            base + (prefix_[static_cast<std::size_t>(e)] - prefix_[static_cast<std::size_t>(j)]) / count;
+        const double ay = base + (prefix_[static_cast<std::size_t>(e)] - prefix_[static_cast<std::size_t>(j)]) / count;
         const int first = static_cast<int>(std::floor(i * w)) + 1;
         const double va = value(a);
         int best = first;
