@@ -34,6 +34,8 @@ bool PixelLayer::Begin(const QPainter& painter, QSizeF size) {
     const QTransform t = painter.deviceTransform();
     if (t.type() > QTransform::TxScale || t.m11() <= 0 || std::abs(t.m11() - t.m22()) > 1e-9) return false;
     if (!Whole(t.dx()) || !Whole(t.dy())) return false;
+    // What a paint left without End (it threw) must not show in this one.
+    ClearWritten();
     scale_ = t.m11();
     const double w = std::ceil(size.width() * scale_ - 1e-6);
     const double h = std::ceil(size.height() * scale_ - 1e-6);
@@ -255,6 +257,16 @@ void PixelLayer::Stamp(const QImage& sprite, int x, int y) {
     Touch(x0, y0, x1 - 1, y1 - 1);
 }
 
+void PixelLayer::ClearWritten() {
+    if (minX_ > maxX_ || minY_ > maxY_) return;
+    for (int x = minX_; x <= maxX_; ++x) {
+        std::memset(columns_.data() + static_cast<std::ptrdiff_t>(x) * height_ + minY_, 0,
+                    static_cast<std::size_t>(maxY_ - minY_ + 1) * sizeof(QRgb));
+    }
+    minX_ = minY_ = INT_MAX;
+    maxX_ = maxY_ = INT_MIN;
+}
+
 void PixelLayer::End(QPainter& painter) {
     if (minX_ > maxX_ || minY_ > maxY_) return;
     const QRect dirty(QPoint(minX_, minY_), QPoint(maxX_, maxY_));
@@ -280,12 +292,7 @@ void PixelLayer::End(QPainter& painter) {
         painter.drawImage(dirty.topLeft(), image_, dirty);
     }
     painter.restore();
-    for (int x = dirty.left(); x <= dirty.right(); ++x) {
-        std::memset(columns_.data() + static_cast<std::ptrdiff_t>(x) * height_ + dirty.top(), 0,
-                    static_cast<std::size_t>(dirty.height()) * sizeof(QRgb));
-    }
-    minX_ = minY_ = INT_MAX;
-    maxX_ = maxY_ = INT_MIN;
+    ClearWritten();
 }
 
 }  // namespace tavlin

@@ -62,6 +62,8 @@ private:
     // The walk of a segment along its longer axis ("y"; the coordinates swapped when it is not steep),
     // from ay to by > ay.
     void Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd, QRgb colour);
+    // Back to transparent where something was written.
+    void ClearWritten();
     void Touch(int x0, int y0, int x1, int y1) {
         minX_ = std::min(minX_, x0);
         minY_ = std::min(minY_, y0);
