@@ -93,6 +93,7 @@ void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries mone
     bearDiv_ = std::move(bearDiv);
     statesValid_ = false;
     smoothedValid_ = false;
+    marksValid_ = false;
     update();
 }
 
@@ -401,7 +402,8 @@ void TavlinTidePane::StampMarker(Marker marker, QPointF centre) {
         fy = 0;
         cy += 1;
     }
-    const int half = static_cast<int>(std::ceil(OuterMarkerRadius * scale)) + 2;
+    static constexpr double reach[] = {5.7, 5.7, 3.6, 3.6, 5.5, OuterMarkerRadius};  // radius and half the pen
+    const int half = static_cast<int>(std::ceil(reach[static_cast<int>(marker)] * scale)) + 2;
     QImage& sprite = sprites_[static_cast<std::size_t>(static_cast<int>(marker) * SpritePhases * SpritePhases +
                                                        fy * SpritePhases + fx)];
     if (sprite.isNull()) {
@@ -450,12 +452,23 @@ void TavlinTidePane::PaintMarkers(QPainter& painter, const Frame& f) {
         painter.setBrush(colour);
         painter.drawEllipse(p, radius, radius);
     };
-    for (int j = f.From; j < f.End; ++j) {
+    if (!marksValid_) {
+        // Which markers each slot carries, one byte a slot: the flags depend on the data alone.
+        marks_.assign(wave2_.size(), 0);
+        for (int j = 0; j < static_cast<int>(marks_.size()); ++j) {
+            marks_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(
+                (marks(bearDiv_, j) ? 1 : 0) | (marks(bullDiv_, j) ? 2 : 0) | (marks(sell_, j) ? 4 : 0) |
+                (marks(buy_, j) ? 8 : 0) | (marks(gold_, j) ? 16 : 0));
+        }
+        marksValid_ = true;
+    }
+    for (int j = std::max(f.From, 0); j < f.End && j < static_cast<int>(marks_.size()); ++j) {
+        const std::uint8_t m = marks_[static_cast<std::size_t>(j)];
+        if (m == 0) continue;
         const auto w = At(wave2_, j);
         if (!w) continue;
-        const bool bear = marks(bearDiv_, j), bull = marks(bullDiv_, j), sell = marks(sell_, j), buy = marks(buy_, j),
-                   gold = marks(gold_, j);
-        if (!(bear || bull || sell || buy || gold)) continue;
+        const bool bear = (m & 1) != 0, bull = (m & 2) != 0, sell = (m & 4) != 0, buy = (m & 8) != 0,
+                   gold = (m & 16) != 0;
         const QPointF p(IndexToX(j), ValueToY(*w));
         if (direct_) {
             if (bear) StampMarker(Marker::BearRing, p);

@@ -89,6 +89,9 @@ private:
     enum class Marker : std::uint8_t { BearRing, BullRing, SellDot, BuyDot, GoldDot, GoldRing };
     void StampMarker(Marker marker, QPointF centre);
     std::vector<QImage> sprites_;
+    // Per slot, the markers it carries (bear, bull, sell, buy, gold as bits 0 to 4), until the data change.
+    std::vector<std::uint8_t> marks_;
+    bool marksValid_ = false;
     double spriteScale_ = 0;
 };
 
