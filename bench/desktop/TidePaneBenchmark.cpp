@@ -1,5 +1,6 @@
-// Frame cost of the Tide pane at 1200 x 200, offscreen, with 100,000 candles loaded and 2,000 visible:
-// the smoothing and the RSI regimes run over the whole series, everything else over the visible slots.
+// Frame cost of the Tide pane at 1200 x 200, offscreen, with 100,000 candles loaded and 2,000 visible. The
+// RSI regimes run over the whole series once (they are kept until the data change), the smoothing and the
+// range over the visible slots whenever these change, everything else over the visible slots each frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,6 +70,8 @@ TavlinTidePane& Pane() {
     return *pane;
 }
 
+// Arg 0: a repaint of the same slots (the pointer moving); 1: the chart scrolled by a slot every frame,
+// so the smoothing and the range are worked out afresh each time.
 void BM_TidePaneFrame(benchmark::State& state) {
     if (QCoreApplication::instance() == nullptr) {
         state.SkipWithError("needs the application object of the benchmark main");
@@ -84,7 +87,10 @@ void BM_TidePaneFrame(benchmark::State& state) {
     view.HoverIndex = Loaded - Visible / 3;
     pane.SetDrawingLook({});
     QImage image(1200, 200, QImage::Format_ARGB32_Premultiplied);
+    const bool scrolling = state.range(0) != 0;
+    int frame = 0;
     for (auto _ : state) {
+        if (scrolling) view.StartIndex = Loaded - Visible - (frame++ % 2);
         QPainter painter(&image);
         pane.Render(painter, QSizeF(1200, 200));
         painter.end();
@@ -96,4 +102,4 @@ void BM_TidePaneFrame(benchmark::State& state) {
 }  // namespace
 }  // namespace tavlin
 
-BENCHMARK(tavlin::BM_TidePaneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(tavlin::BM_TidePaneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -159,13 +159,7 @@ void DrawablePaneBase::SetLayout(int start, double left, double right, double to
     max_ = max;
 }
 
-double DrawablePaneBase::ValueToY(double v) const {
-    return bottom_ - (v - min_) / std::max(1e-9, max_ - min_) * plotHeight_;
-}
-
 double DrawablePaneBase::YToValue(double y) const { return (max_ - min_) * ((bottom_ - y) / plotHeight_) + min_; }
-
-double DrawablePaneBase::IndexToX(double i) const { return left_ + (i - start_) * slotWidth_ + slotWidth_ / 2; }
 
 int DrawablePaneBase::XToIndex(double x) const {
     // nearbyint rounds an exact half to the even neighbour in the default rounding mode.

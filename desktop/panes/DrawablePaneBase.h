@@ -19,6 +19,7 @@
 #include "desktop/chart/ChartDrawing.h"
 #include "desktop/chart/IDrawSurface.h"
 #include "desktop/panes/PaneDrawing.h"
+#include "desktop/panes/PixelLayer.h"
 
 namespace tavlin {
 
@@ -115,9 +116,9 @@ protected:
 
     void SetLayout(int start, double left, double right, double top, double bottom, double slotWidth, double min,
                    double max);
-    double ValueToY(double v) const;
+    double ValueToY(double v) const { return bottom_ - (v - min_) / std::max(1e-9, max_ - min_) * plotHeight_; }
     double YToValue(double y) const;
-    double IndexToX(double i) const;
+    double IndexToX(double i) const { return left_ + (i - start_) * slotWidth_ + slotWidth_ / 2; }
     int XToIndex(double x) const;
     double TimeToX(DateTime t) const;
     DateTime XToTime(double x) const;
@@ -129,9 +130,11 @@ protected:
     void DrawHoverDot(QPainter& painter, int index, const QColor& color, double value) const;
     void DrawValueLabel(QPainter& painter, const Frame& frame, const QString& text, double y) const;
     void DrawTitle(QPainter& painter, const Frame& frame, const QString& title, const QColor& color) const;
-    // Open figures over the runs of consecutive visible slots with a value, each value through toY.
+    // Open figures over the runs of consecutive visible slots with a value, each value through toY; the
+    // dense form goes into `layer` when one is given.
     template <class ToY>
-    void StrokeRuns(QPainter& painter, const Frame& frame, std::span<const std::optional<double>> values, ToY&& toY);
+    void StrokeRuns(QPainter& painter, const Frame& frame, std::span<const std::optional<double>> values, ToY&& toY,
+                    PixelLayer* layer = nullptr);
     void RenderDrawings(QPainter& painter);
     static double DeviceScale(const QPainter& painter) {
         return painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
@@ -189,14 +192,18 @@ private:
 
 template <class ToY>
 void DrawablePaneBase::StrokeRuns(QPainter& painter, const Frame& frame, std::span<const std::optional<double>> values,
-                                  ToY&& toY) {
+                                  ToY&& toY, PixelLayer* layer) {
     points_.clear();
     const double scale = DeviceScale(painter);
     const bool dense = Dense(painter);
     const QPen pen = painter.pen();
     const auto flush = [&] {
         if (points_.size() >= 2) {
-            if (dense) {
+            if (dense && layer != nullptr) {
+                const QRgb colour = PixelLayer::Premultiplied(pen.color());
+                const auto count = static_cast<int>(points_.size());
+                layer->PolylinePair(points_.data(), count, colour, 0.25);
+            } else if (dense) {
                 // Where slots are narrower than the line is wide, two one-pixel strokes half a pixel apart
                 // give the same look at a fraction of the cost of a wide anti-aliased stroke.
                 QPen thin(pen.brush(), 0);

@@ -39,6 +39,13 @@ QColor WithAlpha(QColor c, int alpha) {
 
 constexpr int RsiWindow = 14;
 
+// std::lround without the library call, for the pixel positions of the dense areas; positions far outside
+// any picture are held at a billion pixels either way.
+inline int Round(double v) {
+    if (!(std::abs(v) < 1e9)) return v > 0 ? 1'000'000'000 : -1'000'000'000;
+    return v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5);
+}
+
 }  // namespace
 
 const std::vector<TavlinTidePane::LegendItem>& TavlinTidePane::Legend() {
@@ -85,6 +92,8 @@ void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries mone
     bullDiv_ = std::move(bullDiv);
     bearDiv_ = std::move(bearDiv);
     statesValid_ = false;
+    smoothedValid_ = false;
+    marksValid_ = false;
     update();
 }
 
@@ -175,6 +184,10 @@ void TavlinTidePane::ComputeRsiStates(std::span<const std::optional<double>> rsi
 }
 
 void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
+    // A repaint under a moving pointer shows the same slots: nothing to do.
+    if (smoothedValid_ && from == smoothedFrom_ && end == smoothedEnd_ && smoothed_.size() == moneyFlow_.size()) {
+        return;
+    }
     // Only the visible slots are read; the window reaches two slots either side of them.
     if (smoothed_.size() != moneyFlow_.size()) {
         smoothed_.assign(moneyFlow_.size(), std::nullopt);
@@ -184,6 +197,8 @@ void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
     }
     smoothedFrom_ = from;
     smoothedEnd_ = end;
+    smoothedValid_ = true;
+    rangeValid_ = false;
     for (int i = from; i < end && static_cast<std::size_t>(i) < moneyFlow_.size(); ++i) {
         double sum = 0;
         int count = 0;
@@ -211,8 +226,11 @@ double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
     return std::isfinite(m) ? std::max(100.0, m) : std::numeric_limits<double>::max();
 }
 
+// clipTop and clipBottom (device rows) bound the area when it goes to the pixel layer; through the
+// painter its clip does that.
 template <class ValueAt>
-void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, ValueAt&& valueAt) {
+void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, ValueAt&& valueAt, int clipTop,
+                              int clipBottom) {
     if (Dense(painter)) {
         // Slots narrower than the pixels: the area as one span per device column from the zero line to
         // the line between the neighbouring values, the same picture a polygon of thousands of vertices
@@ -234,13 +252,18 @@ void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Valu
                     const double cx = c + step / 2;
                     const double y = previous->y() + (p.y() - previous->y()) * (cx - previous->x()) / dx;
                     // Whole device pixels take the raster engine's fast path for rectangles.
-                    const int top = static_cast<int>(std::lround(std::min(y0, y) * scale));
-                    const int bottom = static_cast<int>(std::lround(std::max(y0, y) * scale));
-                    if (bottom > top)
-                        rects_.emplace_back(static_cast<int>(std::lround(c * scale)), top, 1, bottom - top);
+                    const int top = Round(std::min(y0, y) * scale);
+                    const int bottom = Round(std::max(y0, y) * scale);
+                    if (bottom > top) rects_.emplace_back(Round(c * scale), top, 1, bottom - top);
                 }
             }
             previous = p;
+        }
+        if (direct_) {
+            const QRgb colour = PixelLayer::Premultiplied(painter.brush().color());
+            for (const QRect& r : rects_)
+                layer_.FillColumn(r.x(), r.y(), r.y() + r.height(), colour, clipTop, clipBottom);
+            return;
         }
         if (!rects_.empty()) {
             painter.save();
@@ -318,6 +341,22 @@ void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
     const double scale = DeviceScale(painter);
     const auto stroke = [&](const std::vector<QLineF>& lines, const QColor& colour) {
         if (lines.empty()) return;
+        if (direct_) {
+            const QRgb premultiplied = PixelLayer::Premultiplied(colour);
+            if (qAlpha(premultiplied) == 255) {
+                // Opaque: the two strokes may go segment by segment.
+                for (const QLineF& l : lines) {
+                    layer_.SegmentPair(layer_.Map(l.p1()), layer_.Map(l.p2()), premultiplied, true, true, 0.5);
+                }
+                return;
+            }
+            for (const QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5)}) {
+                for (const QLineF& l : lines) {
+                    layer_.Segment(layer_.Map(l.p1()) + shift, layer_.Map(l.p2()) + shift, premultiplied, true, true);
+                }
+            }
+            return;
+        }
         if (!dense) {
             painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.drawLines(lines.data(), static_cast<int>(lines.size()));
@@ -336,6 +375,67 @@ void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
     stroke(downLines_, c.FlowLineDown);
 }
 
+namespace {
+
+constexpr int SpritePhases = 8;
+constexpr double OuterMarkerRadius = 7.5 + 0.7;  // the gold ring and half its pen
+
+}  // namespace
+
+void TavlinTidePane::StampMarker(Marker marker, QPointF centre) {
+    const double scale = layer_.Scale();
+    if (scale != spriteScale_) {
+        sprites_.assign(6 * SpritePhases * SpritePhases, QImage());
+        spriteScale_ = scale;
+    }
+    const QPointF p = layer_.Map(centre);
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || std::abs(p.x()) > 1e6 || std::abs(p.y()) > 1e6) return;
+    double cx = std::floor(p.x());
+    double cy = std::floor(p.y());
+    int fx = static_cast<int>(std::lround((p.x() - cx) * SpritePhases));
+    int fy = static_cast<int>(std::lround((p.y() - cy) * SpritePhases));
+    if (fx == SpritePhases) {
+        fx = 0;
+        cx += 1;
+    }
+    if (fy == SpritePhases) {
+        fy = 0;
+        cy += 1;
+    }
+    static constexpr double reach[] = {5.7, 5.7, 3.6, 3.6, 5.5, OuterMarkerRadius};  // radius and half the pen
+    const int half = static_cast<int>(std::ceil(reach[static_cast<int>(marker)] * scale)) + 2;
+    QImage& sprite = sprites_[static_cast<std::size_t>(static_cast<int>(marker) * SpritePhases * SpritePhases +
+                                                       fy * SpritePhases + fx)];
+    if (sprite.isNull()) {
+        sprite = QImage(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(0);
+        QPainter sp(&sprite);
+        sp.setRenderHint(QPainter::Antialiasing, true);
+        sp.translate(half + static_cast<double>(fx) / SpritePhases, half + static_cast<double>(fy) / SpritePhases);
+        sp.scale(scale, scale);
+        const Colours& c = Palette();
+        const auto ring = [&](double radius, const QColor& colour) {
+            sp.setPen(QPen(colour, 1.4));
+            sp.setBrush(Qt::NoBrush);
+            sp.drawEllipse(QPointF(0, 0), radius, radius);
+        };
+        const auto dot = [&](double radius, const QColor& colour) {
+            sp.setPen(Qt::NoPen);
+            sp.setBrush(colour);
+            sp.drawEllipse(QPointF(0, 0), radius, radius);
+        };
+        switch (marker) {
+            case Marker::BearRing: ring(5, c.Sell); break;
+            case Marker::BullRing: ring(5, c.Buy); break;
+            case Marker::SellDot: dot(3.6, c.Sell); break;
+            case Marker::BuyDot: dot(3.6, c.Buy); break;
+            case Marker::GoldDot: dot(5.5, c.Gold); break;
+            case Marker::GoldRing: ring(7.5, c.Gold); break;
+        }
+    }
+    layer_.Stamp(sprite, static_cast<int>(cx) - half, static_cast<int>(cy) - half);
+}
+
 void TavlinTidePane::PaintMarkers(QPainter& painter, const Frame& f) {
     const Colours& c = Palette();
     const auto marks = [](const PaneSeries& s, int j) {
@@ -352,13 +452,35 @@ void TavlinTidePane::PaintMarkers(QPainter& painter, const Frame& f) {
         painter.setBrush(colour);
         painter.drawEllipse(p, radius, radius);
     };
-    for (int j = f.From; j < f.End; ++j) {
+    if (!marksValid_) {
+        // Which markers each slot carries, one byte a slot: the flags depend on the data alone.
+        marks_.assign(wave2_.size(), 0);
+        for (int j = 0; j < static_cast<int>(marks_.size()); ++j) {
+            marks_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(
+                (marks(bearDiv_, j) ? 1 : 0) | (marks(bullDiv_, j) ? 2 : 0) | (marks(sell_, j) ? 4 : 0) |
+                (marks(buy_, j) ? 8 : 0) | (marks(gold_, j) ? 16 : 0));
+        }
+        marksValid_ = true;
+    }
+    for (int j = std::max(f.From, 0); j < f.End && j < static_cast<int>(marks_.size()); ++j) {
+        const std::uint8_t m = marks_[static_cast<std::size_t>(j)];
+        if (m == 0) continue;
         const auto w = At(wave2_, j);
         if (!w) continue;
-        const bool bear = marks(bearDiv_, j), bull = marks(bullDiv_, j), sell = marks(sell_, j), buy = marks(buy_, j),
-                   gold = marks(gold_, j);
-        if (!(bear || bull || sell || buy || gold)) continue;
+        const bool bear = (m & 1) != 0, bull = (m & 2) != 0, sell = (m & 4) != 0, buy = (m & 8) != 0,
+                   gold = (m & 16) != 0;
         const QPointF p(IndexToX(j), ValueToY(*w));
+        if (direct_) {
+            if (bear) StampMarker(Marker::BearRing, p);
+            if (bull) StampMarker(Marker::BullRing, p);
+            if (sell) StampMarker(Marker::SellDot, p);
+            if (buy) StampMarker(Marker::BuyDot, p);
+            if (gold) {
+                StampMarker(Marker::GoldDot, p);
+                StampMarker(Marker::GoldRing, p);
+            }
+            continue;
+        }
         if (bear) ring(p, 5, c.Sell);
         if (bull) ring(p, 5, c.Buy);
         if (sell) dot(p, 3.6, c.Sell);
@@ -376,7 +498,12 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     const Frame& f = *frame;
     const Colours& c = Palette();
     SmoothVisibleMoneyFlow(f.From, f.End);
-    const double r = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
+    // The range follows the visible slots, and so is kept with the smoothing.
+    if (!rangeValid_) {
+        rangeHalf_ = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
+        rangeValid_ = true;
+    }
+    const double r = rangeHalf_;
     SetLayout(f.S, f.Left, f.Right, f.Top, f.Bottom, f.SlotWidth(), -r, r);
     const double y0 = f.Top + f.PH / 2;
     // The regimes depend on the whole history but on nothing else: they are worked out again only when the
@@ -406,6 +533,8 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     painter.setPen(QPen(ChartPalette::Color("TextSecondary", 90), 1));
     painter.drawLine(QPointF(f.Left, y0), QPointF(f.Right, y0));
 
+    direct_ = DirectPixels && Dense(painter) && layer_.Begin(painter, size) &&
+              std::abs(layer_.Scale() - DeviceScale(painter)) < 1e-9;
     const auto wave = [](const PaneSeries& s) { return [&s](int i) { return At(s, i); }; };
     painter.setPen(Qt::NoPen);
     painter.setBrush(WithAlpha(c.Slow, 70));
@@ -418,10 +547,11 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     QPen line(c.Slow, 1.4);
     line.setJoinStyle(Qt::RoundJoin);
     painter.setPen(line);
-    StrokeRuns(painter, f, wave2_, toY);
+    PixelLayer* layer = direct_ ? &layer_ : nullptr;
+    StrokeRuns(painter, f, wave2_, toY, layer);
     line.setColor(c.Fast);
     painter.setPen(line);
-    StrokeRuns(painter, f, wave1_, toY);
+    StrokeRuns(painter, f, wave1_, toY, layer);
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(WithAlpha(c.Band, 235));
@@ -437,16 +567,29 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
         if (!v) return std::nullopt;
         return 1.25 * *v;
     };
-    painter.setClipRect(QRectF(f.Left, f.Top, f.PW, std::max(0.0, y0 - f.Top)));
-    painter.setBrush(WithAlpha(c.FlowUp, 135));
-    FillRuns(painter, f, y0, flow);
-    painter.setClipRect(QRectF(f.Left, y0, f.PW, std::max(0.0, f.Bottom - y0)));
-    painter.setBrush(WithAlpha(c.FlowDown, 135));
-    FillRuns(painter, f, y0, flow);
-    painter.setClipping(false);
+    if (direct_) {
+        const double scale = layer_.Scale();
+        const auto row = [scale](double y) { return static_cast<int>(std::lround(y * scale)); };
+        painter.setBrush(WithAlpha(c.FlowUp, 135));
+        FillRuns(painter, f, y0, flow, row(f.Top), row(y0));
+        painter.setBrush(WithAlpha(c.FlowDown, 135));
+        FillRuns(painter, f, y0, flow, row(y0), row(f.Bottom));
+    } else {
+        painter.setClipRect(QRectF(f.Left, f.Top, f.PW, std::max(0.0, y0 - f.Top)));
+        painter.setBrush(WithAlpha(c.FlowUp, 135));
+        FillRuns(painter, f, y0, flow);
+        painter.setClipRect(QRectF(f.Left, y0, f.PW, std::max(0.0, f.Bottom - y0)));
+        painter.setBrush(WithAlpha(c.FlowDown, 135));
+        FillRuns(painter, f, y0, flow);
+        painter.setClipping(false);
+    }
 
     PaintMoneyFlowLine(painter, f);
     PaintMarkers(painter, f);
+    if (direct_) {
+        layer_.End(painter);
+        direct_ = false;
+    }
     painter.restore();
 
     for (const double level : {50.0, 0.0, -50.0})

@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include "desktop/panes/DrawablePaneBase.h"
+#include "desktop/panes/PixelLayer.h"
 
 namespace tavlin {
 
@@ -37,6 +38,9 @@ public:
     bool ShowTitle = true;
     // The glow follows the raw RSI (true) or its 14-slot average (false).
     bool RawRsiTrigger = false;
+    // Where slots are narrower than the pixels, the waves, the band and the money flow are written
+    // straight into a pixel layer (true) or drawn through the painter (false: the slower reference).
+    bool DirectPixels = true;
 
     // The regime of every slot at the last paint, for the legend.
     const std::vector<RsiState>& RsiStates() const { return states_; }
@@ -57,7 +61,8 @@ public:
 
 private:
     template <class ValueAt>
-    void FillRuns(QPainter& painter, const Frame& frame, double y0, ValueAt&& valueAt);
+    void FillRuns(QPainter& painter, const Frame& frame, double y0, ValueAt&& valueAt, int clipTop = INT_MIN,
+                  int clipBottom = INT_MAX);
     void SmoothVisibleMoneyFlow(int from, int end);
     void PaintGlow(QPainter& painter, const Frame& frame);
     void PaintMoneyFlowLine(QPainter& painter, const Frame& frame);
@@ -68,10 +73,26 @@ private:
     PaneSeries smoothed_, averagedRsi_;
     std::vector<RsiState> states_;
     int smoothedFrom_ = 0, smoothedEnd_ = 0;
+    bool smoothedValid_ = false;
+    // The half range for the smoothed slots, valid until they change.
+    double rangeHalf_ = 100;
+    bool rangeValid_ = false;
     bool statesValid_ = false;
     bool statesRaw_ = false;
     std::vector<QLineF> upLines_, downLines_;
     std::vector<QRect> rects_;
+    // In use during a paint when direct (see DirectPixels).
+    PixelLayer layer_;
+    bool direct_ = false;
+    // The signal markers as the painter draws them, at eight sub-pixel positions a side, for stamping
+    // into the layer: kind * 64 + row phase * 8 + column phase; made when first used at a scale.
+    enum class Marker : std::uint8_t { BearRing, BullRing, SellDot, BuyDot, GoldDot, GoldRing };
+    void StampMarker(Marker marker, QPointF centre);
+    std::vector<QImage> sprites_;
+    // Per slot, the markers it carries (bear, bull, sell, buy, gold as bits 0 to 4), until the data change.
+    std::vector<std::uint8_t> marks_;
+    bool marksValid_ = false;
+    double spriteScale_ = 0;
 };
 
 }  // namespace tavlin

@@ -77,6 +77,8 @@ void ComparisonChart::SetSeries(std::span<const Series> series) {
         values_.push_back(std::move(values));
     }
     range_ = RangeOf(values_);
+    levels_.assign(values_.size(), PresampledSeries{});
+    for (std::size_t s = 0; s < values_.size(); ++s) levels_[s].Prepare(values_[s]);
     keptBudget_ = -1;
     update();
 }
@@ -171,7 +173,7 @@ void ComparisonChart::Render(QPainter& painter, QSizeF size) const {
     const double deviceScale = std::abs(painter.deviceTransform().m11());
     if (budget != keptBudget_) {
         kept_.clear();
-        for (const std::vector<double>& values : values_) kept_.push_back(ChartMath::LttbIndices(values, budget));
+        for (const PresampledSeries& level : levels_) kept_.push_back(level.LttbIndices(budget));
         keptBudget_ = budget;
     }
     std::vector<QPointF> points;

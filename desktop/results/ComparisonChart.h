@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "desktop/results/PresampledSeries.h"
+
 class QPainter;
 
 namespace tavlin {
@@ -81,9 +83,10 @@ private:
     std::vector<std::vector<double>> values_;
     bool showLegend_ = false;
     std::optional<QPointF> hover_;
-    // Derived from the series alone, kept until the next SetSeries: the range and, for the last plot
-    // width, the indices the downsampling keeps of each series.
+    // Derived from the series alone, kept until the next SetSeries: the range, each series prepared for
+    // the downsampling at any width and, for the last plot width, the indices it keeps of each series.
     Range range_;
+    std::vector<PresampledSeries> levels_;
     mutable int keptBudget_ = -1;
     mutable std::vector<std::vector<int>> kept_;
 };

@@ -56,6 +56,8 @@ void EquityCurve::SetData(std::span<const double> equity, std::span<const double
     times_.assign(times.begin(), times.end());
     initialCapital_ = initialCapital;
     range_ = ValueRange(equity_, benchmark_);
+    equityLevel_.Prepare(equity_);
+    benchmarkLevel_.Prepare(benchmark_);
     keptBudget_ = -1;
     hasData_ = true;
     update();
@@ -168,8 +170,8 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     const auto n = equity_.size();
     const int budget = std::max(2, static_cast<int>(plot.width));
     if (budget != keptBudget_) {
-        keptEquity_ = ChartMath::LttbIndices(equity_, budget);
-        keptBenchmark_ = ChartMath::LttbIndices(benchmark_, budget);
+        keptEquity_ = equityLevel_.LttbIndices(budget);
+        keptBenchmark_ = benchmarkLevel_.LttbIndices(budget);
         keptBudget_ = budget;
     }
     std::vector<QPointF> points;

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "core/time/DateTime.h"
+#include "desktop/results/PresampledSeries.h"
 
 class QPainter;
 
@@ -94,9 +95,12 @@ private:
     bool useLocalTime_ = true;
     bool use12Hour_ = false;
     std::optional<QPointF> hover_;
-    // Derived from the data alone, so kept until the next SetData: the value range, and the indices the
-    // downsampling keeps for the last plot width (a repaint under a moving pointer reuses them).
+    // Derived from the data alone, so kept until the next SetData: the value range, both series prepared
+    // for the downsampling at any width, and the indices it keeps for the last plot width (a repaint under
+    // a moving pointer reuses them).
     Range range_;
+    PresampledSeries equityLevel_;
+    PresampledSeries benchmarkLevel_;
     mutable int keptBudget_ = -1;
     mutable std::vector<int> keptEquity_;
     mutable std::vector<int> keptBenchmark_;

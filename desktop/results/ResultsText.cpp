@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "client_core/text/NumberFormats.h"
 #include "core/errors/Errors.h"
 #include "desktop/chart/ChartNumberFormat.h"
 
@@ -31,20 +32,7 @@ QString DollarLabel(double value, double step) {
 
 QString Dollars(double value) { return QStringLiteral("$") + ChartNumberFormat::FormatN0(value); }
 
-QString SignedPercent(double fraction, int decimals) {
-    if (!std::isfinite(fraction))
-        return std::isnan(fraction) ? QStringLiteral("NaN")
-               : fraction > 0       ? QStringLiteral("+Infinity")
-                                    : QStringLiteral("-Infinity");
-    const double percent = fraction * 100;
-    QString digits = ChartNumberFormat::FormatFixed(std::abs(percent), decimals);
-    bool zero = true;
-    for (const QChar c : digits) {
-        if (c != u'0' && c != u'.') zero = false;
-    }
-    if (zero) return digits + u'%';
-    return (percent > 0 ? QStringLiteral("+") : QStringLiteral("-")) + digits + u'%';
-}
+QString SignedPercent(double fraction, int decimals) { return NumberFormats::FormatSignedPercent(fraction, decimals); }
 
 QString PercentLabel(double fraction, double step) {
     if (step >= 0.01) return SignedPercent(fraction, 0);

@@ -16,7 +16,8 @@ QString Dollars(double value);
 // A percent axis label of a fraction: "+12%", "-5%", "0%", or with one decimal when the step is below 1 %.
 QString PercentLabel(double fraction, double step);
 // A fraction as a percentage with an explicit sign and `decimals` places ("+12.3%", "-5.0%", "0.0%"):
-// a value that rounds to zero reads without sign.
+// a value that rounds to zero reads without sign. The client's own signed percent, under the name the
+// charts use.
 QString SignedPercent(double fraction, int decimals);
 // The hover date of a point: a time at exactly midnight as the date alone ("Jan 5, 2024"), any other
 // time (taken as UTC, shown in local time when asked) with two spaces and the time ("3:07 PM" or "15:07").

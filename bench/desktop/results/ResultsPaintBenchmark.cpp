@@ -14,6 +14,7 @@
 #include "desktop/chart/ChartMath.h"
 #include "desktop/results/ComparisonChart.h"
 #include "desktop/results/EquityCurve.h"
+#include "desktop/results/PresampledSeries.h"
 
 namespace tavlin {
 namespace {
@@ -76,6 +77,19 @@ void BM_EquityDownsample(benchmark::State& state) {
     }
 }
 
+// The same reduction from the series prepared once, as the curve does it while the window is resized
+// (the width alternates, so nothing is reused).
+void BM_EquityDownsamplePrepared(benchmark::State& state) {
+    const std::vector<double> values = Walk(Bars, 10000, 1);
+    PresampledSeries level;
+    level.Prepare(values);
+    int frame = 0;
+    for (auto _ : state) {
+        auto kept = level.LttbIndices(Width - 60 - (frame++ % 2));
+        benchmark::DoNotOptimize(kept.data());
+    }
+}
+
 void BM_ComparisonFrame(benchmark::State& state) {
     ComparisonChart chart;
     std::vector<ComparisonChart::Series> series;
@@ -99,6 +113,7 @@ void BM_ComparisonFrame(benchmark::State& state) {
 
 BENCHMARK(BM_EquityCurveFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EquityDownsample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquityDownsamplePrepared)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComparisonFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

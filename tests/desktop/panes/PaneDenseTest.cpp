@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "PaneTesting.h"
+#include "desktop/panes/PixelLayer.h"
 #include "desktop/panes/TavlinTidePane.h"
+#include "indicators/service/IndicatorService.h"
 
 namespace tavlin::testing {
 namespace {
@@ -41,6 +46,194 @@ TEST(PaneDenseTest, DenseTideStillFillsTheWaveArea) {
     EXPECT_EQ(at(2500, 30), background.rgb());
     EXPECT_NE(at(1500, 80), background.rgb()) << "the line on top of the area";
     ResetSharedViewport();
+}
+
+// Pixels whose channels differ by more than 24 (the goldens' tolerance), and the largest difference.
+struct Difference {
+    long long Beyond = 0;
+    int Worst = 0;
+    double Share = 0;
+};
+
+Difference Compare(const QImage& a, const QImage& b) {
+    Difference d;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int worst =
+                std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                          std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+            d.Worst = std::max(d.Worst, worst);
+            if (worst > 24) ++d.Beyond;
+        }
+    }
+    d.Share = static_cast<double>(d.Beyond) / std::max(1, x.width() * x.height());
+    return d;
+}
+
+// A minute walk the indicator service turns into every Tide series, markers included.
+std::vector<CandleDto> MinuteWalk(int n) {
+    std::vector<CandleDto> candles;
+    std::uint64_t state = 7;
+    const auto unit = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    double open = 42000;
+    for (int i = 0; i < n; ++i) {
+        const double close = open * (1 + 0.02 * (unit() - 0.495));
+        const double high = std::max(open, close) * (1 + 0.004 * unit());
+        const double low = std::min(open, close) * (1 - 0.004 * unit());
+        candles.emplace_back(DateTime::Utc(2024, 1, 1).AddTicks(i * TimeSpan::TicksPerMinute),
+                             TavlinTimeframe::OneMinute(), open, high, low, close, 100 + 900 * unit(), true);
+        open = close;
+    }
+    return candles;
+}
+
+template <class Get>
+PaneSeries Column(const std::vector<TavlinTidePoint>& points, Get get) {
+    PaneSeries series;
+    for (const TavlinTidePoint& p : points) series.push_back(get(p));
+    return series;
+}
+
+// The dense layers written straight into pixels must give the picture the painter gives, at both
+// scales and under an offset painter (a pane painted as part of a larger widget).
+TEST(PaneDenseTest, DenseTideThroughThePixelLayerLooksAsThroughThePainter) {
+    EnsureApplication();
+    UseTheme();
+    ResetSharedViewport();
+    constexpr int Count = 6000;
+    TavlinTidePane pane;
+    pane.resize(1200, 200);
+    const auto points = IndicatorService::TavlinTide(MinuteWalk(Count), 9, 12, 3);
+    pane.SetData(Column(points, [](const TavlinTidePoint& t) { return t.Wave1(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.Wave2(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.MoneyFlow(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.Rsi(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.BuySignal(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.SellSignal(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.GoldBuy(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.BullDiv(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.BearDiv(); }));
+    ChartViewport& view = CandleChart::Viewport();
+    view.StartIndex = Count - 2000;
+    view.VisibleCount = 2000;
+    view.CandleCount = Count;
+    view.Hovered = true;
+    view.HoverIndex = Count - 700;
+
+    struct Case {
+        const char* Name;
+        double Scale;
+        QPoint Offset;
+    };
+    for (const Case& c : {Case{"100 %", 1.0, {}}, Case{"150 %", 1.5, {}}, Case{"offset", 1.0, {7, 5}}}) {
+        SCOPED_TRACE(c.Name);
+        const auto paint = [&](bool direct) {
+            QImage image(static_cast<int>(1200 * c.Scale) + 20, static_cast<int>(200 * c.Scale) + 20,
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.Scale);
+            image.fill(QColor(1, 2, 3));
+            QPainter painter(&image);
+            painter.translate(c.Offset);
+            pane.DirectPixels = direct;
+            pane.Render(painter, QSizeF(1200, 200));
+            return image;
+        };
+        const QImage reference = paint(false);
+        const QImage direct = paint(true);
+        // Twice, for the layer is reused.
+        const QImage again = paint(true);
+        const Difference d = Compare(direct, reference);
+        EXPECT_LE(d.Share, 0.002) << d.Beyond << " pixels beyond the tolerance, worst " << d.Worst;
+        EXPECT_EQ(Compare(again, direct).Worst, 0);
+    }
+    pane.DirectPixels = true;
+    ResetSharedViewport();
+}
+
+// Single segments against the raster engine's own one-pixel anti-aliased pen: steep, shallow, both
+// directions, sub-pixel ends, short ones inside a pixel, and ones that leave the picture.
+TEST(PaneDenseTest, PixelLayerSegmentsMatchTheCosmeticPen) {
+    EnsureApplication();
+    struct Line {
+        QPointF A, B;
+    };
+    const std::vector<Line> lines{
+        {{10.2, 3.7}, {14.9, 40.3}},  {{30.5, 45.1}, {27.25, 2.6}}, {{2.3, 20.4}, {58.7, 31.9}},
+        {{57.1, 8.8}, {3.6, 2.2}},    {{20.0, 20.0}, {20.0, 35.0}}, {{5.0, 50.5}, {45.0, 50.5}},
+        {{40.3, 30.3}, {40.6, 30.8}}, {{-8.0, 10.0}, {12.0, 58.0}}, {{50.0, 55.0}, {70.0, 70.0}},
+    };
+    const QColor colour(0x26, 0xc6, 0xda);
+    for (const bool caps : {true, false}) {
+        for (const Line& l : lines) {
+            SCOPED_TRACE(std::to_string(l.A.x()) + "," + std::to_string(l.A.y()) + " caps " + (caps ? "on" : "off"));
+            QImage reference(60, 60, QImage::Format_ARGB32_Premultiplied);
+            reference.fill(QColor(20, 20, 20));
+            QImage direct = reference;
+            {
+                QPainter painter(&reference);
+                painter.setRenderHint(QPainter::Antialiasing);
+                QPen pen(colour, 0);
+                pen.setCapStyle(caps ? Qt::SquareCap : Qt::FlatCap);
+                painter.setPen(pen);
+                painter.drawLine(l.A, l.B);
+            }
+            {
+                QPainter painter(&direct);
+                PixelLayer layer;
+                ASSERT_TRUE(layer.Begin(painter, QSizeF(60, 60)));
+                layer.Segment(l.A, l.B, PixelLayer::Premultiplied(colour), caps, caps);
+                layer.End(painter);
+            }
+            const Difference d = Compare(direct, reference);
+            EXPECT_LE(d.Worst, 24) << d.Beyond << " pixels beyond the tolerance";
+        }
+    }
+}
+
+// Columns are whole device pixels, source-over, cut to their clip rows.
+TEST(PaneDenseTest, PixelLayerColumnsBlendAndClip) {
+    EnsureApplication();
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 0, 200));
+    QImage reference = image;
+    const QColor half(255, 0, 0, 128);
+    {
+        QPainter painter(&image);
+        PixelLayer layer;
+        ASSERT_TRUE(layer.Begin(painter, QSizeF(10, 10)));
+        layer.FillColumn(2, 1, 8, PixelLayer::Premultiplied(half), 3, 6);
+        layer.FillColumn(4, -5, 50, PixelLayer::Premultiplied(half));
+        layer.FillColumn(12, 0, 10, PixelLayer::Premultiplied(half));  // outside: nothing
+        layer.End(painter);
+    }
+    {
+        QPainter painter(&reference);
+        painter.fillRect(QRect(2, 3, 1, 3), half);
+        painter.fillRect(QRect(4, 0, 1, 10), half);
+    }
+    EXPECT_LE(Compare(image, reference).Worst, 2);
+}
+
+// A transform the layer cannot follow leaves the painting to the painter.
+TEST(PaneDenseTest, PixelLayerRefusesRotationsAndHalfPixelOffsets) {
+    EnsureApplication();
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    PixelLayer layer;
+    painter.rotate(10);
+    EXPECT_FALSE(layer.Begin(painter, QSizeF(20, 20)));
+    painter.resetTransform();
+    painter.translate(0.5, 0);
+    EXPECT_FALSE(layer.Begin(painter, QSizeF(20, 20)));
+    painter.resetTransform();
+    EXPECT_TRUE(layer.Begin(painter, QSizeF(20, 20)));
 }
 
 }  // namespace

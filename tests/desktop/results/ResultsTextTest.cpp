@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "desktop/results/ResultsText.h"
 
 namespace tavlin::testing {
@@ -38,6 +40,10 @@ TEST(ResultsTextTest, PercentTexts) {
         EXPECT_EQ(ResultsText::PercentLabel(c.fraction, c.step).toStdString(), c.label) << c.fraction;
         EXPECT_EQ(ResultsText::SignedPercent(c.fraction, 1).toStdString(), c.signedOneDecimal) << c.fraction;
     }
+    // Not numbers carry no sign section.
+    EXPECT_EQ(ResultsText::SignedPercent(INFINITY, 1).toStdString(), "Infinity");
+    EXPECT_EQ(ResultsText::SignedPercent(-INFINITY, 1).toStdString(), "-Infinity");
+    EXPECT_EQ(ResultsText::SignedPercent(NAN, 1).toStdString(), "NaN");
 }
 
 TEST(ResultsTextTest, HoverDates) {
