@@ -167,6 +167,9 @@ private:
     void DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color) const;
     void PaintLayer(QPainter& painter, const VisibleSlots& visible, double width, double height,
                     const QColor& background);
+    void PaintUpper(QPainter& painter, const VisibleSlots& visible, double width, double height, double maxVolume);
+    std::vector<QRectF> HoverDots(const VisibleSlots& visible, double height) const;
+    bool HoverDotsOnlyOverLayer(const VisibleSlots& visible, double height, double scale) const;
     void PaintOverlays(QPainter& painter, const VisibleSlots& visible);
     void PaintHoverDots(QPainter& painter, const VisibleSlots& visible, double height);
     void PaintLatestCloseLine(QPainter& painter, double width, double height);
@@ -220,6 +223,19 @@ private:
     // Raised whenever the candles or the overlays change.
     std::uint64_t dataVersion_ = 0;
     std::optional<LayerKey> layerKey_;
+    // What the second kept layer (the latest-close row, drawings, volume, trade markers over the first
+    // one) was painted from besides the first layer's key.
+    struct UpperKey {
+        LayerKey Layer;
+        QRgb Brand = 0;
+        std::vector<ChartDrawing> Drawings;
+        std::optional<ChartDrawing> Pending;
+        std::vector<TradeMarker> Markers;
+        std::vector<int> MarkerSlots;
+        bool operator==(const UpperKey&) const = default;
+    };
+    std::optional<UpperKey> upperKey_;
+    QImage upper_;
     std::optional<LayerKey> paintKey_;
     std::optional<LayerKey> volumeKey_;
     QImage layer_;

@@ -114,7 +114,15 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
                   Color("AccentGreen").rgba(), Color("AccentRed").rgba()};
     paintKey_.reset();
     if (layered) paintKey_ = key;
-    if (layered && layerKey_ && *layerKey_ == key) {
+    const QTransform world = painter.worldTransform();
+    // Draws a kept image one to one onto the device pixels under the painter.
+    const auto blit = [&](const QImage& image) {
+        painter.setWorldTransform(QTransform::fromTranslate(device.dx(), device.dy()) * device.inverted() * world);
+        painter.drawImage(QPoint(0, 0), image);
+        painter.setWorldTransform(world);
+    };
+    const bool fromLayer = layered && layerKey_ && *layerKey_ == key;
+    if (fromLayer) {
         if (layer_.isNull()) {
             // The second paint of the same view: it is worth keeping.
             layer_ = QImage(static_cast<int>(std::ceil(w * key.Scale)), static_cast<int>(std::ceil(h * key.Scale)),
@@ -125,27 +133,81 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
             layer.setWorldTransform(QTransform::fromScale(key.Scale, key.Scale));
             PaintLayer(layer, visible, w, h, background);
         }
-        const QTransform world = painter.worldTransform();
-        painter.setWorldTransform(QTransform::fromTranslate(device.dx(), device.dy()) * device.inverted() * world);
-        painter.drawImage(QPoint(0, 0), layer_);
-        painter.setWorldTransform(world);
     } else {
         PaintLayer(painter, visible, w, h, background);
         layerKey_.reset();
         if (layered) layerKey_ = key;
         layer_ = QImage();
     }
-    PaintHoverDots(painter, visible, h);
-    PaintLatestCloseLine(painter, w, h);
-    PaintDrawings(painter, w, h);
-    PaintVolume(painter, visible, w, h, maxVolume);
-    PaintMarkers(painter);
+    // Over a kept lower layer the marks up to the trade markers can be kept too, as a second layer, while
+    // the drawings and markers stay as they are. The hover dots lie under those marks; they are drawn over
+    // the second layer only where it adds nothing to the first, which gives the same pixels.
+    UpperKey upper{key, Color("Brand").rgba(), drawings_, pending_, markers_, markerSlots_};
+    bool fromUpper = false;
+    if (fromLayer && upperKey_ && *upperKey_ == upper) {
+        if (upper_.isNull()) {
+            upper_ = layer_.copy();
+            QPainter layer(&upper_);
+            layer.setRenderHints(painter.renderHints());
+            layer.setWorldTransform(QTransform::fromScale(key.Scale, key.Scale));
+            PaintUpper(layer, visible, w, h, maxVolume);
+        }
+        fromUpper = HoverDotsOnlyOverLayer(visible, h, key.Scale);
+    } else {
+        upperKey_.reset();
+        if (fromLayer) upperKey_ = std::move(upper);
+        upper_ = QImage();
+    }
+    if (fromUpper) {
+        blit(upper_);
+        PaintHoverDots(painter, visible, h);
+    } else {
+        if (fromLayer) blit(layer_);
+        PaintHoverDots(painter, visible, h);
+        PaintUpper(painter, visible, w, h, maxVolume);
+    }
     PaintCallout(painter, w, h);
     PaintSelection(painter, w, h);
     PaintPriceTags(painter, w, h);
     PaintLegend(painter, visible);
     painter.restore();
     sprites_.EndPaint();
+}
+
+void CandleChart::PaintUpper(QPainter& painter, const VisibleSlots& visible, double w, double h, double maxVolume) {
+    PaintLatestCloseLine(painter, w, h);
+    PaintDrawings(painter, w, h);
+    PaintVolume(painter, visible, w, h, maxVolume);
+    PaintMarkers(painter);
+}
+
+std::vector<QRectF> CandleChart::HoverDots(const VisibleSlots& visible, double h) const {
+    std::vector<QRectF> dots;
+    const ChartViewport& view = Viewport();
+    if (!view.Hovered || view.HoverIndex < visible.I0 || view.HoverIndex >= visible.End) return dots;
+    const auto i = static_cast<std::size_t>(view.HoverIndex);
+    for (const ChartOverlaySeries& series : overlays_) {
+        if (series.Values.size() != slots_.size() || !series.Values[i]) continue;
+        const double y = mapping_.PriceToY(*series.Values[i]);
+        if (!(y >= 12 && y <= h)) continue;
+        dots.emplace_back(mapping_.IndexToX(view.HoverIndex) - 3, y - 3, 6, 6);
+    }
+    return dots;
+}
+
+bool CandleChart::HoverDotsOnlyOverLayer(const VisibleSlots& visible, double h, double scale) const {
+    const QRect bounds = layer_.rect();
+    for (const QRectF& dot : HoverDots(visible, h)) {
+        const QRect pixels =
+            QRectF(dot.x() * scale, dot.y() * scale, dot.width() * scale, dot.height() * scale).toAlignedRect();
+        const QRect area = pixels.adjusted(-1, -1, 1, 1).intersected(bounds);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(layer_.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(upper_.constScanLine(y));
+            if (!std::equal(a + area.left(), a + area.right() + 1, b + area.left())) return false;
+        }
+    }
+    return true;
 }
 
 void CandleChart::PaintLayer(QPainter& painter, const VisibleSlots& visible, double w, double h,

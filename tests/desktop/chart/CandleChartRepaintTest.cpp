@@ -177,5 +177,27 @@ TEST_F(CandleChartRepaintTest, KeptPiecesFollowCandlesOverlaysThemeAndPointer) {
     EXPECT_GT(MaxDifference(Paint(chart), before), 24);
 }
 
+// The pointer's marks (hover dots, crosshair, legend) over the kept layers, wherever the pointer rests:
+// over candles, markers, drawings and the volume strip.
+TEST_F(CandleChartRepaintTest, PointerMarksOverKeptLayersMatchAFreshPaint) {
+    const std::vector<CandleDto> candles = Demo();
+    CandleChart kept;
+    Populate(kept, candles);
+    for (int i = 0; i < 3; ++i) Paint(kept);
+    for (const int slot : {20, 30, 52, 64, 75, 96, 120, 139}) {
+        for (const double y : {120.0, 300.4, 500.0}) {
+            SCOPED_TRACE(::testing::Message() << "slot " << slot << " y " << y);
+            const QPointF p(kept.IndexToX(slot), y);
+            CandleChart fresh;
+            Populate(fresh, candles);
+            Move(fresh, p, Qt::NoButton);
+            const QImage expected = Paint(fresh);
+            Move(kept, p, Qt::NoButton);
+            Paint(kept);
+            EXPECT_LE(MaxDifference(Paint(kept), expected), 2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavlin::testing
