@@ -214,7 +214,8 @@ void BM_ChartFrameWithOverlaysPointerMoving(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         ShowLatest(chart, visible);
-        MovePointer(chart, QPointF(200 + (step++ * 37) % 1500, Height / 3.0 + step % 50));
+        MovePointer(chart, QPointF(200 + (step * 37) % 1500, Height / 3.0 + step % 50));
+        ++step;
         QPainter painter(&image);
         chart.Render(painter, QSizeF(Width, Height));
         painter.end();
