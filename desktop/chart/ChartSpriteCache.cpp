@@ -51,11 +51,10 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
         paint(painter, origin);
         return;
     }
-    const QFontMetricsF metrics(font);
-    const QRectF ink = metrics.boundingRect(text);
-    const QRectF bounds(std::min(ink.left(), 0.0) - 2, std::min(ink.top(), -metrics.ascent()) - 2,
-                        std::max(ink.right(), TextWidth(font, text)) - std::min(ink.left(), 0.0) + 4,
-                        std::max(ink.bottom(), metrics.descent()) - std::min(ink.top(), -metrics.ascent()) + 4);
+    const Layout& layout = LayoutOf(font, text);
+    const QRectF& ink = layout.Ink;
+    const QRectF bounds(std::min(ink.left(), 0.0) - 2, ink.top() - 2,
+                        std::max(ink.right(), layout.Width) - std::min(ink.left(), 0.0) + 4, ink.height() + 4);
     Key key;
     key.Id = (static_cast<std::uint64_t>(color.rgba()) << 32) | (static_cast<std::uint64_t>(font.pixelSize()) << 16) |
              (static_cast<std::uint64_t>(font.weight()) << 2) | (font.italic() ? 1U : 0U);
@@ -64,17 +63,29 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
               paint);
 }
 
-double ChartSpriteCache::TextWidth(const QFont& font, const QString& text) {
-    WidthKey key{
-        font.family() + QChar(0) + QString::number(font.pixelSize()) + QChar(0) + QString::number(font.weight()), text};
+double ChartSpriteCache::TextWidth(const QFont& font, const QString& text) { return LayoutOf(font, text).Width; }
+
+const ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, const QString& text) {
+    WidthKey key{font.family() + QChar(0) + QString::number(font.pixelSize()) + QChar(0) +
+                     QString::number(font.weight()) + QChar(0) + (font.italic() ? QChar('i') : QChar('n')),
+                 text};
     const auto found = widths_.find(key);
     if (found != widths_.end()) {
-        found->second.second = paint_;
-        return found->second.first;
+        found->second.LastPaint = paint_;
+        return found->second;
     }
-    const double width = QFontMetricsF(font).horizontalAdvance(text);
-    if (widths_.size() < MaxPieces) widths_.emplace(std::move(key), std::make_pair(width, paint_));
-    return width;
+    const QFontMetricsF metrics(font);
+    // The ink, widened to the line's ascent and descent, so that a kept piece holds whatever the glyphs
+    // reach.
+    const QRectF ink = metrics.boundingRect(text);
+    const double top = std::min(ink.top(), -metrics.ascent());
+    const double bottom = std::max(ink.bottom(), metrics.descent());
+    const Layout layout{metrics.horizontalAdvance(text), QRectF(ink.left(), top, ink.width(), bottom - top), paint_};
+    if (widths_.size() >= MaxPieces) {
+        scratch_ = layout;
+        return scratch_;
+    }
+    return widths_.emplace(std::move(key), layout).first->second;
 }
 
 void ChartSpriteCache::Draw(QPainter& painter, std::uint64_t id, const QString& text, QPointF anchor, QRectF bounds,
@@ -155,7 +166,7 @@ void ChartSpriteCache::DrawPiece(QPainter& painter, Key key, QPointF anchor, QRe
 void ChartSpriteCache::EndPaint() {
     ++paint_;
     std::erase_if(entries_, [this](const auto& item) { return paint_ - item.second.LastPaint > KeptPaints; });
-    std::erase_if(widths_, [this](const auto& item) { return paint_ - item.second.second > KeptPaints; });
+    std::erase_if(widths_, [this](const auto& item) { return paint_ - item.second.LastPaint > KeptPaints; });
 }
 
 }  // namespace tavlin

@@ -86,7 +86,15 @@ private:
                    QRectF groundArea, const PaintFunction& paint);
 
     std::unordered_map<Key, Entry, KeyHash> entries_;
-    std::unordered_map<WidthKey, std::pair<double, std::uint64_t>, WidthKeyHash> widths_;
+    struct Layout {
+        double Width = 0;
+        QRectF Ink;
+        std::uint64_t LastPaint = 0;
+    };
+    const Layout& LayoutOf(const QFont& font, const QString& text);
+
+    std::unordered_map<WidthKey, Layout, WidthKeyHash> widths_;
+    Layout scratch_;
     std::uint64_t paint_ = 1;
 };
 
