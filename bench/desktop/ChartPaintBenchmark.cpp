@@ -81,6 +81,25 @@ void BM_ChartFrame(benchmark::State& state) {
     state.counters["visible"] = visible;
 }
 
+// A pan: every frame shows the view one slot away from the last one, so nothing painted before is shown
+// again as it was.
+void BM_ChartPanFrame(benchmark::State& state) {
+    CandleChart& chart = ChartWith(static_cast<int>(state.range(0)));
+    const int visible = static_cast<int>(state.range(1));
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        ShowLatest(chart, visible);
+        CandleChart::Viewport().StartIndex -= 1 + step++ % 2;
+        QPainter painter(&image);
+        chart.Render(painter, QSizeF(Width, Height));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["loaded"] = static_cast<double>(state.range(0));
+    state.counters["visible"] = visible;
+}
+
 // The same visible candles, wick and body per candle, straight QPainter calls and nothing else.
 void BM_BareQPainterLoop(benchmark::State& state) {
     CandleChart& chart = ChartWith(static_cast<int>(state.range(0)));
@@ -119,7 +138,7 @@ void BM_BareQPainterLoop(benchmark::State& state) {
 }
 
 // A working chart: two overlays, markers, a few drawings, the hovered slot and the crosshair.
-void BM_ChartFrameWithOverlays(benchmark::State& state) {
+CandleChart& BusyChart() {
     static CandleChart* chart = [] {
         auto* c = new CandleChart;
         c->resize(Width, Height);
@@ -157,6 +176,16 @@ void BM_ChartFrameWithOverlays(benchmark::State& state) {
         c->SelectDrawing(1);
         return c;
     }();
+    return *chart;
+}
+
+void MovePointer(CandleChart& chart, QPointF p) {
+    QMouseEvent move(QEvent::MouseMove, p, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &move);
+}
+
+void BM_ChartFrameWithOverlays(benchmark::State& state) {
+    CandleChart* chart = &BusyChart();
     const int visible = static_cast<int>(state.range(0));
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     ShowLatest(*chart, visible);
@@ -171,6 +200,41 @@ void BM_ChartFrameWithOverlays(benchmark::State& state) {
         ShowLatest(*chart, visible);
         QPainter painter(&image);
         chart->Render(painter, QSizeF(Width, Height));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// The busy chart while the pointer sweeps across it: a new hovered slot, legend and crosshair every frame.
+void BM_ChartFrameWithOverlaysPointerMoving(benchmark::State& state) {
+    CandleChart& chart = BusyChart();
+    const int visible = static_cast<int>(state.range(0));
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    ShowLatest(chart, visible);
+    int step = 0;
+    for (auto _ : state) {
+        ShowLatest(chart, visible);
+        MovePointer(chart, QPointF(200 + (step * 37) % 1500, Height / 3.0 + step % 50));
+        ++step;
+        QPainter painter(&image);
+        chart.Render(painter, QSizeF(Width, Height));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    MovePointer(chart, QPointF(Width / 2.0, Height / 3.0));
+}
+
+// The busy chart panned by a slot every frame.
+void BM_ChartFrameWithOverlaysPanning(benchmark::State& state) {
+    CandleChart& chart = BusyChart();
+    const int visible = static_cast<int>(state.range(0));
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        ShowLatest(chart, visible);
+        CandleChart::Viewport().StartIndex -= 1 + step++ % 2;
+        QPainter painter(&image);
+        chart.Render(painter, QSizeF(Width, Height));
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -202,7 +266,10 @@ void Counts(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ChartFrame)->Apply(Counts);
 BENCHMARK(BM_BareQPainterLoop)->Apply(Counts);
+BENCHMARK(BM_ChartPanFrame)->Apply(Counts);
 BENCHMARK(BM_ChartFrameWithOverlays)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFrameWithOverlaysPointerMoving)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFrameWithOverlaysPanning)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WheelStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

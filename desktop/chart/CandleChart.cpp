@@ -52,17 +52,19 @@ void CandleChart::SetHover(bool hovered, int index) {
     emit HoverNotifier().HoverChanged();
 }
 
-void CandleChart::ReplaceSlots(std::span<const CandleDto> candles, ChartSlotsView slotMap) {
+void CandleChart::ReplaceSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
     slots_ = InSlots(candles, slotMap);
     mapping_.Slots = slots_;
+    ++dataVersion_;
 }
 
 void CandleChart::RefreshMarkerSlots() { markerSlots_ = MarkerSlots(markers_, slots_); }
 
-void CandleChart::SetCandles(std::span<const CandleDto> candles, ChartSlotsView slotMap) {
+void CandleChart::SetCandles(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
     if (candles.size() < 2) return;
     ReplaceSlots(candles, slotMap);
     overlays_.clear();
+    ++dataVersion_;
     markers_.clear();
     markerSlots_.clear();
     hitBoxes_.clear();
@@ -74,7 +76,7 @@ void CandleChart::SetCandles(std::span<const CandleDto> candles, ChartSlotsView 
     emit ViewportChanged();
 }
 
-void CandleChart::UpdateCandles(std::span<const CandleDto> candles, ChartSlotsView slotMap) {
+void CandleChart::UpdateCandles(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
     if (candles.size() < 2) return;
     ReplaceSlots(candles, slotMap);
     RefreshMarkerSlots();
@@ -109,6 +111,7 @@ void CandleChart::SetLogScale(bool on) {
 
 void CandleChart::SetOverlays(std::vector<ChartOverlaySeries> series) {
     overlays_ = std::move(series);
+    ++dataVersion_;
     update();
 }
 

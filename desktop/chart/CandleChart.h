@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QRect>
@@ -18,6 +21,7 @@
 #include "desktop/chart/ChartDrawing.h"
 #include "desktop/chart/ChartMapping.h"
 #include "desktop/chart/ChartSlots.h"
+#include "desktop/chart/ChartSpriteCache.h"
 #include "desktop/chart/ChartViewport.h"
 #include "desktop/chart/IDrawSurface.h"
 #include "desktop/chart/TradeMarker.h"
@@ -65,8 +69,8 @@ public:
     static int RightPadding(int count) { return ViewportMath::RightPadding(count); }
 
     // Candle input. Fewer than two candles are ignored.
-    void SetCandles(std::span<const CandleDto> candles, ChartSlotsView slotMap);
-    void UpdateCandles(std::span<const CandleDto> candles, ChartSlotsView slotMap);
+    void SetCandles(std::span<const CandleDto> candles, const ChartSlots& slotMap);
+    void UpdateCandles(std::span<const CandleDto> candles, const ChartSlots& slotMap);
     const std::vector<ChartCandle>& Slots() const { return slots_; }
 
     // Toolbar commands.
@@ -150,7 +154,7 @@ private:
         double Y = 0;
     };
 
-    void ReplaceSlots(std::span<const CandleDto> candles, ChartSlotsView slotMap);
+    void ReplaceSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap);
     void RefreshMarkerSlots();
     void UpdateHover(QPointF p, bool keepOutside);
     void UpdateCursor(QPointF p);
@@ -158,10 +162,17 @@ private:
     double DipWidth() const;
 
     void PaintGrid(QPainter& painter, double width, double height);
-    void PaintGridLabels(QPainter& painter, double width);
+    void PaintGridLabels(QPainter& painter, double width, double height);
     void PaintCandles(QPainter& painter, const VisibleSlots& visible);
     void DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color) const;
-    void PaintOverlays(QPainter& painter, const VisibleSlots& visible, double width, double height);
+    void PaintLayer(QPainter& painter, const VisibleSlots& visible, double width, double height,
+                    const QColor& background);
+    void PaintUpper(QPainter& painter, const VisibleSlots& visible, double width, double height, double maxVolume);
+    std::vector<QRectF> HoverDots(const VisibleSlots& visible, double height) const;
+    bool HoverDotsOnlyOverLayer(const VisibleSlots& visible, double height, double scale) const;
+    void PaintOverlays(QPainter& painter, const VisibleSlots& visible);
+    void PaintHoverDots(QPainter& painter, const VisibleSlots& visible, double height);
+    void PaintLatestCloseLine(QPainter& painter, double width, double height);
     void PaintDrawings(QPainter& painter, double width, double height);
     void PaintDrawing(QPainter& painter, const ChartDrawing& drawing, double width, double height);
     void PaintVolume(QPainter& painter, const VisibleSlots& visible, double width, double height, double maxVolume);
@@ -194,11 +205,48 @@ private:
     Gesture pan_;
     Gesture axis_;
 
+    // What the kept layer (background, grid, price labels, candles, overlay lines) was painted from.
+    struct LayerKey {
+        double W = 0;
+        double H = 0;
+        double Scale = 0;
+        int Start = 0;
+        int Visible = 0;
+        double Lo = 0;
+        double Hi = 0;
+        bool Log = false;
+        std::uint64_t Data = 0;
+        int Hints = 0;
+        std::array<QRgb, 5> Colors{};
+        bool operator==(const LayerKey&) const = default;
+    };
+    // Raised whenever the candles or the overlays change.
+    std::uint64_t dataVersion_ = 0;
+    std::optional<LayerKey> layerKey_;
+    // What the second kept layer (the latest-close row, drawings, volume, trade markers over the first
+    // one) was painted from besides the first layer's key.
+    struct UpperKey {
+        LayerKey Layer;
+        QRgb Brand = 0;
+        std::vector<ChartDrawing> Drawings;
+        std::optional<ChartDrawing> Pending;
+        std::vector<TradeMarker> Markers;
+        std::vector<int> MarkerSlots;
+        bool operator==(const UpperKey&) const = default;
+    };
+    std::optional<UpperKey> upperKey_;
+    QImage upper_;
+    std::optional<LayerKey> paintKey_;
+    std::optional<LayerKey> volumeKey_;
+    QImage layer_;
+    ChartSpriteCache sprites_;
+
     // Buffers of the paint, kept between paints so that a paint allocates nothing per bar.
     CandleRaster volume_;
     std::vector<QRect> upRects_, downRects_;
     double deviceScale_ = 1;
     std::vector<double> gridPrices_;
+    std::vector<double> gridRows_;
     std::vector<QPointF> line_;
     std::vector<QRectF> dots_;
 };

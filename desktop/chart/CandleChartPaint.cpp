@@ -4,15 +4,19 @@
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
+#include "client_core/text/NumberFormats.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CandleRaster.h"
 #include "desktop/chart/ChartFonts.h"
 #include "desktop/chart/ChartMath.h"
 #include "desktop/chart/ChartNumberFormat.h"
 #include "desktop/chart/ChartPalette.h"
+#include "desktop/chart/ChartSpriteCache.h"
 #include "desktop/chart/DrawingGeometry.h"
 #include "desktop/chart/DrawingHelpers.h"
 #include "desktop/chart/MarkerCallout.h"
@@ -31,9 +35,12 @@ bool Finite(const ChartCandle& c) {
     return std::isfinite(c.O) && std::isfinite(c.H) && std::isfinite(c.L) && std::isfinite(c.C);
 }
 
-// Text with its left edge at x and its vertical middle at y.
-void TextMiddleLeft(QPainter& painter, const QFontMetricsF& metrics, double x, double y, const QString& text) {
-    painter.drawText(QPointF(x, y - metrics.height() / 2 + metrics.ascent()), text);
+// Text with its left edge at x and its vertical middle at y, on a plain ground where one is given.
+void TextMiddleLeft(ChartSpriteCache& sprites, QPainter& painter, const QFont& font, const QFontMetricsF& metrics,
+                    const QColor& color, double x, double y, const QString& text, const QColor& ground = QColor(),
+                    QRectF groundArea = QRectF()) {
+    sprites.DrawText(painter, font, color, QPointF(x, y - metrics.height() / 2 + metrics.ascent()), text, ground,
+                     groundArea);
 }
 
 // A one-pixel dashed line (3 on, 3 off) along a pixel row, as filled spans: the raster engine strokes a
@@ -42,9 +49,11 @@ void DashedRow(QPainter& painter, double from, double to, double row, const QCol
     for (double x = from; x < to; x += 6) painter.fillRect(QRectF(x, row, std::min(3.0, to - x), 1), color);
 }
 
-// Text with its top-left corner at (x, y).
-void TextTopLeft(QPainter& painter, const QFontMetricsF& metrics, double x, double y, const QString& text) {
-    painter.drawText(QPointF(x, y + metrics.ascent()), text);
+// Text with its top-left corner at (x, y), on a plain ground where one is given.
+void TextTopLeft(ChartSpriteCache& sprites, QPainter& painter, const QFont& font, const QFontMetricsF& metrics,
+                 const QColor& color, double x, double y, const QString& text, const QColor& ground = QColor(),
+                 QRectF groundArea = QRectF()) {
+    sprites.DrawText(painter, font, color, QPointF(x, y + metrics.ascent()), text, ground, groundArea);
 }
 
 }  // namespace
@@ -80,20 +89,134 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
     mapping_.Log = vertical_.LogScale;
     mapping_.Slots = slots_;
 
-    painter.fillRect(QRectF(0, 0, w, h), background);
     deviceScale_ = std::max(0.01, painter.device()->devicePixelRatioF() * std::abs(painter.worldTransform().m11()));
-    PaintGrid(painter, w, h);
-    PaintGridLabels(painter, w);
-    PaintCandles(painter, visible);
-    PaintOverlays(painter, visible, w, h);
-    PaintDrawings(painter, w, h);
-    PaintVolume(painter, visible, w, h, maxVolume);
-    PaintMarkers(painter);
+    const QTransform device = painter.deviceTransform();
+    const QPaintEngine* engine = painter.paintEngine();
+    // The layer under the pointer's marks is kept while nothing it shows changes; only plain painting
+    // onto whole device pixels can take it back one to one.
+    const bool layered = engine != nullptr && engine->type() == QPaintEngine::Raster &&
+                         device.type() <= QTransform::TxScale && device.m11() == device.m22() &&
+                         device.dx() == std::floor(device.dx()) && device.dy() == std::floor(device.dy()) &&
+                         painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                         painter.opacity() == 1.0 && background.alpha() == 255;
+    LayerKey key;
+    key.W = w;
+    key.H = h;
+    key.Scale = device.m11();
+    key.Start = mapping_.StartIndex;
+    key.Visible = VisibleCount();
+    key.Lo = mapping_.Lo;
+    key.Hi = mapping_.Hi;
+    key.Log = mapping_.Log;
+    key.Data = dataVersion_;
+    key.Hints = static_cast<int>(painter.renderHints());
+    key.Colors = {background.rgba(), Color("GridLine", 40).rgba(), Color("TextSecondary").rgba(),
+                  Color("AccentGreen").rgba(), Color("AccentRed").rgba()};
+    paintKey_.reset();
+    if (layered) paintKey_ = key;
+    const QTransform world = painter.worldTransform();
+    // Draws a kept image one to one onto the device pixels under the painter.
+    const auto blit = [&](const QImage& image) {
+        painter.setWorldTransform(QTransform::fromTranslate(device.dx(), device.dy()) * device.inverted() * world);
+        painter.drawImage(QPoint(0, 0), image);
+        painter.setWorldTransform(world);
+    };
+    const bool fromLayer = layered && layerKey_ && *layerKey_ == key;
+    if (fromLayer) {
+        if (layer_.isNull()) {
+            // The second paint of the same view: it is worth keeping.
+            layer_ = QImage(static_cast<int>(std::ceil(w * key.Scale)), static_cast<int>(std::ceil(h * key.Scale)),
+                            QImage::Format_RGB32);
+            layer_.fill(background);
+            QPainter layer(&layer_);
+            layer.setRenderHints(painter.renderHints());
+            layer.setWorldTransform(QTransform::fromScale(key.Scale, key.Scale));
+            PaintLayer(layer, visible, w, h, background);
+        }
+    } else {
+        PaintLayer(painter, visible, w, h, background);
+        layerKey_.reset();
+        if (layered) layerKey_ = key;
+        layer_ = QImage();
+    }
+    // Over a kept lower layer the marks up to the trade markers can be kept too, as a second layer, while
+    // the drawings and markers stay as they are. The hover dots lie under those marks; they are drawn over
+    // the second layer only where it adds nothing to the first, which gives the same pixels.
+    UpperKey upper{key, Color("Brand").rgba(), drawings_, pending_, markers_, markerSlots_};
+    bool fromUpper = false;
+    if (fromLayer && upperKey_ && *upperKey_ == upper) {
+        if (upper_.isNull()) {
+            upper_ = layer_.copy();
+            QPainter layer(&upper_);
+            layer.setRenderHints(painter.renderHints());
+            layer.setWorldTransform(QTransform::fromScale(key.Scale, key.Scale));
+            PaintUpper(layer, visible, w, h, maxVolume);
+        }
+        fromUpper = HoverDotsOnlyOverLayer(visible, h, key.Scale);
+    } else {
+        upperKey_.reset();
+        if (fromLayer) upperKey_ = std::move(upper);
+        upper_ = QImage();
+    }
+    if (fromUpper) {
+        blit(upper_);
+        PaintHoverDots(painter, visible, h);
+    } else {
+        if (fromLayer) blit(layer_);
+        PaintHoverDots(painter, visible, h);
+        PaintUpper(painter, visible, w, h, maxVolume);
+    }
     PaintCallout(painter, w, h);
     PaintSelection(painter, w, h);
     PaintPriceTags(painter, w, h);
     PaintLegend(painter, visible);
     painter.restore();
+    sprites_.EndPaint();
+}
+
+void CandleChart::PaintUpper(QPainter& painter, const VisibleSlots& visible, double w, double h, double maxVolume) {
+    PaintLatestCloseLine(painter, w, h);
+    PaintDrawings(painter, w, h);
+    PaintVolume(painter, visible, w, h, maxVolume);
+    PaintMarkers(painter);
+}
+
+std::vector<QRectF> CandleChart::HoverDots(const VisibleSlots& visible, double h) const {
+    std::vector<QRectF> dots;
+    const ChartViewport& view = Viewport();
+    if (!view.Hovered || view.HoverIndex < visible.I0 || view.HoverIndex >= visible.End) return dots;
+    const auto i = static_cast<std::size_t>(view.HoverIndex);
+    for (const ChartOverlaySeries& series : overlays_) {
+        if (series.Values.size() != slots_.size() || !series.Values[i]) continue;
+        const double y = mapping_.PriceToY(*series.Values[i]);
+        if (!(y >= 12 && y <= h)) continue;
+        dots.emplace_back(mapping_.IndexToX(view.HoverIndex) - 3, y - 3, 6, 6);
+    }
+    return dots;
+}
+
+bool CandleChart::HoverDotsOnlyOverLayer(const VisibleSlots& visible, double h, double scale) const {
+    const QRect bounds = layer_.rect();
+    for (const QRectF& dot : HoverDots(visible, h)) {
+        const QRect pixels =
+            QRectF(dot.x() * scale, dot.y() * scale, dot.width() * scale, dot.height() * scale).toAlignedRect();
+        const QRect area = pixels.adjusted(-1, -1, 1, 1).intersected(bounds);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(layer_.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(upper_.constScanLine(y));
+            if (!std::equal(a + area.left(), a + area.right() + 1, b + area.left())) return false;
+        }
+    }
+    return true;
+}
+
+void CandleChart::PaintLayer(QPainter& painter, const VisibleSlots& visible, double w, double h,
+                             const QColor& background) {
+    painter.fillRect(QRectF(0, 0, w, h), background);
+    PaintGrid(painter, w, h);
+    PaintGridLabels(painter, w, h);
+    PaintCandles(painter, visible);
+    PaintOverlays(painter, visible);
 }
 
 void CandleChart::PaintGrid(QPainter& painter, double w, double h) {
@@ -137,15 +260,24 @@ void CandleChart::PaintGrid(QPainter& painter, double w, double h) {
     }
 }
 
-void CandleChart::PaintGridLabels(QPainter& painter, double w) {
+void CandleChart::PaintGridLabels(QPainter& painter, double w, double h) {
     const QFont font = ChartFonts::Font(11);
     const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    painter.setPen(Color("TextSecondary"));
+    const QColor color = Color("TextSecondary");
+    // Right of the plot the labels stand on the bare background, unless two come so close that one
+    // would cover the other.
+    gridRows_.clear();
+    for (const double price : gridPrices_) gridRows_.push_back(mapping_.PriceToY(price));
+    std::sort(gridRows_.begin(), gridRows_.end());
+    double closest = 1e9;
+    for (std::size_t i = 1; i < gridRows_.size(); ++i) closest = std::min(closest, gridRows_[i] - gridRows_[i - 1]);
+    const QColor ground = closest > 2 * metrics.height() ? Color("ChartBg") : QColor();
+    const QRectF groundArea(w - 65, 0, 65, h);
     for (const double price : gridPrices_) {
         const double y = mapping_.PriceToY(price);
         if (!std::isfinite(y) || std::abs(y) > 1e6) continue;
-        TextMiddleLeft(painter, metrics, w - 60, y, ChartNumberFormat::FormatPrice(price));
+        TextMiddleLeft(sprites_, painter, font, metrics, color, w - 60, y, NumberFormats::FormatPrice(price), ground,
+                       groundArea);
     }
 }
 
@@ -220,7 +352,7 @@ void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
     DrawDeviceRects(painter, downRects_, Color("AccentRed"));
 }
 
-void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, double w, double h) {
+void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible) {
     const auto n = slots_.size();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
@@ -270,36 +402,51 @@ void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, 
         }
         flush();
     }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void CandleChart::PaintHoverDots(QPainter& painter, const VisibleSlots& visible, double h) {
     const ChartViewport& view = Viewport();
-    if (view.Hovered && view.HoverIndex >= visible.I0 && view.HoverIndex < visible.End) {
-        painter.setPen(Qt::NoPen);
-        const auto i = static_cast<std::size_t>(view.HoverIndex);
-        for (const ChartOverlaySeries& series : overlays_) {
-            if (series.Values.size() != n || !series.Values[i]) continue;
-            const double y = mapping_.PriceToY(*series.Values[i]);
-            if (!(y >= 12 && y <= h)) continue;
-            painter.setBrush(series.Color);
-            painter.drawEllipse(QPointF(mapping_.IndexToX(view.HoverIndex), y), 3, 3);
-        }
+    if (!view.Hovered || view.HoverIndex < visible.I0 || view.HoverIndex >= visible.End) return;
+    const auto n = slots_.size();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    const auto i = static_cast<std::size_t>(view.HoverIndex);
+    for (const ChartOverlaySeries& series : overlays_) {
+        if (series.Values.size() != n || !series.Values[i]) continue;
+        const double y = mapping_.PriceToY(*series.Values[i]);
+        if (!(y >= 12 && y <= h)) continue;
+        painter.setBrush(series.Color);
+        painter.drawEllipse(QPointF(mapping_.IndexToX(view.HoverIndex), y), 3, 3);
     }
-    // Latest-close line.
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void CandleChart::PaintLatestCloseLine(QPainter& painter, double w, double h) {
     const ChartCandle& last = slots_.back();
     const double y = mapping_.PriceToY(last.C);
-    if (y >= 12 && y <= h) {
-        // The dots of a 1.4 px round-capped pen with the pattern (0.1, 2), laid as small squares: a dashed
-        // stroke of round caps costs the stroker a curve per dot.
-        constexpr double thickness = 1.4;
-        constexpr double dot = 0.1 * thickness + thickness;
-        constexpr double period = (0.1 + 2) * thickness;
-        dots_.clear();
-        for (double x = 10 - thickness / 2; x < w - 66; x += period) {
-            dots_.emplace_back(x, y - thickness / 2, std::min(dot, w - 66 + thickness / 2 - x), thickness);
-        }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Color(last.C >= last.O ? "AccentGreen" : "AccentRed", 102));
-        painter.drawRects(dots_.data(), static_cast<int>(dots_.size()));
-        painter.setBrush(Qt::NoBrush);
-    }
+    if (!(y >= 12 && y <= h)) return;
+    // The dots of a 1.4 px round-capped pen with the pattern (0.1, 2), laid as small squares: a dashed
+    // stroke of round caps costs the stroker a curve per dot.
+    constexpr double thickness = 1.4;
+    constexpr double dot = 0.1 * thickness + thickness;
+    constexpr double period = (0.1 + 2) * thickness;
+    const QColor color = Color(last.C >= last.O ? "AccentGreen" : "AccentRed", 102);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The row is the same from paint to paint while the price stays put; it is kept as one piece.
+    sprites_.Draw(painter, color.rgba(), QStringLiteral("close %1").arg(w, 0, 'g', 17), QPointF(0, y),
+                  QRectF(0, -thickness, w, 2 * thickness), [&](QPainter& p, QPointF at) {
+                      dots_.clear();
+                      for (double x = 10 - thickness / 2; x < w - 66; x += period) {
+                          dots_.emplace_back(x, at.y() - thickness / 2, std::min(dot, w - 66 + thickness / 2 - x),
+                                             thickness);
+                      }
+                      p.setPen(Qt::NoPen);
+                      p.setBrush(color);
+                      p.drawRects(dots_.data(), static_cast<int>(dots_.size()));
+                      p.setBrush(Qt::NoBrush);
+                  });
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -363,10 +510,9 @@ void CandleChart::PaintDrawing(QPainter& painter, const ChartDrawing& d, double 
             if (!std::isfinite(a.y()) || std::abs(a.y()) > 1e6) break;
             const QFont font = ChartFonts::Font(10);
             const QFontMetricsF metrics(font);
-            const QString text = ChartNumberFormat::FormatPrice(d.P1);
-            painter.setFont(font);
-            painter.setPen(color);
-            painter.drawText(QPointF(w - 70 - metrics.horizontalAdvance(text), a.y() - 1 - metrics.descent()), text);
+            const QString text = NumberFormats::FormatPrice(d.P1);
+            sprites_.DrawText(painter, font, color,
+                              QPointF(w - 70 - sprites_.TextWidth(font, text), a.y() - 1 - metrics.descent()), text);
             break;
         }
         case DrawTool::Trend: segment(a, b); break;
@@ -380,7 +526,7 @@ void CandleChart::PaintDrawing(QPainter& painter, const ChartDrawing& d, double 
             const QString text = geometry.MeasureLabel(d);
             const QFont font = ChartFonts::Font(10);
             const QFontMetricsF metrics(font);
-            const double tw = metrics.horizontalAdvance(text);
+            const double tw = sprites_.TextWidth(font, text);
             const double th = metrics.height();
             const double tx = Tame(r.center().x() - tw / 2);
             double ty = r.top() - th - 6;
@@ -392,17 +538,13 @@ void CandleChart::PaintDrawing(QPainter& painter, const ChartDrawing& d, double 
             painter.setBrush(back);
             painter.drawRoundedRect(QRectF(tx - 5, ty - 2, tw + 10, th + 4), 3, 3);
             painter.setBrush(Qt::NoBrush);
-            painter.setFont(font);
-            painter.setPen(QColor(255, 255, 255));
-            TextTopLeft(painter, metrics, tx, ty, text);
+            TextTopLeft(sprites_, painter, font, metrics, QColor(255, 255, 255), tx, ty, text);
             break;
         }
         case DrawTool::Text: {
             if (!d.Label || d.Label->isEmpty() || std::abs(a.x()) > 1e6 || std::abs(a.y()) > 1e6) break;
             const QFont font = ChartFonts::Font(12);
-            painter.setFont(font);
-            painter.setPen(color);
-            TextTopLeft(painter, QFontMetricsF(font), a.x(), a.y(), *d.Label);
+            TextTopLeft(sprites_, painter, font, QFontMetricsF(font), color, a.x(), a.y(), *d.Label);
             break;
         }
         default: break;
@@ -414,6 +556,21 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
     const double scale = deviceScale_;
     const double strip = 0.16 * h;
     const int bottom = static_cast<int>(std::lround(h * scale));
+    const int stripTop = static_cast<int>(std::floor((h - strip) * scale));
+    const auto blit = [&] {
+        const QTransform world = painter.worldTransform();
+        const double ratio = scale / std::abs(world.m11());
+        painter.save();
+        painter.setWorldTransform(QTransform(1 / ratio, 0, 0, 1 / ratio, world.dx(), world.dy()));
+        painter.drawImage(QPoint(0, stripTop), volume_.Image());
+        painter.restore();
+    };
+    // The layer of the bars depends on nothing the kept layer does not.
+    if (paintKey_ && volumeKey_ && *volumeKey_ == *paintKey_) {
+        blit();
+        return;
+    }
+    volumeKey_.reset();
     upRects_.clear();
     downRects_.clear();
     long long rows = 0;
@@ -430,7 +587,6 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
     const QColor background = Color("ChartBg");
     const QColor green = ChartPalette::VolumeColor(background, Color("AccentGreen"));
     const QColor red = ChartPalette::VolumeColor(background, Color("AccentRed"));
-    const int stripTop = static_cast<int>(std::floor((h - strip) * scale));
     const int width = static_cast<int>(std::ceil(w * scale));
     // The raster engine spends a call per row of every rectangle: many tall bars are cheaper written into
     // a layer of the strip and blended in one go. Both ways give the same pixels.
@@ -446,12 +602,8 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
         volume_.Fill(r.left(), r.right() + 1, r.top() - stripTop, r.bottom() + 1 - stripTop, up);
     for (const QRect& r : downRects_)
         volume_.Fill(r.left(), r.right() + 1, r.top() - stripTop, r.bottom() + 1 - stripTop, down);
-    const QTransform world = painter.worldTransform();
-    const double ratio = scale / std::abs(world.m11());
-    painter.save();
-    painter.setWorldTransform(QTransform(1 / ratio, 0, 0, 1 / ratio, world.dx(), world.dy()));
-    painter.drawImage(QPoint(0, stripTop), volume_.Image());
-    painter.restore();
+    volumeKey_ = paintKey_;
+    blit();
 }
 
 void CandleChart::PaintMarkers(QPainter& painter) {
@@ -471,34 +623,24 @@ void CandleChart::PaintMarkers(QPainter& painter) {
         const double x = mapping_.IndexToX(i);
         const QColor color = Color(marker.IsBuy ? "AccentGreen" : "AccentRed");
         const QString label = QString::number(marker.Number);
-        const double labelWidth = metrics.horizontalAdvance(label);
+        const double labelWidth = sprites_.TextWidth(font, label);
         const double labelHeight = metrics.height();
-        QPointF triangle[3];
-        double labelTop = 0;
-        QRectF box;
-        if (marker.IsBuy) {
-            const double y0 = Tame(mapping_.PriceToY(candle.L) + 40);
-            triangle[0] = {x, y0};
-            triangle[1] = {x - 5, y0 + 9};
-            triangle[2] = {x + 5, y0 + 9};
-            labelTop = y0 + 10;
-            box = QRectF(x - 8, y0 - 2, 16, labelTop + labelHeight + 2 - (y0 - 2));
-        } else {
-            const double y0 = Tame(mapping_.PriceToY(candle.H) - 40);
-            triangle[0] = {x, y0};
-            triangle[1] = {x - 5, y0 - 9};
-            triangle[2] = {x + 5, y0 - 9};
-            labelTop = y0 - 10 - labelHeight;
-            box = QRectF(x - 8, labelTop - 2, 16, y0 + 2 - (labelTop - 2));
-        }
+        const double y0 =
+            marker.IsBuy ? Tame(mapping_.PriceToY(candle.L) + 40) : Tame(mapping_.PriceToY(candle.H) - 40);
+        // The label and the hit box lie above or below the apex, by the side of the trade.
+        const double labelTop = marker.IsBuy ? 10 : -10 - labelHeight;
+        const double tip = marker.IsBuy ? 9 : -9;
+        const QRectF box = marker.IsBuy ? QRectF(x - 8, y0 - 2, 16, labelTop + labelHeight + 4)
+                                        : QRectF(x - 8, y0 + labelTop - 2, 16, 4 - labelTop);
         // One convex polygon per marker: the rasterizer scans the bounds of a path, and one path of all
         // markers spans the whole plot.
+        const QPointF triangle[3] = {{x, y0}, {x - 5, y0 + tip}, {x + 5, y0 + tip}};
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
         painter.drawConvexPolygon(triangle, 3);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(color);
-        TextTopLeft(painter, metrics, x - labelWidth / 2, labelTop, label);
+        painter.drawText(QPointF(x - labelWidth / 2, y0 + labelTop + metrics.ascent()), label);
         hitBoxes_.push_back({static_cast<int>(k), box});
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -514,7 +656,7 @@ void CandleChart::PaintCallout(QPainter& painter, double w, double h) {
     const QFontMetricsF metrics(font);
     const double lineHeight = metrics.height();
     double textWidth = 0;
-    for (const QString& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    for (const QString& line : lines) textWidth = std::max(textWidth, sprites_.TextWidth(font, line));
     const MarkerCallout callout =
         MarkerCallout::Place(hit->Box, static_cast<int>(lines.size()), lineHeight, textWidth, w, h);
     const double x = callout.Box.x();
@@ -527,10 +669,12 @@ void CandleChart::PaintCallout(QPainter& painter, double w, double h) {
     painter.setBrush(Color("ChartBg"));
     painter.drawPath(TooltipBubble::Outline(body, 10, callout.Below, callout.Flipped));
     painter.setBrush(Qt::NoBrush);
-    painter.setFont(font);
-    painter.setPen(Color("TextPrimary"));
-    for (int i = 0; i < lines.size(); ++i)
-        TextTopLeft(painter, metrics, x + 12, y + 9 + i * (lineHeight + 3), lines[i]);
+    const QColor primary = Color("TextPrimary");
+    const QRectF inside = callout.Box.adjusted(5, 5, -5, -5);
+    for (int i = 0; i < lines.size(); ++i) {
+        TextTopLeft(sprites_, painter, font, metrics, primary, x + 12, y + 9 + i * (lineHeight + 3), lines[i],
+                    Color("ChartBg"), inside);
+    }
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -555,13 +699,13 @@ void CandleChart::PaintSelection(QPainter& painter, double w, double h) {
 void CandleChart::PaintPriceTags(QPainter& painter, double w, double h) {
     const QFont font = ChartFonts::Font(11);
     const QFontMetricsF metrics(font);
-    painter.setFont(font);
     const ChartCandle& last = slots_.back();
     const double y = mapping_.PriceToY(last.C);
     if (std::isfinite(y) && std::abs(y) < 1e6) {
         painter.fillRect(QRectF(w - 66, y - 9, 66, 18), Color(last.C >= last.O ? "AccentGreen" : "AccentRed"));
-        painter.setPen(Color("ChartBg"));
-        TextMiddleLeft(painter, metrics, w - 60, y, ChartNumberFormat::FormatPrice(last.C));
+        const QColor tag = Color(last.C >= last.O ? "AccentGreen" : "AccentRed");
+        TextMiddleLeft(sprites_, painter, font, metrics, Color("ChartBg"), w - 60, y,
+                       NumberFormats::FormatPrice(last.C), tag, QRectF(w - 66, y - 9, 66, 18));
     }
     if (!pointer_.Active) return;
     const double px = pointer_.X;
@@ -569,8 +713,8 @@ void CandleChart::PaintPriceTags(QPainter& painter, double w, double h) {
     if (px < 10 || px > w - 66 || py < 12 || py > h) return;
     DashedRow(painter, 10, w - 66, std::floor(py), Color("TextSecondary", 110));
     painter.fillRect(QRectF(w - 66, py - 9, 66, 18), Color("CardRaised"));
-    painter.setPen(Color("TextPrimary"));
-    TextMiddleLeft(painter, metrics, w - 60, py, ChartNumberFormat::FormatPrice(mapping_.YToPrice(py)));
+    TextMiddleLeft(sprites_, painter, font, metrics, Color("TextPrimary"), w - 60, py,
+                   NumberFormats::FormatPrice(mapping_.YToPrice(py)));
 }
 
 void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
@@ -580,16 +724,14 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
     const ChartCandle& c = slots_[static_cast<std::size_t>(index)];
     const QFont font = ChartFonts::Font(14);
     const QFontMetricsF metrics(font);
-    painter.setFont(font);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor secondary = Color("TextSecondary");
     if (c.IsEmpty()) {
-        painter.setPen(secondary);
-        TextTopLeft(painter, metrics, 12, 51, QStringLiteral("No candle"));
+        TextTopLeft(sprites_, painter, font, metrics, secondary, 12, 51, QStringLiteral("No candle"));
         return;
     }
     const QColor main = Color(c.C >= c.O ? "AccentGreen" : "AccentRed");
-    using ChartNumberFormat::FormatPrice;
+    const auto FormatPrice = &NumberFormats::FormatPrice;
     const std::pair<QString, QString> parts[] = {
         {QStringLiteral("O"), QLatin1Char(' ') + FormatPrice(c.O) + QStringLiteral("   ")},
         {QStringLiteral("H"), QLatin1Char(' ') + FormatPrice(c.H) + QStringLiteral("   ")},
@@ -599,12 +741,10 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
     };
     double x = 12;
     for (const auto& [label, value] : parts) {
-        painter.setPen(secondary);
-        TextTopLeft(painter, metrics, x, 51, label);
-        x += metrics.horizontalAdvance(label);
-        painter.setPen(main);
-        TextTopLeft(painter, metrics, x, 51, value);
-        x += metrics.horizontalAdvance(value);
+        TextTopLeft(sprites_, painter, font, metrics, secondary, x, 51, label);
+        x += sprites_.TextWidth(font, label);
+        TextTopLeft(sprites_, painter, font, metrics, main, x, 51, value);
+        x += sprites_.TextWidth(font, value);
     }
 }
 

@@ -73,13 +73,6 @@ QString Format(double value, int decimals, bool group, bool trimZeros) {
 
 }  // namespace
 
-QString FormatPrice(double value) {
-    const double magnitude = std::abs(value);
-    if (std::isnan(value) || magnitude >= 1) return Format(value, 2, true, false);
-    if (magnitude >= 0.01) return Format(value, 4, false, true);
-    return Format(value, 8, false, true);
-}
-
 QString FormatN0(double value) { return Format(value, 0, true, false); }
 
 QString FormatFixed(double value, int decimals) { return Format(value, decimals, false, false); }

@@ -24,19 +24,19 @@ std::uint64_t Distance(DateTime a, DateTime b) {
 
 }  // namespace
 
-std::vector<ChartCandle> InSlots(std::span<const CandleDto> candles, ChartSlotsView slotList) {
+std::vector<ChartCandle> InSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
     std::vector<ChartCandle> result;
-    if (slotList.SlotTimes.empty()) {
+    if (slotMap.Times.empty()) {
         result.reserve(candles.size());
         for (const CandleDto& candle : candles) result.push_back(FromDto(candle));
         return result;
     }
-    result.reserve(slotList.SlotTimes.size());
+    result.reserve(slotMap.Times.size());
     const auto count = static_cast<long long>(candles.size());
-    for (std::size_t slot = 0; slot < slotList.SlotTimes.size(); ++slot) {
-        const long long index = slot < slotList.CandleIndices.size() ? slotList.CandleIndices[slot] : -1;
+    for (std::size_t slot = 0; slot < slotMap.Times.size(); ++slot) {
+        const long long index = slot < slotMap.CandleIndex.size() ? slotMap.CandleIndex[slot] : -1;
         if (index < 0 || index >= count) {
-            result.push_back(ChartCandle::Empty(slotList.SlotTimes[slot]));
+            result.push_back(ChartCandle::Empty(slotMap.Times[slot]));
         } else {
             result.push_back(FromDto(candles[static_cast<std::size_t>(index)]));
         }

@@ -4,20 +4,16 @@
 #include <vector>
 
 #include "api_contracts/market/CandleDto.h"
+#include "client_core/candles/ChartSlots.h"
 #include "core/time/DateTime.h"
 #include "desktop/chart/ChartCandle.h"
 
 namespace tavlin {
 
-// The time-slot map of a candle list as the chart reads it: one time per slot in time order and, per
-// slot, the index of its candle in the list or -1 for a gap. Empty slot times mean one slot per candle.
-struct ChartSlotsView {
-    std::span<const DateTime> SlotTimes;
-    std::span<const int> CandleIndices;
-};
-
-// The chart's slot list of a candle list and its slot map.
-std::vector<ChartCandle> InSlots(std::span<const CandleDto> candles, ChartSlotsView slotList);
+// The chart's slot list of a candle list and the candle set's slot map of it: one slot per slot time, holding
+// the candle its index names or a gap (-1, or an index past the list, or no index). A map without slot
+// times means one slot per candle.
+std::vector<ChartCandle> InSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap);
 
 // The 140 demo candles a new chart shows so that it never starts empty, the first opening 140 days
 // before `now`.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client_core/text/NumberFormats.h"
 #include "desktop/chart/ChartNumberFormat.h"
 #include "desktop/chart/ChartViewport.h"
 #include "desktop/chart/DrawingHelpers.h"
@@ -97,7 +98,7 @@ QString DrawingGeometry::MeasureLabel(const ChartDrawing& d) const {
     const TimeSpan span(d.T2.Ticks() - d.T1.Ticks());
     return (percent >= 0 ? QStringLiteral("+") : QString()) + ChartNumberFormat::FormatFixed(percent, 2) +
            QStringLiteral("%   ") + (change >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
-           ChartNumberFormat::FormatPrice(std::abs(change)) + QStringLiteral("   ") + QString::number(bars) +
+           NumberFormats::FormatPrice(std::abs(change)) + QStringLiteral("   ") + QString::number(bars) +
            QStringLiteral(" bars   ") + FormatSpan(span);
 }
 

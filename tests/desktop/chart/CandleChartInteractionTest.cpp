@@ -299,8 +299,10 @@ TEST_F(CandleChartInteractionTest, MarkersFindTheirSlotWhenMarkersOrCandlesChang
     std::vector<DateTime> slotTimes;
     for (const CandleDto& candle : all) slotTimes.push_back(candle.OpenTime());
     const std::vector<CandleDto> held = {all[0], all[1], all[4], all[5]};
-    const std::vector<int> indices = {0, 1, -1, -1, 2, 3};
-    chart.SetCandles(held, {slotTimes, indices});
+    ChartSlots map;
+    map.Times = slotTimes;
+    map.CandleIndex = {0, 1, -1, -1, 2, 3};
+    chart.SetCandles(held, map);
     ASSERT_EQ(chart.Slots().size(), 6u);
     EXPECT_TRUE(chart.Slots()[2].IsEmpty());
     const DateTime middle = slotTimes[2].AddTicks(TimeSpan::TicksPerDay / 2);
@@ -311,8 +313,8 @@ TEST_F(CandleChartInteractionTest, MarkersFindTheirSlotWhenMarkersOrCandlesChang
 
     // A live update fills the gap: the marker moves to the filled slot without being set again.
     const std::vector<CandleDto> filled = {all[0], all[1], all[2], all[4], all[5]};
-    const std::vector<int> filledIndices = {0, 1, 2, -1, 3, 4};
-    chart.UpdateCandles(filled, {slotTimes, filledIndices});
+    map.CandleIndex = {0, 1, 2, -1, 3, 4};
+    chart.UpdateCandles(filled, map);
     Paint(chart);
     ASSERT_EQ(chart.MarkerHitBoxes().size(), 1u);
     EXPECT_DOUBLE_EQ(chart.MarkerHitBoxes()[0].Box.center().x(), chart.IndexToX(2));

@@ -22,8 +22,10 @@ TEST(ChartSlotsTest, TheMapPlacesCandlesAndGaps) {
     std::vector<DateTime> times;
     for (int i = 0; i < 6; ++i) times.push_back(DateTime::Utc(2024, 1, 1).AddTicks(i * TimeSpan::TicksPerDay));
     // Indices below 0 or past the list are gaps; a map shorter in indices than in times pads with gaps.
-    const std::vector<int> indices = {0, -1, 1, 7, 2};
-    const std::vector<ChartCandle> slotList = InSlots(candles, {times, indices});
+    ChartSlots map;
+    map.Times = times;
+    map.CandleIndex = {0, -1, 1, 7, 2};
+    const std::vector<ChartCandle> slotList = InSlots(candles, map);
     ASSERT_EQ(slotList.size(), 6u);
     const bool empty[] = {false, true, false, true, false, true};
     for (std::size_t i = 0; i < 6; ++i) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "client_core/text/NumberFormats.h"
 #include "desktop/chart/ChartNumberFormat.h"
 #include "desktop/chart/DrawingGeometry.h"
 
 namespace tavlin::testing {
 namespace {
 
+// The chart's price texts are the program's own (the statistics use the same), so a label and a
+// statistic never show one price two ways.
 TEST(ChartNumberFormatTest, PriceTexts) {
     struct Case {
         double value;
@@ -26,11 +29,11 @@ TEST(ChartNumberFormatTest, PriceTexts) {
         {0.009999999999, "0.01"},
         {0, "0"},
         {-0.25, "-0.25"},
-        {0.125 + 1, "1.13"},
+        {0.125 + 1, "1.12"},  // an exact binary tie goes to the even digit
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {std::numeric_limits<double>::infinity(), "Infinity"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChartNumberFormat::FormatPrice(c.value).toStdString(), c.text) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(NumberFormats::FormatPrice(c.value).toStdString(), c.text) << c.value;
     EXPECT_EQ(ChartNumberFormat::FormatN0(1234.5).toStdString(), "1,235");
     EXPECT_EQ(ChartNumberFormat::FormatN0(999.4).toStdString(), "999");
     EXPECT_EQ(ChartNumberFormat::FormatFixed(-10, 2).toStdString(), "-10.00");

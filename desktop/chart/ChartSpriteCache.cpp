@@ -1,0 +1,172 @@
+#include "desktop/chart/ChartSpriteCache.h"
+
+#include <bit>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QHashFunctions>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTransform>
+
+namespace tavlin {
+
+namespace {
+
+// Paints older than this are forgotten; two views shown in turn (a pan back and forth) keep theirs.
+constexpr std::uint64_t KeptPaints = 4;
+// A bound on what a chart keeps, whatever it is asked to draw.
+constexpr std::size_t MaxPieces = 4096;
+
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+std::size_t Mix(std::size_t seed, std::size_t v) {
+    return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace
+
+std::size_t ChartSpriteCache::KeyHash::operator()(const Key& k) const {
+    std::size_t h = qHash(k.Text);
+    h = Mix(h, std::hash<std::uint64_t>()(k.Id));
+    h = Mix(h, std::hash<std::uint64_t>()(k.Fx));
+    h = Mix(h, std::hash<std::uint64_t>()(k.Fy));
+    return Mix(h, std::hash<std::uint64_t>()(k.Scale));
+}
+
+std::size_t ChartSpriteCache::WidthKeyHash::operator()(const WidthKey& k) const {
+    return Mix(qHash(k.Font), qHash(k.Text));
+}
+
+void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QColor& color, QPointF origin,
+                                const QString& text, const QColor& ground, QRectF groundArea) {
+    if (text.isEmpty()) return;
+    const QPaintEngine* engine = painter.paintEngine();
+    const PaintFunction paint = [&](QPainter& p, QPointF at) {
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(at, text);
+    };
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || !ground.isValid() || ground.alpha() != 255) {
+        paint(painter, origin);
+        return;
+    }
+    const Layout& layout = LayoutOf(font, text);
+    const QRectF& ink = layout.Ink;
+    const QRectF bounds(std::min(ink.left(), 0.0) - 2, ink.top() - 2,
+                        std::max(ink.right(), layout.Width) - std::min(ink.left(), 0.0) + 4, ink.height() + 4);
+    Key key;
+    key.Id = (static_cast<std::uint64_t>(color.rgba()) << 32) | (static_cast<std::uint64_t>(font.pixelSize()) << 16) |
+             (static_cast<std::uint64_t>(font.weight()) << 2) | (font.italic() ? 1U : 0U);
+    key.Text = font.family() + QChar(0) + QString::number(ground.rgba()) + QChar(0) + text;
+    DrawPiece(painter, std::move(key), origin, bounds, true, ground, painter.deviceTransform().mapRect(groundArea),
+              paint);
+}
+
+double ChartSpriteCache::TextWidth(const QFont& font, const QString& text) { return LayoutOf(font, text).Width; }
+
+const ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, const QString& text) {
+    WidthKey key{font.family() + QChar(0) + QString::number(font.pixelSize()) + QChar(0) +
+                     QString::number(font.weight()) + QChar(0) + (font.italic() ? QChar('i') : QChar('n')),
+                 text};
+    const auto found = widths_.find(key);
+    if (found != widths_.end()) {
+        found->second.LastPaint = paint_;
+        return found->second;
+    }
+    const QFontMetricsF metrics(font);
+    // The ink, widened to the line's ascent and descent, so that a kept piece holds whatever the glyphs
+    // reach.
+    const QRectF ink = metrics.boundingRect(text);
+    const double top = std::min(ink.top(), -metrics.ascent());
+    const double bottom = std::max(ink.bottom(), metrics.descent());
+    const Layout layout{metrics.horizontalAdvance(text), QRectF(ink.left(), top, ink.width(), bottom - top), paint_};
+    if (widths_.size() >= MaxPieces) {
+        scratch_ = layout;
+        return scratch_;
+    }
+    return widths_.emplace(std::move(key), layout).first->second;
+}
+
+void ChartSpriteCache::Draw(QPainter& painter, std::uint64_t id, const QString& text, QPointF anchor, QRectF bounds,
+                            const PaintFunction& paint) {
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
+        paint(painter, anchor);
+        return;
+    }
+    Key key;
+    key.Id = id;
+    key.Text = text;
+    DrawPiece(painter, std::move(key), anchor, bounds, false, QColor(), QRectF(), paint);
+}
+
+void ChartSpriteCache::DrawPiece(QPainter& painter, Key key, QPointF anchor, QRectF bounds, bool roundY,
+                                 const QColor& ground, QRectF groundArea, const PaintFunction& paint) {
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const QPointF at = device.map(anchor);
+    // Only plain scaled and translated painting maps to whole device pixels the same way everywhere.
+    const bool plain = device.type() <= QTransform::TxScale && scale > 0 && scale == device.m22() &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0 &&
+                       at.x() >= 0 && at.y() >= 0 && at.x() < 1e6 && at.y() < 1e6 && bounds.isValid() &&
+                       bounds.width() * scale < 4096 && bounds.height() * scale < 4096;
+    if (!plain) {
+        paint(painter, anchor);
+        return;
+    }
+    const double ix = std::floor(at.x());
+    const double fx = at.x() - ix;
+    // Text rows round half up (the raster engine rounds the baseline); other pieces keep their fraction.
+    const double iy = roundY ? std::floor(at.y() + 0.5) : std::floor(at.y());
+    const double fy = roundY ? 0.0 : at.y() - iy;
+    key.Fx = Bits(fx);
+    key.Fy = roundY ? 0 : Bits(fy);
+    key.Scale = Bits(scale);
+    const QRectF area(bounds.x() * scale + fx, bounds.y() * scale + fy, bounds.width() * scale,
+                      bounds.height() * scale);
+    const int left = static_cast<int>(std::floor(area.left())) - 1;
+    const int top = static_cast<int>(std::floor(area.top())) - 1;
+    const int right = static_cast<int>(std::ceil(area.right())) + 1;
+    const int bottom = static_cast<int>(std::ceil(area.bottom())) + 1;
+    if (ground.isValid() && !groundArea.contains(QRectF(ix + left, iy + top, right - left, bottom - top))) {
+        paint(painter, anchor);
+        return;
+    }
+    auto found = entries_.find(key);
+    if (found == entries_.end()) {
+        if (entries_.size() < MaxPieces) entries_.emplace(std::move(key), Entry{{}, {}, paint_, false});
+        paint(painter, anchor);
+        return;
+    }
+    Entry& entry = found->second;
+    entry.LastPaint = paint_;
+    if (!entry.Built) {
+        entry.Image = QImage(right - left, bottom - top,
+                             ground.isValid() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        entry.Image.fill(ground.isValid() ? ground : QColor(Qt::transparent));
+        entry.Offset = QPoint(left, top);
+        QPainter piece(&entry.Image);
+        piece.setRenderHints(painter.renderHints());
+        piece.setWorldTransform(QTransform(scale, 0, 0, scale, fx - left, fy - top));
+        paint(piece, QPointF(0, 0));
+        piece.end();
+        entry.Built = true;
+    }
+    // A world transform under which the piece lands on whole device pixels, one to one, whatever the
+    // painter adds below the world transform (pixel ratio, the widget's offset in its window).
+    const QTransform world = painter.worldTransform();
+    const QTransform place =
+        QTransform::fromTranslate(ix + entry.Offset.x(), iy + entry.Offset.y()) * device.inverted() * world;
+    painter.setWorldTransform(place);
+    painter.drawImage(QPoint(0, 0), entry.Image);
+    painter.setWorldTransform(world);
+}
+
+void ChartSpriteCache::EndPaint() {
+    ++paint_;
+    std::erase_if(entries_, [this](const auto& item) { return paint_ - item.second.LastPaint > KeptPaints; });
+    std::erase_if(widths_, [this](const auto& item) { return paint_ - item.second.LastPaint > KeptPaints; });
+}
+
+}  // namespace tavlin

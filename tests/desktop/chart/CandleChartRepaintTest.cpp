@@ -1,0 +1,203 @@
+// The chart keeps pieces of a paint (the layer under the pointer's marks, labels, markers) for the
+// next ones; a repaint from them must look like a paint from scratch, and must follow every change.
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <QPainter>
+
+#include "ChartTesting.h"
+#include "desktop/chart/CandleChart.h"
+
+namespace tavlin::testing {
+namespace {
+
+std::vector<CandleDto> Demo() {
+    std::vector<CandleDto> candles;
+    for (const ChartCandle& c : DemoCandles(DateTime::Utc(2025, 1, 1)))
+        candles.push_back(Dto(c.T, c.O, c.H, c.L, c.C, c.V));
+    return candles;
+}
+
+std::vector<std::optional<double>> Smoothed(const std::vector<CandleDto>& candles, double weight) {
+    std::vector<std::optional<double>> values;
+    double v = candles.front().Close();
+    for (const CandleDto& c : candles) values.push_back(v += (c.Close() - v) * weight);
+    return values;
+}
+
+// The largest difference in any channel of any pixel; images of different sizes differ by 255.
+int MaxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int most = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            most = std::max({most, std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                             std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+        }
+    }
+    return most;
+}
+
+// A chart with something of every kind: overlays, markers with a callout, labelled drawings, the pointer.
+void Populate(CandleChart& chart, const std::vector<CandleDto>& candles) {
+    const auto time = [&](int i) { return candles[static_cast<std::size_t>(i)].OpenTime(); };
+    chart.resize(900, 560);
+    chart.SetCandles(candles, {});
+    chart.SetOverlays({{Smoothed(candles, 0.2), QColor(0xF5, 0xA5, 0x24), QStringLiteral("fast")},
+                       {Smoothed(candles, 0.05), QColor(0xA7, 0x8B, 0xFA), QStringLiteral("slow")}});
+    chart.SetTradeMarkers({{time(30), true, 1, QStringLiteral("Trade 1")},
+                           {time(52), false, 1, QStringLiteral("Exit 1\nP&L +4.21%")},
+                           {time(96), true, 12, QStringLiteral("Trade 12")}});
+    std::vector<ChartDrawing> drawings;
+    for (const DrawTool tool : {DrawTool::HLine, DrawTool::Measure, DrawTool::Text, DrawTool::Trend}) {
+        ChartDrawing d;
+        d.Type = static_cast<std::int32_t>(tool);
+        d.T1 = time(60);
+        d.P1 = candles[60].Low();
+        d.T2 = time(80);
+        d.P2 = candles[80].High();
+        if (tool == DrawTool::Text) d.Label = QStringLiteral("Note");
+        drawings.push_back(d);
+    }
+    chart.LoadDrawings(drawings);
+    chart.SelectDrawing(3);
+    Paint(chart);
+    for (const auto& hit : chart.MarkerHitBoxes()) {
+        if (hit.Marker == 1) {
+            Press(chart, hit.Box.center());
+            Release(chart, hit.Box.center());
+        }
+    }
+    Move(chart, {chart.IndexToX(75) + 0.3, 300.4}, Qt::NoButton);
+}
+
+QImage PaintAt(CandleChart& chart, double ratio, double factor) {
+    QImage image((QSizeF(chart.size()) * ratio * factor).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(factor, factor);
+    chart.Render(painter, chart.size());
+    return image;
+}
+
+class CandleChartRepaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApplication();
+        UseTheme(false);
+        ResetSharedViewport();
+    }
+    void TearDown() override { UseTheme(false); }
+};
+
+TEST_F(CandleChartRepaintTest, RepaintsFromKeptPiecesMatchThePaintFromScratch) {
+    struct Case {
+        double Ratio;
+        double Factor;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{1, 1.5}}) {
+        SCOPED_TRACE(::testing::Message() << "ratio " << c.Ratio << " factor " << c.Factor);
+        ResetSharedViewport();
+        CandleChart chart;
+        Populate(chart, Demo());
+        const QImage first = PaintAt(chart, c.Ratio, c.Factor);
+        const QImage second = PaintAt(chart, c.Ratio, c.Factor);
+        const QImage third = PaintAt(chart, c.Ratio, c.Factor);
+        // Text blended from a kept piece may round one step apart from text blended straight.
+        EXPECT_LE(MaxDifference(first, second), 2);
+        EXPECT_LE(MaxDifference(first, third), 2);
+    }
+}
+
+TEST_F(CandleChartRepaintTest, PanningBackAndForthShowsEachViewAsFirstPainted) {
+    CandleChart chart;
+    Populate(chart, Demo());
+    CandleChart::Viewport().VisibleCount = 60;
+    CandleChart::Viewport().StartIndex = 40;
+    chart.SetFitAllMode(false);
+    std::vector<QImage> views;
+    for (int i = 0; i < 6; ++i) {
+        CandleChart::Viewport().StartIndex = 40 + i % 2;
+        views.push_back(Paint(chart));
+    }
+    EXPECT_GT(MaxDifference(views[0], views[1]), 24);
+    EXPECT_LE(MaxDifference(views[0], views[4]), 2);
+    EXPECT_LE(MaxDifference(views[1], views[5]), 2);
+}
+
+TEST_F(CandleChartRepaintTest, KeptPiecesFollowCandlesOverlaysThemeAndPointer) {
+    const std::vector<CandleDto> candles = Demo();
+    std::vector<CandleDto> raised = candles;
+    raised.back() = Dto(raised.back().OpenTime(), raised.back().Open(), raised.back().High() * 1.02,
+                        raised.back().Low(), raised.back().High() * 1.01);
+    const auto fresh = [&](const std::vector<CandleDto>& set, bool light, QColor overlay) {
+        UseTheme(light);
+        ResetSharedViewport();
+        CandleChart chart;
+        Populate(chart, candles);
+        chart.UpdateCandles(set, {});
+        chart.SetOverlays({{Smoothed(set, 0.2), overlay, QStringLiteral("fast")}});
+        return Paint(chart);
+    };
+    const QImage updated = fresh(raised, false, QColor(0xF5, 0xA5, 0x24));
+    const QImage recoloured = fresh(candles, false, QColor(0x20, 0xC0, 0xF0));
+    const QImage light = fresh(candles, true, QColor(0x20, 0xC0, 0xF0));
+
+    UseTheme(false);
+    ResetSharedViewport();
+    CandleChart chart;
+    Populate(chart, candles);
+    chart.SetOverlays({{Smoothed(candles, 0.2), QColor(0xF5, 0xA5, 0x24), QStringLiteral("fast")}});
+    for (int i = 0; i < 3; ++i) Paint(chart);
+    chart.UpdateCandles(raised, {});
+    chart.SetOverlays({{Smoothed(raised, 0.2), QColor(0xF5, 0xA5, 0x24), QStringLiteral("fast")}});
+    Paint(chart);
+    EXPECT_LE(MaxDifference(Paint(chart), updated), 2);
+
+    chart.UpdateCandles(candles, {});
+    chart.SetOverlays({{Smoothed(candles, 0.2), QColor(0x20, 0xC0, 0xF0), QStringLiteral("fast")}});
+    Paint(chart);
+    EXPECT_LE(MaxDifference(Paint(chart), recoloured), 2);
+
+    UseTheme(true);
+    Paint(chart);
+    EXPECT_LE(MaxDifference(Paint(chart), light), 2);
+
+    // The pointer moves on: the legend and the crosshair follow it over the kept layer.
+    const QImage before = Paint(chart);
+    Move(chart, {chart.IndexToX(20), 200}, Qt::NoButton);
+    EXPECT_GT(MaxDifference(Paint(chart), before), 24);
+}
+
+// The pointer's marks (hover dots, crosshair, legend) over the kept layers, wherever the pointer rests:
+// over candles, markers, drawings and the volume strip.
+TEST_F(CandleChartRepaintTest, PointerMarksOverKeptLayersMatchAFreshPaint) {
+    const std::vector<CandleDto> candles = Demo();
+    CandleChart kept;
+    Populate(kept, candles);
+    for (int i = 0; i < 3; ++i) Paint(kept);
+    for (const int slot : {20, 30, 52, 64, 75, 96, 120, 139}) {
+        for (const double y : {120.0, 300.4, 500.0}) {
+            SCOPED_TRACE(::testing::Message() << "slot " << slot << " y " << y);
+            const QPointF p(kept.IndexToX(slot), y);
+            CandleChart fresh;
+            Populate(fresh, candles);
+            Move(fresh, p, Qt::NoButton);
+            const QImage expected = Paint(fresh);
+            Move(kept, p, Qt::NoButton);
+            Paint(kept);
+            EXPECT_LE(MaxDifference(Paint(kept), expected), 2);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavlin::testing
