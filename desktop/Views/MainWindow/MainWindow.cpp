@@ -12,6 +12,7 @@ namespace tavlin {
 MainWindow::MainWindow(ILocalStorageService& settings, QWidget* parent) : QWidget(parent) {
     ThemeManager::LoadThemeSettings(settings);
     InitializeComponent(true);
+    WireRightRail();
 }
 
 void MainWindow::InitializeComponent(bool loadLayout) {

@@ -1,0 +1,147 @@
+// The backtest drawer: the strategy builder with its condition form, settings and run, save and clear.
+#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/layout/DrawerFooter.h"
+
+namespace tavlin {
+
+using namespace drawer_parts;
+
+namespace {
+
+constexpr double kControlWidth = 118;
+
+TextBlock* RowLabel(const char* name, const QString& text, const QString& tooltip = QString()) {
+    auto* label = Text(name, text, "TextSecondary", 14);
+    label->setToolTip(tooltip);
+    return label;
+}
+
+ComboBox* Combo(const char* name, const QStringList& items = {}) {
+    return FontSize(Width(Element<ComboBox>(name, items), kControlWidth), 12);
+}
+
+TavlinStepper* Setting(const char* name, const char* value, const char* minimum, const char* maximum,
+                       const char* increment, const QString& unit = QString()) {
+    return Stepper(name, kControlWidth, value, minimum, maximum, increment, unit);
+}
+
+ToggleSwitch* Switch(const char* name) {
+    auto* toggle = Element<ToggleSwitch>(name);
+    toggle->setContentsMargins(0, 0, Px(8), 0);
+    return toggle;
+}
+
+// Label, switch and the stepper it turns on.
+Grid* SwitchedRow(const QString& label, const QString& tooltip, ToggleSwitch* toggle, TavlinStepper* stepper) {
+    auto* row = Element<Grid>("");
+    row->Columns({{GridLength::Star()}, {GridLength::Auto()}, {GridLength::Auto()}});
+    row->Place(RowLabel("", label, tooltip), 0, 0);
+    row->Place(WithMargin(toggle, {0, 0, 8, 0}), 0, 1);
+    row->Place(stepper, 0, 2);
+    row->Layout()->setAlignment(stepper, Qt::AlignRight);
+    return row;
+}
+
+Grid* GroupHeader(const QString& text, const char* colour, MainWindow* window, void (MainWindow::*handler)()) {
+    auto* header = Element<Grid>("");
+    header->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Auto()}});
+    header->Place(Text("", text, colour, 11, true), 0, 0);
+    header->Place(IconButton("", IconGeometry::Plus(), 16, {4, 2, 4, 2}, "Add group", window, handler), 0, 2);
+    return header;
+}
+
+}  // namespace
+
+Border* MainWindow::BuildBtDrawer() {
+    auto* drawer = Element<Border>("BtDrawer");
+    auto* grid = drawer->SetChild(Element<Grid>(""));
+    grid->Rows({{GridLength::Star()}, {GridLength::Auto()}});
+    auto* body = ScrollingBody(grid->Place(Element<ScrollViewer>(""), 0, 0));
+
+    body->Add(SectionTitle("BACKTEST"));
+    body->Add(Rule(4, 2));
+    body->Add(GroupHeader("ENTRY", "AccentGreen", this, &MainWindow::OnAddEntryGroup));
+    body->Add(Vertical("EntryHost", 4));
+    body->Add(Rule(6, 2));
+    body->Add(GroupHeader("EXIT", "AccentRed", this, &MainWindow::OnAddExitGroup));
+    body->Add(Vertical("ExitHost", 4));
+
+    // The condition form, shown to create or edit one condition.
+    auto* builder = body->Add(Hidden(Element<Border>("BuilderHost")));
+    builder->Background(QColor(0xFF, 0xFF, 0xFF, 0)).Padding(0);
+    auto* form = builder->SetChild(Vertical("", 8));
+    form->Add(Text("BuilderTitle", "NEW CONDITION", "TextSecondary", 11, true));
+    form->Add(SettingRow("", RowLabel("", "Indicator"), Combo("CbIndicator")));
+    form->Add(SettingRow("PeriodRow", RowLabel("", "Period"), Setting("NudPeriod", "20", "1", "400", "1")));
+    form->Add(Hidden(SettingRow("ExtraP1Row", RowLabel("ExtraP1Label", QString()), Setting("NudP2", "26", "1", "400", "1"))));
+    form->Add(Hidden(SettingRow("ExtraP2Row", RowLabel("ExtraP2Label", QString()), Setting("NudP3", "9", "1", "400", "1"))));
+    form->Add(Hidden(SettingRow("ComponentRow", RowLabel("", "Component"), Combo("CbComponent"))));
+    form->Add(SettingRow("", RowLabel("", "Condition"), Combo("CbOperator")));
+    form->Add(SettingRow("TargetTypeRow", RowLabel("", "Compare Against"), Combo("CbTargetType")));
+    form->Add(Hidden(SettingRow("TargetValueRow", RowLabel("TargetValueLabel", "Value"),
+                                Setting("NudTargetValue", "0", "-100000", "1000000", "1"))));
+    auto* targetInd = form->Add(Hidden(Vertical("TargetIndRow", 4)));
+    targetInd->Add(SettingRow("", RowLabel("", "Target Indicator"), Combo("CbTargetIndicator")));
+    targetInd->Add(SettingRow("TargetIndPeriodRow", RowLabel("", "Target Period"),
+                              Setting("NudTargetPeriod", "20", "1", "400", "1")));
+    targetInd->Add(Hidden(Combo("CbTargetComponent")), Qt::AlignRight);
+    form->Add(SettingRow("", RowLabel("", "Lookback", "Bars back to test (0 = current bar only)"),
+                         Setting("NudLookback", "0", "0", "200", "1", "bars")));
+    form->Add(SettingRow("", RowLabel("", "Match", "Any = true at any bar in the window · All = true at every bar"),
+                         Combo("CbLookbackMode")));
+    form->Add(SettingRow(
+        "", RowLabel("", "Timeframe", "The timeframe this condition's indicators use · price is always the chart's"),
+        Combo("CbCondTimeframe")));
+    auto* formButtons = Horizontal("", 8);
+    form->Add(WithMargin(formButtons, {0, 4, 0, 0}));
+    auto* add = formButtons->Add(FontSize(Element<Button>("BuilderAddBtn", QStringLiteral("TavlinPrimaryButton"), "Add"), 12));
+    connect(add, &QPushButton::clicked, this, &MainWindow::OnBuilderAdd);
+    auto* cancel =
+        formButtons->Add(FontSize(Element<Button>("BuilderCancelBtn", QStringLiteral("TavlinSecondaryButton"), "Cancel"), 12));
+    connect(cancel, &QPushButton::clicked, this, &MainWindow::OnBuilderCancel);
+    formButtons->AddStretch();
+
+    body->Add(Rule(6, 2));
+    body->Add(SectionTitle("RISK"));
+    body->Add(SwitchedRow("Stop-Loss", "Off = no stop-loss", Switch("SlToggle"), Setting("InSl", "0", "0", "90", "0.5", "%")));
+    body->Add(SwitchedRow("Take-Profit", "Off = no take-profit", Switch("TpToggle"),
+                          Setting("InTp", "0", "0", "500", "0.5", "%")));
+    body->Add(Rule(6, 2));
+    body->Add(SectionTitle("POSITION"));
+    body->Add(SettingRow("", RowLabel("", "Initial Capital"), Setting("InCap", "10000", "100", "100000000", "1000")));
+    body->Add(SettingRow("", RowLabel("", "Position Size", "Percent of cash per trade"),
+                         Setting("InPosSize", "100", "1", "100", "5", "%")));
+    body->Add(SettingRow("", RowLabel("", "Direction"), Combo("CbDirection", {"Long", "Short"})));
+    body->Add(Rule(6, 2));
+    body->Add(SectionTitle("EXECUTION"));
+    body->Add(SettingRow("", RowLabel("", "Order Type"), Combo("CbOrderType", {"Market", "Limit", "Stop", "Stop-Limit"})));
+    body->Add(SettingRow("", RowLabel("", "Entry Offset"), Setting("InEntryOffset", "0", "0", "100", "0.1", "%")));
+    body->Add(SettingRow("", RowLabel("", "Limit Offset"), Setting("InLimitOffset", "1", "0", "100", "0.1", "%")));
+    body->Add(SettingRow("", RowLabel("", "Entry Timeout"), Setting("InEntryTimeout", "10", "1", "500", "1", "bars")));
+    body->Add(Rule(6, 2));
+    body->Add(SectionTitle("COSTS"));
+    body->Add(SettingRow("", RowLabel("", "Taker Fee"), Setting("InTakerFee", "0.1", "0", "10", "0.01", "%")));
+    body->Add(SettingRow("", RowLabel("", "Maker Fee"), Setting("InMakerFee", "0.1", "0", "10", "0.01", "%")));
+    body->Add(SettingRow("", RowLabel("", "Slippage"), Setting("InSlippage", "5", "0", "1000", "1", "bps")));
+    body->Add(SwitchedRow("Funding Rate", "Off = no funding cost", Switch("FundToggle"),
+                          Setting("InFunding", "0", "0", "10", "0.01", "%")));
+    body->Add(SettingRow("", RowLabel("", "Funding Interval"), Setting("InFundingHours", "8", "1", "72", "1", "hrs")));
+    body->AddStretch();
+
+    DrawerFooter footer;
+    footer.Status = Hidden(Text("StrategyUnsavedLabel", "Unsaved changes", "Amber", 12, true));
+    footer.RunName = "RunBtn";
+    footer.RunTooltip = "Run backtest";
+    footer.SaveName = "SaveBtn";
+    footer.SaveMenuName = "SaveMenuBtn";
+    footer.ClearName = "ClearStrategyBtn";
+    footer.ClearTooltip = "Reset the drawer to defaults (does not delete any saved strategy)";
+    footer.OnRun = &MainWindow::OnRunBacktest;
+    footer.OnSave = &MainWindow::OnSaveStrategy;
+    footer.OnSaveMenu = &MainWindow::OnSaveMenu;
+    footer.OnClear = &MainWindow::OnClearStrategy;
+    grid->Place(BuildDrawerFooter(footer, this), 1, 0);
+    return drawer;
+}
+
+}  // namespace tavlin
