@@ -46,8 +46,16 @@ public slots:
     void ShowAbout() {}
     void OpenSettingsFlyout() {}
 
+public:
     // The right drawer shown now: 0 none, 1 backtest, 2 research, 3 portfolio, 4 discovery, 5 history.
-    enum DrawerState { NoDrawer = 0, BacktestDrawer = 1, ResearchTools = 2, PortfolioTools = 3, Discovery = 4, History = 5 };
+    enum DrawerState {
+        NoDrawer = 0,
+        BacktestDrawer = 1,
+        ResearchTools = 2,
+        PortfolioTools = 3,
+        Discovery = 4,
+        History = 5
+    };
     int CurrentDrawer() const { return drawerState_; }
     void SetDrawerState(int state);
     // Shows exactly the drawer of the state and sizes the drawer column for it.

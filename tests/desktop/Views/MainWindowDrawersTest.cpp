@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QClipboard>
 #include <QTest>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
@@ -95,7 +95,7 @@ TEST_F(MainWindowDrawersTest, AtConstructionNoDrawerIsShownAndTheColumnIsZeroWid
     EXPECT_EQ(window->FreeCashLabel->text(), "Free cash: 100%");
     EXPECT_EQ(window->DiscoveryServiceStatus->text(), "Service offline");
     EXPECT_FALSE(window->DiscoveryReauth->isVisibleTo(window->DiscoveryDrawer));
-    EXPECT_FALSE(window->DataSourceLogo->isVisibleTo(window));
+    EXPECT_FALSE(window->DataSourceLogo->isVisibleTo(window.get()));
 }
 
 TEST_F(MainWindowDrawersTest, EachRailButtonOpensItsDrawerAndClosesItAgain) {
@@ -208,15 +208,18 @@ TEST_F(MainWindowDrawersTest, EachDrawerOpenMatchesItsGolden) {
     const struct {
         const char* name;
         int state;
-    } drawers[] = {{"research", MainWindow::ResearchTools}, {"history", MainWindow::History},
-                   {"discovery", MainWindow::Discovery},    {"backtest", MainWindow::BacktestDrawer},
+    } drawers[] = {{"research", MainWindow::ResearchTools},
+                   {"history", MainWindow::History},
+                   {"discovery", MainWindow::Discovery},
+                   {"backtest", MainWindow::BacktestDrawer},
                    {"portfolio", MainWindow::PortfolioTools}};
     for (const char* theme : {"Dark", "Light"}) {
         for (const auto& d : drawers) {
             SCOPED_TRACE(std::string(d.name) + " " + theme);
             ThemeManager::ResetToDefaults();
-            ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
             auto window = ShownWindow();
+            // The window applies the stored theme itself; a change afterwards recolours it in place.
+            ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
             window->SetDrawerState(d.state);
             QApplication::processEvents();
             if (QWidget* focused = QApplication::focusWidget()) {

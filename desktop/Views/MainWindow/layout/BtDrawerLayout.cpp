@@ -1,6 +1,6 @@
 // The backtest drawer: the strategy builder with its condition form, settings and run, save and clear.
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
 #include "desktop/Views/MainWindow/layout/DrawerFooter.h"
+#include "desktop/Views/MainWindow/layout/DrawerParts.h"
 
 namespace tavlin {
 
@@ -73,8 +73,10 @@ Border* MainWindow::BuildBtDrawer() {
     form->Add(Text("BuilderTitle", "NEW CONDITION", "TextSecondary", 11, true));
     form->Add(SettingRow("", RowLabel("", "Indicator"), Combo("CbIndicator")));
     form->Add(SettingRow("PeriodRow", RowLabel("", "Period"), Setting("NudPeriod", "20", "1", "400", "1")));
-    form->Add(Hidden(SettingRow("ExtraP1Row", RowLabel("ExtraP1Label", QString()), Setting("NudP2", "26", "1", "400", "1"))));
-    form->Add(Hidden(SettingRow("ExtraP2Row", RowLabel("ExtraP2Label", QString()), Setting("NudP3", "9", "1", "400", "1"))));
+    form->Add(
+        Hidden(SettingRow("ExtraP1Row", RowLabel("ExtraP1Label", QString()), Setting("NudP2", "26", "1", "400", "1"))));
+    form->Add(
+        Hidden(SettingRow("ExtraP2Row", RowLabel("ExtraP2Label", QString()), Setting("NudP3", "9", "1", "400", "1"))));
     form->Add(Hidden(SettingRow("ComponentRow", RowLabel("", "Component"), Combo("CbComponent"))));
     form->Add(SettingRow("", RowLabel("", "Condition"), Combo("CbOperator")));
     form->Add(SettingRow("TargetTypeRow", RowLabel("", "Compare Against"), Combo("CbTargetType")));
@@ -94,16 +96,18 @@ Border* MainWindow::BuildBtDrawer() {
         Combo("CbCondTimeframe")));
     auto* formButtons = Horizontal("", 8);
     form->Add(WithMargin(formButtons, {0, 4, 0, 0}));
-    auto* add = formButtons->Add(FontSize(Element<Button>("BuilderAddBtn", QStringLiteral("TavlinPrimaryButton"), "Add"), 12));
+    auto* add =
+        formButtons->Add(FontSize(Element<Button>("BuilderAddBtn", QStringLiteral("TavlinPrimaryButton"), "Add"), 12));
     connect(add, &QPushButton::clicked, this, &MainWindow::OnBuilderAdd);
-    auto* cancel =
-        formButtons->Add(FontSize(Element<Button>("BuilderCancelBtn", QStringLiteral("TavlinSecondaryButton"), "Cancel"), 12));
+    auto* cancel = formButtons->Add(
+        FontSize(Element<Button>("BuilderCancelBtn", QStringLiteral("TavlinSecondaryButton"), "Cancel"), 12));
     connect(cancel, &QPushButton::clicked, this, &MainWindow::OnBuilderCancel);
     formButtons->AddStretch();
 
     body->Add(Rule(6, 2));
     body->Add(SectionTitle("RISK"));
-    body->Add(SwitchedRow("Stop-Loss", "Off = no stop-loss", Switch("SlToggle"), Setting("InSl", "0", "0", "90", "0.5", "%")));
+    body->Add(SwitchedRow("Stop-Loss", "Off = no stop-loss", Switch("SlToggle"),
+                          Setting("InSl", "0", "0", "90", "0.5", "%")));
     body->Add(SwitchedRow("Take-Profit", "Off = no take-profit", Switch("TpToggle"),
                           Setting("InTp", "0", "0", "500", "0.5", "%")));
     body->Add(Rule(6, 2));
@@ -114,7 +118,8 @@ Border* MainWindow::BuildBtDrawer() {
     body->Add(SettingRow("", RowLabel("", "Direction"), Combo("CbDirection", {"Long", "Short"})));
     body->Add(Rule(6, 2));
     body->Add(SectionTitle("EXECUTION"));
-    body->Add(SettingRow("", RowLabel("", "Order Type"), Combo("CbOrderType", {"Market", "Limit", "Stop", "Stop-Limit"})));
+    body->Add(
+        SettingRow("", RowLabel("", "Order Type"), Combo("CbOrderType", {"Market", "Limit", "Stop", "Stop-Limit"})));
     body->Add(SettingRow("", RowLabel("", "Entry Offset"), Setting("InEntryOffset", "0", "0", "100", "0.1", "%")));
     body->Add(SettingRow("", RowLabel("", "Limit Offset"), Setting("InLimitOffset", "1", "0", "100", "0.1", "%")));
     body->Add(SettingRow("", RowLabel("", "Entry Timeout"), Setting("InEntryTimeout", "10", "1", "500", "1", "bars")));

@@ -34,8 +34,9 @@ QFrame* InfoFlyout(QWidget* anchor, double maxWidth, const QString& lead, const 
         text->setFixedWidth(Px(maxWidth));
         list->addWidget(text);
     }
-    flyout->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                              .arg(ThemeManager::GetColor("CardRaised").name(), ThemeManager::GetColor("Divider").name()));
+    flyout->setStyleSheet(
+        QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(ThemeManager::GetColor("CardRaised").name(), ThemeManager::GetColor("Divider").name()));
     return flyout;
 }
 
@@ -252,10 +253,12 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     auto* runRow = Element<Grid>("");
     runRow->Columns({{GridLength::Auto()}, {GridLength::Star()}}).ColumnSpacing(8);
     body->Add(WithMargin(runRow, {0, 4, 0, 0}));
-    auto* run = runRow->Place(FontSize(Element<Button>("DiscoveryRunBtn", QStringLiteral("TavlinPrimaryButton")), 13), 0, 0);
+    auto* run =
+        runRow->Place(FontSize(Element<Button>("DiscoveryRunBtn", QStringLiteral("TavlinPrimaryButton")), 13), 0, 0);
     run->setFixedSize(Px(42), Px(30));
     run->setToolTip("Run discovery");
-    ButtonContent(run, IconGeometry::Icon({IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13));
+    ButtonContent(run,
+                  IconGeometry::Icon({IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13));
     connect(run, &QPushButton::clicked, this, &MainWindow::OnRunDiscovery);
     auto* cancel = runRow->Place(Hidden(Element<Button>("DiscoveryCancelBtn", QString(), "Cancel")), 0, 1);
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "

@@ -29,16 +29,17 @@ Border* BuildDrawerFooter(const DrawerFooter& footer, MainWindow* window) {
     stack->Add(Rule());
 
     auto* buttons = stack->Add(Element<Grid>(""));
-    buttons
-        ->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Pixels(96)}, {GridLength::Pixels(74)}})
+    buttons->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Pixels(96)}, {GridLength::Pixels(74)}})
         .ColumnSpacing(6);
 
-    auto* run = buttons->Place(FontSize(Element<Button>(footer.RunName, QStringLiteral("TavlinPrimaryButton")), 13), 0, 0);
+    auto* run =
+        buttons->Place(FontSize(Element<Button>(footer.RunName, QStringLiteral("TavlinPrimaryButton")), 13), 0, 0);
     run->setFixedSize(Px(42), Px(30));
     run->setToolTip(footer.RunTooltip);
-    QWidget* play = footer.RunContent != nullptr
-                        ? footer.RunContent
-                        : IconGeometry::Icon({IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13);
+    QWidget* play =
+        footer.RunContent != nullptr
+            ? footer.RunContent
+            : IconGeometry::Icon({IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13);
     Inside(run, play);
     QObject::connect(run, &QPushButton::clicked, window, footer.OnRun);
 
@@ -61,7 +62,8 @@ Border* BuildDrawerFooter(const DrawerFooter& footer, MainWindow* window) {
     Inside(menu, Icon(IconGeometry::ChevronDown(), 20, {QStringLiteral("icon")}, 1.8));
     QObject::connect(menu, &QPushButton::clicked, window, footer.OnSaveMenu);
 
-    auto* clear = buttons->Place(Element<Button>(footer.ClearName, QStringLiteral("TavlinSecondaryButton"), "Clear"), 0, 3);
+    auto* clear =
+        buttons->Place(Element<Button>(footer.ClearName, QStringLiteral("TavlinSecondaryButton"), "Clear"), 0, 3);
     clear->setFixedHeight(Px(30));
     clear->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     clear->setToolTip(footer.ClearTooltip);

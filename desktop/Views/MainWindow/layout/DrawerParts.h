@@ -29,8 +29,7 @@ T* Press(T* element, MainWindow* window, void (MainWindow::*handler)()) {
     return OnPress(element, [window, handler] { (window->*handler)(); });
 }
 
-inline TextBlock* Text(const char* name, const QString& text, ColorRef foreground, double size,
-                       bool semiBold = false) {
+inline TextBlock* Text(const char* name, const QString& text, ColorRef foreground, double size, bool semiBold = false) {
     auto* block = Element<TextBlock>(name, text);
     block->Foreground(std::move(foreground)).FontSize(size).Bold(semiBold);
     return block;

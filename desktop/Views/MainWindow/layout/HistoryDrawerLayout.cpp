@@ -36,9 +36,9 @@ Border* MainWindow::BuildHistoryDrawer() {
                                           this, &MainWindow::OnHistorySort),
                              {0, 0, 7, 0}),
                   0, 2);
-    header->Place(IconButton("HistoryInfo", IconGeometry::Info(), 15, 3, "What this is for", this,
-                             &MainWindow::OnHistoryInfo),
-                  0, 3);
+    header->Place(
+        IconButton("HistoryInfo", IconGeometry::Info(), 15, 3, "What this is for", this, &MainWindow::OnHistoryInfo), 0,
+        3);
     for (int i = 0; i < header->Layout()->count(); ++i) {
         header->Layout()->itemAt(i)->setAlignment(Qt::AlignVCenter);
     }

@@ -34,9 +34,9 @@ Border* MainWindow::BuildPortfolioDrawer() {
 
     DrawerFooter footer;
     footer.Status = status;
-    footer.RunContent = Element<Viewbox>(
-        "RunPortfolioPlayIcon",
-        IconContent{IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13);
+    footer.RunContent =
+        Element<Viewbox>("RunPortfolioPlayIcon",
+                         IconContent{IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13);
     footer.RunName = "RunPortfolioBtn";
     footer.RunTooltip = "Run portfolio";
     footer.SaveName = "SavePortfolioBtn";

@@ -44,8 +44,8 @@ Border* MainWindow::BuildResearchDrawer() {
 
     auto* cards = body->Add(Vertical("ResearchCardsView", 12));
     auto* noStrategy = cards->Add(Hidden(Vertical("ResearchNoStrategy", 4)));
-    noStrategy->Add(Wrapping(Text(
-        "", "Load or build a strategy first — research tools work on the open strategy.", "TextSecondary", 12)));
+    noStrategy->Add(Wrapping(
+        Text("", "Load or build a strategy first — research tools work on the open strategy.", "TextSecondary", 12)));
     noStrategy->Add(Element<Border>("ResearchNoStrategyLinkHost"), Qt::AlignLeft);
     cards->Add(Vertical("ResearchCardsHost", 8));
 
