@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, checks the formatting and
-# runs every test. Any sanitizer finding fails the run.
+# Two legs, each building everything with warnings as errors and running every test:
+#  1. Debug with AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails the run), in build/test;
+#  2. Release with NDEBUG, the build users run, in build/release: the optimiser's own warnings, and code
+#     that the sanitizers replace (the per-thread Workspace arena), are only seen there.
+# The formatting is checked between the two.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -19,3 +22,8 @@ cmake --build "$build"
 scripts/format.sh --check
 
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"
+
+release="$root/build/release"
+cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLIN_WERROR=ON
+cmake --build "$release"
+ctest --test-dir "$release" --output-on-failure --no-tests=error -j "$(nproc)"

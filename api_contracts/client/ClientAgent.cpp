@@ -6,7 +6,7 @@
 #include <sys/sysctl.h>
 #endif
 
-#include "api_contracts/records/RecordEquality.h"
+#include "core/records/ValueEquality.h"
 
 namespace tavlin {
 
@@ -85,7 +85,7 @@ std::size_t std::hash<tavlin::ClientAgent>::operator()(const tavlin::ClientAgent
         return text ? std::hash<std::string>{}(*text) + 1 : 0;
     };
     std::size_t seed = member(agent.Version());
-    tavlin::records::HashCombine(seed, member(agent.Os()));
-    tavlin::records::HashCombine(seed, member(agent.Arch()));
+    tavlin::HashCombine(seed, member(agent.Os()));
+    tavlin::HashCombine(seed, member(agent.Arch()));
     return seed;
 }

@@ -101,7 +101,7 @@ std::int64_t ApiJsonReader::ReadInt64(const json::Json& node, const ApiJsonPath&
 }
 
 double ApiJsonReader::ReadDouble(const json::Json& node, const ApiJsonPath& path, ApiNumberForm form) {
-    if (node.is_number()) return node.get<double>();
+    if (node.is_number()) return json::NumberAsDouble(node);
     if (node.is_string()) {
         const auto& text = node.get_ref<const std::string&>();
         if (const auto special = NonFinite(text)) return *special;

@@ -1,6 +1,6 @@
 #include "api_contracts/market/TickerKey.h"
 
-#include "api_contracts/records/RecordEquality.h"
+#include "core/records/ValueEquality.h"
 #include "core/text/TextCase.h"
 
 namespace tavlin {
@@ -20,7 +20,7 @@ std::string TickerKey::ToId(std::string_view exchange, std::string_view symbol, 
 
 std::size_t std::hash<tavlin::TickerKey>::operator()(const tavlin::TickerKey& key) const noexcept {
     std::size_t seed = std::hash<std::string>{}(key.Exchange());
-    tavlin::records::HashCombine(seed, std::hash<std::string>{}(key.Symbol()));
-    tavlin::records::HashCombine(seed, std::hash<std::string>{}(key.Market()));
+    tavlin::HashCombine(seed, std::hash<std::string>{}(key.Symbol()));
+    tavlin::HashCombine(seed, std::hash<std::string>{}(key.Market()));
     return seed;
 }

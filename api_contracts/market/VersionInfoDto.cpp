@@ -1,9 +1,9 @@
 #include "api_contracts/market/VersionInfoDto.h"
 
-#include "api_contracts/records/RecordEquality.h"
+#include "core/records/ValueEquality.h"
 
 std::size_t std::hash<tavlin::VersionInfoDto>::operator()(const tavlin::VersionInfoDto& info) const noexcept {
-    using tavlin::records::HashCombine;
+    using tavlin::HashCombine;
     const auto optionalHash = [](const std::optional<std::string>& text) {
         return text ? std::hash<std::string>{}(*text) + 1 : 0;
     };

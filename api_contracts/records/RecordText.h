@@ -15,16 +15,15 @@
 #include <vector>
 
 #include "api_contracts/json/ApiJsonContract.h"
+#include "core/records/RecordText.h"
 #include "core/time/DateTime.h"
 
 namespace tavlin::records {
 
-// Shortest round-trip digits with "." in every locale; NaN, Infinity and -Infinity by name.
-std::string NumberText(double value);
 // The API's own date-time text: 2024-05-01T13:45:00Z, a fraction only when there is one.
 std::string DateTimeText(DateTime value);
 // The member's name as the record spells it: the JSON name with its first letter in upper case.
-void AppendMemberName(std::string& out, std::string_view jsonName);
+std::string MemberName(std::string_view jsonName);
 
 template <class T>
 struct RecordTextValue;
@@ -36,7 +35,7 @@ struct RecordTextValue<std::string> {
 
 template <>
 struct RecordTextValue<double> {
-    static void Append(std::string& out, double value) { out += NumberText(value); }
+    static void Append(std::string& out, double value) { out += RecordNumberText(value); }
 };
 
 template <>
@@ -88,20 +87,16 @@ namespace tavlin {
 // The text form of a value record from the member layout of its JSON contract (an ApiRecordLayout).
 template <class T, class Layout>
 std::string RecordText(const T& record, const Layout& layout) {
-    std::string out(ApiJsonContract<T>::Name);
-    out += " {";
-    bool first = true;
+    RecordTextBuilder text(ApiJsonContract<T>::Name);
+    std::string value;
     const auto append = [&](const auto& member) {
-        out += first ? " " : ", ";
-        first = false;
-        records::AppendMemberName(out, member.name);
-        out += " = ";
-        records::RecordTextValue<typename std::remove_cvref_t<decltype(member)>::Value>::Append(out,
+        value.clear();
+        records::RecordTextValue<typename std::remove_cvref_t<decltype(member)>::Value>::Append(value,
                                                                                                 member.Get(record));
+        text.AddText(records::MemberName(member.name), value);
     };
     std::apply([&](const auto&... member) { (append(member), ...); }, layout.members);
-    out += " }";
-    return out;
+    return text.Str();
 }
 
 }  // namespace tavlin

@@ -1,10 +1,10 @@
 #include "api_contracts/json/ApiRecordCodec.h"
-#include "api_contracts/records/RecordEquality.h"
 #include "api_contracts/storedcandles/StoredCandleLayoutDto.h"
 #include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "api_contracts/storedcandles/StoredHistoryChangeDto.h"
 #include "api_contracts/storedcandles/StoredHistoryChangesDto.h"
 #include "api_contracts/storedcandles/StoredTierDto.h"
+#include "core/records/ValueEquality.h"
 
 namespace tavlin {
 
@@ -43,7 +43,7 @@ TAVLIN_API_JSON_VALUE_FORM(ReadOnlyList<StoredHistoryChangeDto>)
 
 }  // namespace tavlin
 
-using tavlin::records::HashCombine;
+using tavlin::HashCombine;
 
 std::size_t std::hash<tavlin::StoredTierDto>::operator()(const tavlin::StoredTierDto& tier) const noexcept {
     std::size_t seed = std::hash<std::string>{}(tier.Timeframe());

@@ -12,8 +12,8 @@ namespace tavlin {
 
 // What callers hold to talk HTTP: a base address, default headers and a request time limit over a
 // handler chain that many clients may share. Set it up before handing it out; after that it only
-// reads its settings, so any number of calls may run at once, from any thread, each resuming on the
-// thread that made it.
+// reads its settings, so any number of calls may run at once, from any thread that runs a Qt event
+// loop, each resuming on the thread that made it.
 class HttpClient {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeout = std::chrono::seconds(100);

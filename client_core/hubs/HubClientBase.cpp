@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "client_core/hubs/HubConnectionBuilderExtensions.h"
+#include "client_core/hubs/HubStopFollower.h"
 #include "client_core/hubs/protocol/HubErrors.h"
 
 namespace tavlin {
@@ -171,7 +172,7 @@ QCoro::Task<> HubClientBase::CloseForSwitchAsync() {
     }
 }
 
-QCoro::Task<> HubClientBase::CheckHealthAsync(HubStopToken token) {
+QCoro::Task<> HubClientBase::CheckHealthAsync(std::stop_token token) {
     if (!session_.IsSignedIn() || !HasStreams()) co_return;
     const auto connection = connection_;
     const auto verdict =
@@ -187,7 +188,8 @@ QCoro::Task<> HubClientBase::CheckHealthAsync(HubStopToken token) {
             co_return;
         }
         case HubVerdict::Ping: {
-            auto probe = HubHealth::AnswersAsync(connection, token, timings_.PingTimeout);
+            const HubStopFollower stop(token, home_.get());
+            auto probe = HubHealth::AnswersAsync(connection, stop.Token(), timings_.PingTimeout);
             if (co_await probe) {
                 health_.MarkMessage(Now());
             } else {

@@ -40,7 +40,7 @@ public:
 
     bool IsWanted() const override;
     TimeSpan DownFor() const override;
-    QCoro::Task<> CheckHealthAsync(HubStopToken token) override;
+    QCoro::Task<> CheckHealthAsync(std::stop_token token) override;
 
     bool IsConnected() const;
     std::optional<std::string> CurrentIdentity() const;

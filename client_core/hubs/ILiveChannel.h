@@ -1,8 +1,9 @@
 #pragma once
 
+#include <stop_token>
+
 #include <qcoro/qcorotask.h>
 
-#include "client_core/hubs/protocol/HubStopSource.h"
 #include "core/time/TimeSpan.h"
 
 namespace tavlin {
@@ -16,7 +17,7 @@ public:
     // How long it has been down; zero when it is up or not wanted.
     virtual TimeSpan DownFor() const = 0;
     // One health pass: connect, ping or rebuild as needed. It may fail; the caller logs the failure.
-    virtual QCoro::Task<> CheckHealthAsync(HubStopToken token) = 0;
+    virtual QCoro::Task<> CheckHealthAsync(std::stop_token token) = 0;
 };
 
 }  // namespace tavlin

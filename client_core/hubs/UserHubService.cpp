@@ -8,6 +8,7 @@
 
 #include "client_core/hubs/HubClientBase.h"
 #include "client_core/hubs/HubConnectionBuilderExtensions.h"
+#include "client_core/hubs/HubStopFollower.h"
 #include "client_core/hubs/protocol/HubDelay.h"
 #include "client_core/hubs/protocol/HubErrors.h"
 
@@ -150,7 +151,7 @@ QCoro::Task<> UserHubService::ConnectAsync(std::shared_ptr<HubConnection> connec
     }
 }
 
-QCoro::Task<> UserHubService::CheckHealthAsync(HubStopToken token) {
+QCoro::Task<> UserHubService::CheckHealthAsync(std::stop_token token) {
     if (!session_.IsSignedIn()) co_return;
     const auto connection = connection_;
     if (!connection) {
@@ -168,7 +169,8 @@ QCoro::Task<> UserHubService::CheckHealthAsync(HubStopToken token) {
         co_return;
     }
     if (verdict == HubVerdict::Ping) {
-        auto probe = HubHealth::AnswersAsync(connection, token, timings_.PingTimeout);
+        const HubStopFollower stop(token, home_.get());
+        auto probe = HubHealth::AnswersAsync(connection, stop.Token(), timings_.PingTimeout);
         if (co_await probe) {
             health_.MarkMessage(Now());
         } else {

@@ -30,7 +30,7 @@ public:
     TimeSpan DownFor() const override;
     // Once per run: follows the session from now on and aligns the connection with it.
     void Start() override;
-    QCoro::Task<> CheckHealthAsync(HubStopToken token) override;
+    QCoro::Task<> CheckHealthAsync(std::stop_token token) override;
     QCoro::Task<> DisposeAsync() override;
 
     const QString& HubUrl() const { return hubUrl_; }

@@ -17,7 +17,6 @@ struct LiveDataMonitor::Loop {
     AsyncSignal delay{1};  // never set: a pause that only the stop ends early
     std::stop_source stop;
     std::shared_ptr<WakeRelay> relay = std::make_shared<WakeRelay>(&wake);  // for notification threads
-    HubStopSource hubStop;  // the same stop, in the form the hub clients take
 };
 
 LiveDataMonitor::LiveDataMonitor(ILiveChannel& candleHub, ILiveChannel& tickerStream, ILiveChannel& userHub,
@@ -84,7 +83,6 @@ void LiveDataMonitor::Dispose() {
     }
     loop_->relay->Detach();
     loop_->stop.request_stop();
-    loop_->hubStop.Stop();
 }
 
 QCoro::Task<> LiveDataMonitor::RunAsync(QPointer<LiveDataMonitor> self, std::shared_ptr<Loop> loop) {
@@ -92,7 +90,7 @@ QCoro::Task<> LiveDataMonitor::RunAsync(QPointer<LiveDataMonitor> self, std::sha
     while (!token.stop_requested() && self) {
         bool failed = false;
         try {
-            auto check = self->CheckAsync(token, loop->hubStop.Token());
+            auto check = self->CheckAsync(token);
             co_await check;
             if (token.stop_requested() || !self) {
                 break;
@@ -117,7 +115,7 @@ QCoro::Task<> LiveDataMonitor::RunAsync(QPointer<LiveDataMonitor> self, std::sha
     }
 }
 
-QCoro::Task<> LiveDataMonitor::CheckAsync(std::stop_token cancel, HubStopToken hubCancel) {
+QCoro::Task<> LiveDataMonitor::CheckAsync(std::stop_token cancel) {
     // Read before any wait: the monitor may be gone when a pass resumes.
     const std::array<ILiveChannel*, 3> channels = channels_;
     const Logger logger = logger_;
@@ -125,7 +123,7 @@ QCoro::Task<> LiveDataMonitor::CheckAsync(std::stop_token cancel, HubStopToken h
     if (connection_ && connection_->State() == ConnectionState::Connected) {
         for (ILiveChannel* channel : channels) {
             try {
-                auto pass = channel->CheckHealthAsync(hubCancel);
+                auto pass = channel->CheckHealthAsync(cancel);
                 co_await pass;
             } catch (const std::exception& error) {
                 if (cancel.stop_requested()) {

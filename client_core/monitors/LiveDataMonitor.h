@@ -48,7 +48,7 @@ private:
     struct Loop;
 
     static QCoro::Task<> RunAsync(QPointer<LiveDataMonitor> self, std::shared_ptr<Loop> loop);
-    QCoro::Task<> CheckAsync(std::stop_token cancel, HubStopToken hubCancel);
+    QCoro::Task<> CheckAsync(std::stop_token cancel);
     void OnConnectionChanged();
     void Wake();
 

@@ -23,7 +23,12 @@ std::string Write(const Json& node, JsonStyle style = JsonStyle::Compact);
 // The shortest text that reads back to the same double, laid out as Write lays numbers out.
 std::string FormatNumber(double value);
 
-// Raises JsonFormatError for malformed text, numbers out of range and nesting deeper than 64 levels.
+// Raises JsonFormatError for malformed text (a raw NUL anywhere included), numbers out of range and
+// nesting deeper than 64 levels.
 Json Parse(std::string_view text);
+
+// The value of a number node as a double. The parser keeps the token "-0" as a signed integer 0 (every
+// other integer without a sign reads as unsigned), which is -0.0 to a reader of doubles, as written.
+double NumberAsDouble(const Json& number);
 
 }  // namespace tavlin::json

@@ -44,7 +44,7 @@ std::int32_t ReadInt32(const Json& value, std::string_view name) {
 
 double ReadDouble(const Json& value, std::string_view name) {
     if (!value.is_number()) throw JsonFormatError("The JSON member " + Quoted(name) + " must be a number.");
-    return value.get<double>();
+    return NumberAsDouble(value);
 }
 
 std::optional<std::string> ReadStringOrNull(const Json& value, std::string_view name) {

@@ -2,17 +2,26 @@
 
 #include <mutex>
 
+#include "client_core/account/AccountDataScope.h"
+#include "client_core/account/AccountDbPath.h"
+#include "client_core/account/NoticeBoard.h"
+#include "client_core/account/WatchlistService.h"
+#include "client_core/account/sync/SyncService.h"
 #include "client_core/api/ITavlinApiService.h"
 #include "client_core/api/TavlinApiService.h"
 #include "client_core/api/TavlinApiSettings.h"
 #include "client_core/auth/AuthHeaderHandler.h"
 #include "client_core/auth/AuthSession.h"
-#include "client_core/auth/AuthSessionExtensions.h"
 #include "client_core/auth/KeychainSecretStore.h"
 #include "client_core/auth/RefreshTokenStore.h"
+#include "client_core/candles/CandleLoader.h"
+#include "client_core/candles/CoinCandleLibrary.h"
+#include "client_core/candles/CoinCandleStore.h"
+#include "client_core/candles/CoinCandleSync.h"
 #include "client_core/http/ApiHttpHandler.h"
 #include "client_core/http/HttpClient.h"
 #include "client_core/hubs/CandleHubService.h"
+#include "client_core/hubs/HubSessionFromAuth.h"
 #include "client_core/hubs/TickerStreamService.h"
 #include "client_core/hubs/UserHubService.h"
 #include "client_core/icons/CoinIconService.h"
@@ -56,6 +65,21 @@ bool IsProductText(const std::string& text) {
     return true;
 }
 
+// A service that keeps a reference to an API client: the result owns the client too, so that the
+// reference lives as long as the service.
+template <typename T, typename Make>
+std::shared_ptr<T> Owning(std::shared_ptr<ITavlinApiService> api, Make make) {
+    struct Holder {
+        std::shared_ptr<ITavlinApiService> Api;
+        std::unique_ptr<T> Service;
+    };
+    auto holder = std::make_shared<Holder>();
+    holder->Api = std::move(api);
+    holder->Service = make(*holder->Api);
+    T* service = holder->Service.get();
+    return std::shared_ptr<T>(std::move(holder), service);
+}
+
 }  // namespace
 
 AppServices::AppServices(Options options)
@@ -63,6 +87,7 @@ AppServices::AppServices(Options options)
       paths_(options_.DataRoot, options_.ApiBase),
       agent_(ClientAgent::ForThisMachine(options_.AppVersion)) {
     keyValueStore_ = std::make_shared<SqliteKeyValueStore>(paths_.KeyValueDbPath().toStdString(), "kv");
+    notices_ = std::make_shared<NoticeBoard>(*keyValueStore_);
     Build();
 }
 
@@ -101,7 +126,9 @@ void AppServices::Build() {
     auto settings = std::make_shared<TavlinApiSettings>(TavlinApiSettings{options_.ApiBase});
     services_.RegisterInstance<TavlinApiSettings>(settings);
     services_.RegisterInstance<ILocalStorageService>(keyValueStore_);
-    // IWatchlistService: comes with the per-account store.
+    services_.Register<IWatchlistService>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<WatchlistService>(*provider.Get<IAccountData>(), LoggerFor("WatchlistService"));
+    });
 
     services_.Register<IAuthSession>(ServiceLifetime::Shared, [this](ServiceProvider&) {
         // The session has a client of its own, without the authorisation stage, with the default
@@ -132,15 +159,15 @@ void AppServices::Build() {
 
     const QString apiBase = QString::fromStdString(options_.ApiBase);
     services_.Register<ICandleHubService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
-        return std::make_shared<CandleHubService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+        return std::make_shared<CandleHubService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
                                                   LoggerFor("CandleHubService"));
     });
     services_.Register<ITickerStreamService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
-        return std::make_shared<TickerStreamService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+        return std::make_shared<TickerStreamService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
                                                      LoggerFor("TickerStreamService"));
     });
     services_.Register<IUserHubService>(ServiceLifetime::Shared, [this, apiBase](ServiceProvider& provider) {
-        return std::make_shared<UserHubService>(apiBase, HubSessionOf(provider.Get<IAuthSession>()),
+        return std::make_shared<UserHubService>(apiBase, HubSessionFromAuth(provider.Get<IAuthSession>()),
                                                 LoggerFor("UserHubService"));
     });
 
@@ -156,7 +183,26 @@ void AppServices::Build() {
             *provider.Get<ICandleHubService>(), *provider.Get<ITickerStreamService>(), *provider.Get<IUserHubService>(),
             *provider.Get<IConnectionMonitor>(), LoggerFor("LiveDataMonitor"), &NetworkChanges());
     });
-    // IAccountData and ISyncService: come with the per-account store.
+    services_.Register<IAccountData>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<AccountDataScope>(
+            *provider.Get<IAuthSession>(),
+            [this](const Uuid& accountId) {
+                return AccountDbPath::For(paths_.AppDataDir().toStdString(), options_.ApiBase, accountId);
+            },
+            LoggerFor("AccountDataScope"));
+    });
+    services_.Register<ISyncService>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        auto sync = std::make_shared<SyncService>(*provider.Get<IAccountData>(), provider.Get<ITavlinApiService>(),
+                                                  LoggerFor("SyncService"));
+        // The server says it holds something new for this account.
+        std::weak_ptr<SyncService> weak = sync;
+        provider.Get<IUserHubService>()->SyncChanged.Subscribe([weak] {
+            if (const auto live = weak.lock()) {
+                live->OnServerSyncChanged();
+            }
+        });
+        return sync;
+    });
 
     services_.Register<IResearchJobClient>(ServiceLifetime::Shared, [](ServiceProvider& provider) {
         return std::make_shared<ResearchJobClient>(provider.Get<ITavlinApiService>(), *provider.Get<IUserHubService>());
@@ -165,38 +211,30 @@ void AppServices::Build() {
         return std::make_shared<CoinIconService>(paths_.CoinIconDbPath().toStdString(),
                                                  provider.Get<ITavlinApiService>(), LoggerFor("CoinIconService"));
     });
-    // ICoinCandleStore, CoinCandleSync, ICandleLoader and CoinCandleLibrary: come with the candle store.
+    services_.Register<ICoinCandleStore>(ServiceLifetime::Shared, [this](ServiceProvider&) {
+        // The same file CoinCandleStore::DefaultPath names, inside this composition root's data folder.
+        return std::make_shared<CoinCandleStore>(paths_.CandleStorePath().toStdString(), LoggerFor("CoinCandleStore"));
+    });
+    services_.Register<CoinCandleSync>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return Owning<CoinCandleSync>(provider.Get<ITavlinApiService>(), [&](ITavlinApiService& api) {
+            return std::make_unique<CoinCandleSync>(api, *provider.Get<ICoinCandleStore>(),
+                                                    LoggerFor("CoinCandleSync"));
+        });
+    });
+    services_.Register<CoinCandleLibrary>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return std::make_shared<CoinCandleLibrary>(*provider.Get<ICoinCandleStore>(), *provider.Get<CoinCandleSync>(),
+                                                   LoggerFor("CoinCandleLibrary"));
+    });
+    services_.Register<ICandleLoader>(ServiceLifetime::Shared, [this](ServiceProvider& provider) {
+        return Owning<ICandleLoader>(provider.Get<ITavlinApiService>(), [&](ITavlinApiService& api) {
+            return std::make_unique<CandleLoader>(*provider.Get<CoinCandleLibrary>(), api, LoggerFor("CandleLoader"));
+        });
+    });
 }
 
 INetworkChanges& AppServices::NetworkChanges() {
     std::call_once(networkOnce_, [this] { network_ = std::make_unique<SystemNetworkChanges>(); });
     return *network_;
-}
-
-HubSession AppServices::HubSessionOf(const std::shared_ptr<IAuthSession>& auth) {
-    HubSession session;
-    session.IsSignedIn = [auth] { return auth->IsSignedIn(); };
-    session.AccountId = [auth]() -> std::optional<std::string> {
-        const auto user = auth->User();
-        if (!user) {
-            return std::nullopt;
-        }
-        return user->Id.ToString();
-    };
-    session.AccessToken = [auth]() -> QCoro::Task<std::optional<QString>> {
-        auto fresh = AuthSessionExtensions::GetFreshAccessTokenAsync(auth);
-        const auto token = co_await fresh;
-        if (!token) {
-            co_return std::nullopt;
-        }
-        co_return QString::fromStdString(*token);
-    };
-    session.SubscribeChanged = [auth](std::function<void()> handler) -> std::function<void()> {
-        auto connection =
-            QObject::connect(auth.get(), &IAuthSession::Changed, [handler = std::move(handler)] { handler(); });
-        return [connection] { QObject::disconnect(connection); };
-    };
-    return session;
 }
 
 }  // namespace tavlin

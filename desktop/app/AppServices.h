@@ -5,7 +5,6 @@
 #include <string>
 
 #include "api_contracts/client/ClientAgent.h"
-#include "client_core/hubs/HubSession.h"
 #include "client_core/logging/Logger.h"
 #include "desktop/app/AppPaths.h"
 #include "desktop/app/ServiceProvider.h"
@@ -16,9 +15,9 @@ namespace tavlin {
 
 class HttpClient;
 class HttpMessageHandler;
-class IAuthSession;
 class ILocalStorageService;
 class INetworkChanges;
+class NoticeBoard;
 
 // The composition root: where the application keeps its files, which server it talks to, and how
 // every shared client service is made. One per process, built on first use of Current(); tests
@@ -57,6 +56,8 @@ public:
     const std::shared_ptr<ILocalStorageService>& SharedKeyValueStore() const { return keyValueStore_; }
     const std::shared_ptr<ILogSink>& LogSink() const { return options_.LogSink; }
     ServiceProvider& Services() { return services_; }
+    // The notice board over the global store; read directly, not through the provider.
+    NoticeBoard& Notices() const { return *notices_; }
     // A logger for the category, writing where every service writes.
     Logger LoggerFor(std::string category) const { return Logger(options_.LogSink, std::move(category)); }
 
@@ -70,13 +71,12 @@ private:
     void Build();
     // The network-change notifications the monitors share, made on first use.
     INetworkChanges& NetworkChanges();
-    // What the hub clients need of the sign-in session.
-    static HubSession HubSessionOf(const std::shared_ptr<IAuthSession>& auth);
 
     Options options_;
     AppPaths paths_;
     ClientAgent agent_;
     std::shared_ptr<ILocalStorageService> keyValueStore_;
+    std::shared_ptr<NoticeBoard> notices_;
     ServiceProvider services_;
     std::once_flag apiChainOnce_;
     std::shared_ptr<HttpMessageHandler> apiChain_;

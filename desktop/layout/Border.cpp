@@ -64,6 +64,14 @@ Border& Border::MinHeight(double dips) {
     return *this;
 }
 
+Border& Border::ChildAlignment(Qt::Alignment alignment) {
+    childAlignment_ = alignment;
+    if (child_ != nullptr) {
+        layout_->setAlignment(child_, alignment);
+    }
+    return *this;
+}
+
 void Border::SetChildWidget(QWidget* child) {
     if (child_ != nullptr) {
         layout_->removeWidget(child_);
@@ -71,7 +79,7 @@ void Border::SetChildWidget(QWidget* child) {
     }
     child_ = child;
     if (child_ != nullptr) {
-        layout_->addWidget(child_);
+        layout_->addWidget(child_, 0, childAlignment_);
     }
 }
 

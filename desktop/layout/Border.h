@@ -27,6 +27,8 @@ public:
     Border& Height(double dips);
     Border& MinWidth(double dips);
     Border& MinHeight(double dips);
+    // Where a child smaller than the inside sits (it fills the inside by default).
+    Border& ChildAlignment(Qt::Alignment alignment);
 
     // Places the child inside, replacing any earlier one (which is deleted).
     template <typename T>
@@ -54,6 +56,7 @@ private:
     double cornerRadius_ = 0;
     QVBoxLayout* layout_;
     QWidget* child_ = nullptr;
+    Qt::Alignment childAlignment_;
 };
 
 }  // namespace tavlin

@@ -1,21 +1,15 @@
 #pragma once
 
 #include <QComboBox>
-#include <QStringList>
 
 namespace tavlin {
 
-// A drop-down list; its look comes from the application style sheet.
+// A drop-down choice in the application's combo-box look; the window shell fills and handles it.
 class ComboBox : public QComboBox {
     Q_OBJECT
 
 public:
-    explicit ComboBox(const QStringList& items = {}, QWidget* parent = nullptr) : QComboBox(parent) {
-        addItems(items);
-        if (!items.isEmpty()) {
-            setCurrentIndex(0);
-        }
-    }
+    explicit ComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
 };
 
 }  // namespace tavlin

@@ -1,42 +1,28 @@
 #pragma once
 
-#include <QPainter>
 #include <QWidget>
 
 #include "desktop/layout/ColorRef.h"
-#include "desktop/scale/InterfaceScale.h"
 
 namespace tavlin {
 
-// A filled circle of a fixed size (a status dot); no fill paints nothing.
+// A filled circle of a fixed diameter in DIPs (a status dot); without a fill it paints nothing. The
+// fill is looked up at every paint, so a theme change recolours it.
 class Ellipse : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Ellipse(double diameterDips, QWidget* parent = nullptr) : QWidget(parent), diameter_(diameterDips) {
-        const int px = static_cast<int>(InterfaceScale::ToPixels(diameter_) + 0.5);
-        setFixedSize(px, px);
-    }
+    explicit Ellipse(double diameterDips, QWidget* parent = nullptr);
 
-    void SetFill(ColorRef fill) {
-        fill_ = std::move(fill);
-        update();
-    }
-    const ColorRef& Fill() const { return fill_; }
+    Ellipse& Fill(ColorRef fill);
+    const ColorRef& FillRef() const { return fill_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        if (fill_.IsEmpty()) {
-            return;
-        }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill_.Resolve());
-        painter.drawEllipse(QRectF(rect()));
-    }
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void ApplySize();
+
     double diameter_;
     ColorRef fill_;
 };

@@ -2,10 +2,14 @@
 
 #include <QStackedLayout>
 #include <QWidget>
+#include <vector>
+
+#include "desktop/layout/Thickness.h"
 
 namespace tavlin {
 
-// Children laid over one another, each filling the panel; later children lie on top.
+// Children laid over one another, each filling the panel; later children lie on top. An aligned child
+// keeps its own size at a corner or edge, inset by its margin, and takes pointer input only there.
 class Panel : public QWidget {
     Q_OBJECT
 
@@ -19,11 +23,35 @@ public:
     T* Add(T* child) {
         layout_->addWidget(child);
         child->raise();
+        RaiseAligned();
         return child;
     }
 
+    template <typename T>
+    T* AddAligned(T* child, Qt::Alignment alignment, const Thickness& margin = {}) {
+        AddAlignedWidget(child, alignment, margin);
+        return child;
+    }
+
+    // Places the aligned children again (their content or the scale changed).
+    void ArrangeAligned();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct Aligned {
+        QWidget* Child;
+        Qt::Alignment Alignment;
+        Thickness Margin;
+        int Z;
+    };
+    void AddAlignedWidget(QWidget* child, Qt::Alignment alignment, const Thickness& margin);
+    void RaiseAligned();
+
     QStackedLayout* layout_;
+    std::vector<Aligned> aligned_;
 };
 
 }  // namespace tavlin

@@ -23,8 +23,10 @@ TextBlock& TextBlock::FontSize(double dips) {
     return *this;
 }
 
-TextBlock& TextBlock::Bold(bool bold) {
-    bold_ = bold;
+TextBlock& TextBlock::Bold(bool bold) { return Weight(bold ? 700 : 400); }
+
+TextBlock& TextBlock::Weight(int weight) {
+    weight_ = weight;
     ApplyFont();
     return *this;
 }
@@ -33,7 +35,7 @@ void TextBlock::ApplyFont() {
     QFont f = font();
     f.setFamily("Inter");
     f.setPixelSize(std::max(1, InterfaceScale::ToPixelsRounded(fontSize_)));
-    f.setWeight(bold_ ? QFont::Bold : QFont::Normal);
+    f.setWeight(static_cast<QFont::Weight>(weight_));
     setFont(f);
 }
 

@@ -16,6 +16,8 @@ public:
     TextBlock& Foreground(ColorRef colour);
     TextBlock& FontSize(double dips);
     TextBlock& Bold(bool bold = true);
+    // A CSS-style weight: 400 regular, 500 medium, 600 semibold, 700 bold.
+    TextBlock& Weight(int weight);
     const ColorRef& ForegroundRef() const { return foreground_; }
 
 protected:
@@ -26,7 +28,7 @@ private:
 
     ColorRef foreground_ = "TextPrimary";
     double fontSize_ = 13;
-    bool bold_ = false;
+    int weight_ = 400;
 };
 
 }  // namespace tavlin

@@ -14,26 +14,26 @@ ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
 }
 
 QSize ToggleSwitch::sizeHint() const {
-    return {static_cast<int>(InterfaceScale::ToPixels(36)), static_cast<int>(InterfaceScale::ToPixels(20))};
+    return {InterfaceScale::ToPixelsRounded(40), InterfaceScale::ToPixelsRounded(20)};
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QSizeF size = sizeHint();
-    const QRectF track(QPointF(0, (height() - size.height()) / 2), size);
-    QColor fill = ThemeManager::GetColor(isChecked() ? "Brand" : "Divider");
-    if (!isEnabled()) {
-        fill.setAlphaF(fill.alphaF() * 0.5);
-    }
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double r = track.height() / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const double inset = InterfaceScale::ToPixels(3);
-    const double knob = track.height() - 2 * inset;
-    const double x = isChecked() ? track.right() - inset - knob : track.left() + inset;
-    painter.setBrush(isChecked() ? QColor(Qt::white) : ThemeManager::GetColor("TextSecondary"));
-    painter.drawEllipse(QRectF(x, track.top() + inset, knob, knob));
+    const QColor trackColour = ThemeManager::GetColor(isChecked() ? "Brand" : "Divider");
+    // A switch the window has disabled (no service to drive it) fades to half.
+    if (!isEnabled()) {
+        painter.setOpacity(0.5);
+    }
+    painter.setBrush(trackColour);
+    painter.drawRoundedRect(track, r, r);
+    const double knob = track.height() - 6;
+    const double x = isChecked() ? track.right() - 3 - knob : track.left() + 3;
+    painter.setBrush(QColor(255, 255, 255));
+    painter.drawEllipse(QRectF(x, track.top() + 3, knob, knob));
 }
 
 }  // namespace tavlin

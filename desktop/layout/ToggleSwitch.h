@@ -4,8 +4,8 @@
 
 namespace tavlin {
 
-// An on/off switch without labels: a rounded track ("Brand" when on, "Divider" when off) with a
-// round knob. IsCheckedChanged is QAbstractButton::toggled.
+// An on/off switch without words beside the knob: a pill track ("Brand" while on, "Divider" while off)
+// and a round knob. The owner reacts to its toggled signal.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 

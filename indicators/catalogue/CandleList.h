@@ -82,8 +82,20 @@ public:
     Iterator begin() const { return Iterator(this, 0); }
     Iterator end() const { return Iterator(this, size_); }
 
+    // The same view, whose indicator calls borrow the given columns of these very candles (made once by
+    // CandleColumns::Shared) instead of copying their own: a backtest run or a chart computes several
+    // indicators over one list. The columns must outlive the calls.
+    CandleList WithColumns(const CandleColumns* shared) const {
+        CandleList list = *this;
+        list.shared_ = shared;
+        return list;
+    }
+
     // Every column of the candles, read through the concrete candle type (checked as quotes, or as given).
-    CandleColumns CopyColumns(bool checkAsQuotes) const { return columns_(data_, size_, checkAsQuotes); }
+    CandleColumns CopyColumns(bool checkAsQuotes) const {
+        if (shared_ != nullptr) return shared_->Borrow(checkAsQuotes);
+        return columns_(data_, size_, checkAsQuotes);
+    }
 
 private:
     const ICandle& At(std::size_t index) const { return at_(data_, index); }
@@ -108,6 +120,7 @@ private:
     std::size_t size_ = 0;
     const ICandle& (*at_)(const void*, std::size_t) = nullptr;
     CandleColumns (*columns_)(const void*, std::size_t, bool) = &ColumnsOf<ICandle>;
+    const CandleColumns* shared_ = nullptr;
 };
 
 static_assert(std::ranges::forward_range<const CandleList>);

@@ -139,7 +139,22 @@ void StochOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut ou
             continue;
         }
         const double range = highest[i] - lowest[i];
-        Set(out, i, range > 0 ? (series.values[i] - lowest[i]) * 100.0 / range : 0.0);
+        Set(out, i, range > 0 ? kernels::detail::PositionInRange(series.values[i], lowest[i], range, highest[i]) : 0.0);
+    }
+}
+
+void KeepPercentBounds(SeriesView series, std::size_t n, std::size_t p, SeriesOut average) {
+    for (std::size_t i = p - 1; i < n; ++i) {
+        if (average.present[i] == 0 || !kernels::detail::NearABound(average.values[i])) continue;
+        // A present average has a window without empty slots.
+        bool allLow = true;
+        bool allHigh = true;
+        for (std::size_t j = i + 1 - p; j <= i; ++j) {
+            allLow &= series.values[j] == 0;
+            allHigh &= series.values[j] == 100;
+        }
+        const double held = kernels::detail::Clamp100(average.values[i]);
+        average.values[i] = allLow ? 0.0 : allHigh ? 100.0 : held;
     }
 }
 

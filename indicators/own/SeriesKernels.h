@@ -165,5 +165,8 @@ void EmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut
 void SmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void RsiOfSeries(const double* series, std::size_t n, std::size_t period, SeriesOut out);
 void StochOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
+// Holds the average (SmaOfSeries of the series, on the 0 .. 100 scale) inside the scale, exactly at a
+// bound over a window all at it, whatever rounding its running sum carries from earlier windows.
+void KeepPercentBounds(SeriesView series, std::size_t n, std::size_t period, SeriesOut average);
 
 }  // namespace tavlin::detail

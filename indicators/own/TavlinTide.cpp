@@ -118,7 +118,9 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     const SeriesColumns stochKColumns(n);
     const SeriesColumns stochDColumns(n);
     detail::SmaOfSeries(logStochColumns.View(), n, kStochSmoothing, stochKColumns.Out());
+    detail::KeepPercentBounds(logStochColumns.View(), n, kStochSmoothing, stochKColumns.Out());
     detail::SmaOfSeries(stochKColumns.View(), n, kStochSmoothing, stochDColumns.Out());
+    detail::KeepPercentBounds(stochKColumns.View(), n, kStochSmoothing, stochDColumns.Out());
     const SeriesOut stochK = stochKColumns.Out();
     const SeriesOut stochD = stochDColumns.Out();
 

@@ -14,11 +14,9 @@ namespace tavlin {
 void CandleColumns::Allocate(std::size_t size, unsigned columns) {
     size_ = size;
     if (size == 0) return;
-    timeBuffer_ = detail::Workspace(size * sizeof(DateTime));
-    times_ = reinterpret_cast<DateTime*>(timeBuffer_.Data());
+    times_ = reinterpret_cast<DateTime*>(timeBuffer_.emplace(size * sizeof(DateTime)).Data());
     const std::size_t columnCount = static_cast<std::size_t>(std::popcount(columns));
-    buffer_ = detail::Workspace(size * columnCount * sizeof(double));
-    double* next = buffer_.Doubles();
+    double* next = buffer_.emplace(size * columnCount * sizeof(double)).Doubles();
     for (unsigned column = 0; column < 5; ++column) {
         if ((columns & (1u << column)) != 0) {
             columns_[column] = next;
@@ -40,6 +38,27 @@ void CandleColumns::SortByTime() {
         std::copy(column, column + size_, values.begin());
         for (std::size_t i = 0; i < size_; ++i) column[i] = values[order[i]];
     }
+}
+
+CandleColumns CandleColumns::Borrow(bool checkAsQuotes) const {
+    if (checkAsQuotes && !finiteQuotes_) ThrowOverflow();
+    CandleColumns view;
+    view.size_ = size_;
+    view.finiteQuotes_ = finiteQuotes_;
+    view.ascending_ = ascending_;
+    if (checkAsQuotes && !ascending_) {
+        // The quote list comes in time order: a copy of its own, sorted.
+        view.Allocate(size_, All);
+        std::copy(times_, times_ + size_, view.times_);
+        for (std::size_t column = 0; column < 5; ++column) {
+            std::copy(columns_[column], columns_[column] + size_, view.columns_[column]);
+        }
+        view.SortByTime();
+        return view;
+    }
+    view.times_ = times_;
+    std::copy(std::begin(columns_), std::end(columns_), std::begin(view.columns_));
+    return view;
 }
 
 void CandleColumns::ThrowOverflow() { throw OverflowError("Value was either too large or too small for a Decimal."); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "core/time/DateTime.h"
 #include "indicators/service/CandleRange.h"
@@ -62,8 +63,22 @@ public:
         }
     }
 
+    // Every column of the candles as given, copied once to serve every indicator of one backtest run or
+    // chart: each call borrows them (Borrow, CandleList::WithColumns) instead of copying its own.
+    template <CandleRange R>
+    static CandleColumns Shared(const R& candles) {
+        CandleColumns result;
+        result.Fill<All, true, false>(candles);
+        return result;
+    }
+
+    // Columns that borrow this one's arrays, for one indicator call: the quote list when checkAsQuotes
+    // (the same checks and order as Quotes, so OverflowError or a sorted copy as there), else as given.
+    // Only for columns made by Shared, which must outlive what this returns.
+    CandleColumns Borrow(bool checkAsQuotes) const;
+
     CandleColumns(CandleColumns&&) noexcept = default;
-    CandleColumns& operator=(CandleColumns&&) noexcept = default;
+    CandleColumns& operator=(CandleColumns&&) = delete;
 
     std::size_t Size() const { return size_; }
     const DateTime* Times() const { return times_; }
@@ -85,7 +100,9 @@ private:
         return std::bit_cast<std::uint64_t>(value) & 0x7FFF'FFFF'FFFF'FFFFu;
     }
 
-    template <unsigned Columns, bool Check, class R>
+    // Check: whether the rows pass as quotes and come in time order is worked out on the way; Quotes
+    // (Apply) then raises the overflow error or sorts, Shared keeps the answers for Borrow.
+    template <unsigned Columns, bool Check, bool Apply = Check, class R>
     void Fill(const R& candles) {
         Allocate(static_cast<std::size_t>(std::ranges::size(candles)), Columns);
         DateTime* const times = times_;
@@ -121,16 +138,20 @@ private:
             if constexpr ((Columns & Volume) != 0) volume[i] = v;
             ++i;
         }
-        if constexpr (Check) {
-            if (largest >= Magnitude(DecimalLimit)) ThrowOverflow();
+        finiteQuotes_ = largest < Magnitude(DecimalLimit);
+        ascending_ = ascending;
+        if constexpr (Apply) {
+            if (!finiteQuotes_) ThrowOverflow();
+            if (!ascending) SortByTime();
         }
-        if (!ascending) SortByTime();
     }
 
     std::size_t size_ = 0;
+    bool finiteQuotes_ = true;
+    bool ascending_ = true;
     // Declared in the order of allocation, so that they are released in reverse.
-    detail::Workspace timeBuffer_;
-    detail::Workspace buffer_;
+    std::optional<detail::Workspace> timeBuffer_;
+    std::optional<detail::Workspace> buffer_;
     DateTime* times_ = nullptr;
     double* columns_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };

@@ -62,7 +62,59 @@ inline double TrueRange(double high, double low, double previousClose) {
 // On the 0 .. 100 RSI scale, far below any real movement and far above rounding noise.
 inline constexpr double kFlatRsiRange = 1e-10;
 
+// A value on a bounded scale held inside its bounds: a condition "<= 0" or ">= 100" must hold where the
+// exact answer is the bound, not fail on rounding residue beyond it. NaN stays NaN.
+inline double Clamp(double value, double low, double high) {
+    const double atLeastLow = value < low ? low : value;
+    return atLeastLow > high ? high : atLeastLow;
+}
+inline double Clamp100(double value) { return Clamp(value, 0.0, 100.0); }
+
+// Rounding residue only ever moves a value by far less than this on the 0 .. 100 scale: values farther
+// from both bounds need no second look, which keeps the check off the common path.
+inline constexpr double kNearBound = 1e-6;
+inline bool NearABound(double value) { return !(value > kNearBound && value < 100.0 - kNearBound); }
+
+// Where x lies between lowest and highest, 0 .. 100: exactly 100 at the top, where the division need not
+// give it back, and 0 at the bottom, which it gives exactly; held to the scale for a close outside its
+// candle's range. Selects, no branches: in a trend the value sits on a bound for bar after bar.
+inline double PositionInRange(double x, double lowest, double range, double highest) {
+    const double value = 100.0 * (x - lowest) / range;
+    return Clamp100(x >= highest ? 100.0 : value);
+}
+
+// The mean of a window of p values on the 0 .. 100 scale, from its running sum: exactly a bound where
+// every value of the window is at it, and never beyond the bounds. Short windows (the smoothing of a
+// stochastic) are looked at on every bar, without a branch; longer ones only near a bound.
+inline double PercentMean(const double* window, std::size_t p, double mean) {
+    if (p > 4 && !NearABound(mean)) return mean;
+    bool allLow = true;
+    bool allHigh = true;
+    for (std::size_t j = 0; j < p; ++j) {
+        allLow &= window[j] == 0;
+        allHigh &= window[j] == 100;
+    }
+    const double held = Clamp100(mean);
+    return allLow ? 0.0 : allHigh ? 100.0 : held;
+}
+
 }  // namespace detail
+
+// The simple average of a series on the 0 .. 100 scale: exactly 0 or 100 over a window all at that
+// bound, and never beyond the bounds, whatever rounding the running sum carries from earlier windows.
+// Away from the bounds it is Sma bit for bit.
+template <class TOut>
+void PercentSma(const double* x, std::size_t n, std::size_t p, TOut&& out) {
+    std::size_t i = 0;
+    for (; i < n && i + 1 < p; ++i) out(i, Missing);
+    const double weight = 1.0 / static_cast<double>(p);
+    double sum = 0;
+    std::size_t untilFresh = 0;
+    for (; i < n; ++i) {
+        sum = RollSum(x, i, p, sum, untilFresh);
+        out(i, detail::PercentMean(x + (i + 1 - p), p, sum * weight));
+    }
+}
 
 template <class TOut>
 void Sma(const double* x, std::size_t n, std::size_t p, TOut&& out) {
@@ -109,7 +161,8 @@ void Rsi(const double* close, std::size_t n, std::size_t p, TOut&& out) {
     gain /= length;
     loss /= length;
     // 100 - 100 / (1 + gain / loss), in the form that keeps small values exact; no loss at all is 100.
-    const auto value = [](double g, double l) { return l == 0 ? 100.0 : 100.0 * g / (g + l); };
+    // No gain at all gives exactly 0 already; the division can round just beyond 100.
+    const auto value = [](double g, double l) { return l == 0 ? 100.0 : std::min(100.0 * g / (g + l), 100.0); };
     out(i++, value(gain, loss));
     const double weight = 1.0 / length;
     for (; i < n; ++i) {
@@ -127,37 +180,62 @@ void Mfi(const double* high, const double* low, const double* close, const doubl
     for (; i < n && i < p; ++i) out(i, Missing);
     if (p >= n) return;
     // Raw money flow of bar j (j >= 1) split by the direction of the typical price; an unchanged typical
-    // price counts on neither side.
-    Scratch scratch(n, 2);
-    double* up = scratch[0];
-    double* down = scratch[1];
+    // price counts on neither side. One pass over the candles: the flows of the window are kept in a ring
+    // of p slots, bar j in slot (j - 1) mod p, so that every fresh window sum starts at slot 0 and adds
+    // the flows in bar order.
+    Scratch ring(p, 2);
+    double* up = ring[0];
+    double* down = ring[1];
     // The direction compares the sums high + low + close, which order exactly as the typical prices
     // do, and keeps the division by 3 out of the loop.
     const double third = 1.0 / 3.0;
     double previous = high[0] + low[0] + close[0];
-    up[0] = down[0] = 0;
-    for (std::size_t j = 1; j < n; ++j) {
+    // Multiplied by the comparison rather than selected, so that no branch guesses the direction.
+    const auto flows = [&](std::size_t j, double& rising, double& fallingFlow) {
         const double sum = high[j] + low[j] + close[j];
         const double flow = sum * third * volume[j];
-        // Multiplied by the comparison rather than selected, so that no branch guesses the direction.
-        up[j] = flow * static_cast<double>(sum > previous);
-        down[j] = flow * static_cast<double>(sum < previous);
+        rising = flow * static_cast<double>(sum > previous);
+        fallingFlow = flow * static_cast<double>(sum < previous);
         previous = sum;
+    };
+    // Counted apart so that a window without any falling bar gives exactly 100, whatever rounding is
+    // left in the running sum; near 0, a window without any rising bar is exactly 0.
+    std::size_t falling = 0;
+    for (std::size_t j = 1; j < p; ++j) {
+        flows(j, up[j - 1], down[j - 1]);
+        falling += down[j - 1] != 0;
     }
+    up[p - 1] = down[p - 1] = 0;
+    std::size_t slot = p - 1;
     double positive = 0;
     double negative = 0;
-    std::size_t upFresh = 0;
-    std::size_t downFresh = 0;
-    // Counted apart so that a window without any falling bar gives exactly 100, whatever rounding is
-    // left in the running sum.
-    std::size_t falling = 0;
-    for (std::size_t j = 1; j < p; ++j) falling += down[j] != 0;
+    std::size_t untilFresh = 0;
     for (; i < n; ++i) {
-        falling += down[i] != 0;
-        if (i > p) falling -= down[i - p] != 0;
-        positive = RollSum(up, i, p, positive, upFresh);
-        negative = RollSum(down, i, p, negative, downFresh);
-        out(i, falling == 0 ? 100.0 : 100.0 * positive / (positive + negative));
+        double rising, fallingFlow;
+        flows(i, rising, fallingFlow);
+        const double leavingUp = up[slot];
+        const double leavingDown = down[slot];
+        up[slot] = rising;
+        down[slot] = fallingFlow;
+        falling += fallingFlow != 0;
+        falling -= leavingDown != 0;
+        if (untilFresh == 0) {
+            untilFresh = p - 1;
+            positive = FreshSum(up, p);
+            negative = FreshSum(down, p);
+        } else {
+            --untilFresh;
+            positive = positive + (rising - leavingUp);
+            negative = negative + (fallingFlow - leavingDown);
+        }
+        slot = slot + 1 == p ? 0 : slot + 1;
+        double value = falling == 0 ? 100.0 : 100.0 * positive / (positive + negative);
+        if (falling != 0 && detail::NearABound(value)) {
+            bool anyRising = false;
+            for (std::size_t j = 0; j < p; ++j) anyRising |= up[j] != 0;
+            value = anyRising ? detail::Clamp100(value) : 0.0;
+        }
+        out(i, value);
     }
 }
 
@@ -186,7 +264,8 @@ void Cmf(const double* high, const double* low, const double* close, const doubl
         if (i >= p) traded -= volume[i - p] != 0;
         flows = RollSum(flowVolume, i, p, flows, flowFresh);
         volumes = RollSum(volume, i, p, volumes, volumeFresh);
-        out(i, traded == 0 || volumes == 0 ? Missing : flows / volumes);
+        // Each multiplier lies in -1 .. 1, so the ratio does; only the running sums' rounding can leave it.
+        out(i, traded == 0 || volumes == 0 ? Missing : detail::Clamp(flows / volumes, -1.0, 1.0));
     }
 }
 
@@ -261,11 +340,16 @@ void Adx(const double* high, const double* low, const double* close, std::size_t
             minus += (d - minus) * weight;
         }
         const double scale = range == 0 ? 0.0 : 100.0 / range;
-        const double plusDi = plus * scale;
-        const double minusDi = minus * scale;
-        // |+DI - -DI| / (+DI + -DI) with the common range cancelled.
+        // A directional movement never exceeds its true range: near 100 (rare), a movement equal to the
+        // range is 100 exactly, which the scaling need not give back, and nothing passes 100.
+        double plusDi = plus * scale;
+        double minusDi = minus * scale;
+        if (plusDi > 100.0 - detail::kNearBound) plusDi = plus == range ? 100.0 : std::min(plusDi, 100.0);
+        if (minusDi > 100.0 - detail::kNearBound) minusDi = minus == range ? 100.0 : std::min(minusDi, 100.0);
+        // |+DI - -DI| / (+DI + -DI) with the common range cancelled; one side alone is 100 exactly.
         const double total = plus + minus;
-        const double dx = total == 0 || range == 0 ? 0.0 : 100.0 * std::fabs(plus - minus) / total;
+        double dx = total == 0 || range == 0 ? 0.0 : 100.0 * std::fabs(plus - minus) / total;
+        if (dx > 100.0 - detail::kNearBound) dx = plus == 0 || minus == 0 ? 100.0 : std::min(dx, 100.0);
         if (i < 2 * p - 1) {
             dxSum += dx;
         } else if (i == 2 * p - 1) {
@@ -273,7 +357,7 @@ void Adx(const double* high, const double* low, const double* close, std::size_t
         } else {
             average += (dx - average) * weight;
         }
-        out(i, average, plusDi, minusDi);
+        out(i, std::min(average, 100.0), plusDi, minusDi);
     }
 }
 
@@ -294,14 +378,14 @@ void Stochastic(const double* high, const double* low, const double* close, std:
     SlidingMin(low, n, p, lowest, scratch[4]);
     for (std::size_t i = p - 1; i < n; ++i) {
         const double range = highest[i] - lowest[i];
-        fast[i] = range > 0 ? 100.0 * (close[i] - lowest[i]) / range : 0.0;
+        fast[i] = range > 0 ? detail::PositionInRange(close[i], lowest[i], range, highest[i]) : 0.0;
     }
     for (std::size_t i = 0; i < firstK; ++i) k[i] = Missing;
-    Sma(fast + (p - 1), n - (p - 1), 3, ColumnOut{k + (p - 1)});
+    PercentSma(fast + (p - 1), n - (p - 1), 3, ColumnOut{k + (p - 1)});
     std::size_t i = 0;
     for (; i < firstK; ++i) out(i, Missing, Missing);
     const double* kFromFirst = k + firstK;
-    Sma(kFromFirst, n - firstK, signal, [&](std::size_t j, double d) { out(firstK + j, kFromFirst[j], d); });
+    PercentSma(kFromFirst, n - firstK, signal, [&](std::size_t j, double d) { out(firstK + j, kFromFirst[j], d); });
 }
 
 template <class TOut>
@@ -345,52 +429,102 @@ void Macd(const double* close, std::size_t n, std::size_t fast, std::size_t slow
     std::size_t i = 0;
     for (; i < n && i + 1 < slow; ++i) out(i, Missing, Missing, Missing);
     if (slow > n) return;
-    Scratch scratch(n, 2);
-    double* fastLine = scratch[0];
-    double* line = scratch[1];
-    Ema(close, n, fast, ColumnOut{fastLine});
-    // The slow average is taken bar by bar into the line itself: fast minus slow.
-    Ema(close, n, slow, [&](std::size_t j, double slowValue) { line[j] = fastLine[j] - slowValue; });
-    const double* lineFromFirst = line + (slow - 1);
-    Ema(lineFromFirst, n - (slow - 1), signal, [&](std::size_t j, double signalValue) {
-        out(slow - 1 + j, lineFromFirst[j], signalValue, lineFromFirst[j] - signalValue);
-    });
+    if (fast > slow) {
+        // The line starts where the slower of the two averages does; not a use the service allows.
+        Scratch scratch(n, 2);
+        double* fastLine = scratch[0];
+        double* line = scratch[1];
+        Ema(close, n, fast, ColumnOut{fastLine});
+        Ema(close, n, slow, [&](std::size_t j, double slowValue) { line[j] = fastLine[j] - slowValue; });
+        const double* lineFromFirst = line + (slow - 1);
+        Ema(lineFromFirst, n - (slow - 1), signal, [&](std::size_t j, double signalValue) {
+            out(slow - 1 + j, lineFromFirst[j], signalValue, lineFromFirst[j] - signalValue);
+        });
+        return;
+    }
+    // One pass over the closes with the three averages in registers, no columns between them. Each
+    // average takes exactly the steps of Ema, in the same order, so the values are Ema's bit for bit.
+    const double fastAlpha = 2.0 / (static_cast<double>(fast) + 1.0);
+    const double slowAlpha = 2.0 / (static_cast<double>(slow) + 1.0);
+    const double signalAlpha = 2.0 / (static_cast<double>(signal) + 1.0);
+    double fastSum = 0;
+    for (std::size_t j = 0; j < fast; ++j) fastSum += close[j];
+    double fastAverage = fastSum / static_cast<double>(fast);
+    for (std::size_t j = fast; j < slow; ++j) fastAverage += fastAlpha * (close[j] - fastAverage);
+    double slowSum = 0;
+    for (std::size_t j = 0; j < slow; ++j) slowSum += close[j];
+    double slowAverage = slowSum / static_cast<double>(slow);
+    // The signal's seed: the mean of the first `signal` line values.
+    const std::size_t firstSignal = slow - 1 + (signal - 1);
+    double signalSum = 0;
+    for (;;) {
+        const double line = fastAverage - slowAverage;
+        signalSum += line;
+        if (i == firstSignal) break;
+        out(i, line, Missing, Missing);
+        if (++i == n) return;
+        fastAverage += fastAlpha * (close[i] - fastAverage);
+        slowAverage += slowAlpha * (close[i] - slowAverage);
+    }
+    double signalAverage = signalSum / static_cast<double>(signal);
+    out(i, fastAverage - slowAverage, signalAverage, fastAverage - slowAverage - signalAverage);
+    for (++i; i < n; ++i) {
+        fastAverage += fastAlpha * (close[i] - fastAverage);
+        slowAverage += slowAlpha * (close[i] - slowAverage);
+        const double line = fastAverage - slowAverage;
+        signalAverage += signalAlpha * (line - signalAverage);
+        out(i, line, signalAverage, line - signalAverage);
+    }
 }
 
 template <class TOut>
 void BollingerBands(const double* close, std::size_t n, std::size_t p, double deviations, TOut&& out) {
     std::size_t i = 0;
     for (; i < n && i + 1 < p; ++i) out(i, Missing, Missing, Missing);
+    if (p > n) return;
     const double weight = 1.0 / static_cast<double>(p);
-    // Sums of the values less a shift taken from the window itself, re-added every p steps: the
-    // variance then never subtracts two large sums of squares.
-    double shift = 0;
-    double sum = 0;
-    double squares = 0;
-    std::size_t untilFresh = 0;
-    for (; i < n; ++i) {
-        if (untilFresh == 0) {
-            untilFresh = p - 1;
-            shift = close[i];
-            sum = 0;
-            squares = 0;
-            for (std::size_t j = i + 1 - p; j <= i; ++j) {
-                const double centred = close[j] - shift;
-                sum += centred;
-                squares += centred * centred;
-            }
-        } else {
-            --untilFresh;
-            const double entering = close[i] - shift;
-            const double leaving = close[i - p] - shift;
-            sum += entering - leaving;
-            squares += entering * entering - leaving * leaving;
-        }
+    const auto emit = [&](std::size_t bar, double shift, double sum, double squares) {
         const double meanOffset = sum * weight;
         const double variance = detail::Max(squares * weight - meanOffset * meanOffset, 0.0);
         const double width = deviations * std::sqrt(variance);
         const double mean = shift + meanOffset;
-        out(i, mean + width, mean, mean - width);
+        out(bar, mean + width, mean, mean - width);
+    };
+    // Sums of the values less a shift taken from the window itself, started afresh every p bars: the
+    // variance then never subtracts two large sums of squares. The fresh window of bar r is the p bars
+    // up to r, whose shift is close[r]: its sums are gathered while the bars before r roll, so that they
+    // are ready at r instead of holding the loop up there with a chain of p dependent additions.
+    double shift = close[p - 1];
+    double sum = 0;
+    double squares = 0;
+    for (std::size_t j = 0; j < p; ++j) {
+        const double centred = close[j] - shift;
+        sum += centred;
+        squares += centred * centred;
+    }
+    emit(p - 1, shift, sum, squares);
+    for (std::size_t start = p; start < n; start += p) {
+        const std::size_t fresh = start + p - 1;
+        const std::size_t end = std::min(fresh, n);
+        const double nextShift = close[std::min(fresh, n - 1)];
+        double nextSum = 0;
+        double nextSquares = 0;
+        for (i = start; i < end; ++i) {
+            const double entering = close[i] - shift;
+            const double leaving = close[i - p] - shift;
+            sum += entering - leaving;
+            squares += entering * entering - leaving * leaving;
+            emit(i, shift, sum, squares);
+            const double centred = close[i] - nextShift;
+            nextSum += centred;
+            nextSquares += centred * centred;
+        }
+        if (fresh >= n) return;
+        const double centred = close[fresh] - nextShift;
+        shift = nextShift;
+        sum = nextSum + centred;
+        squares = nextSquares + centred * centred;
+        emit(fresh, shift, sum, squares);
     }
 }
 
@@ -417,12 +551,12 @@ void StochRsi(const double* close, std::size_t n, std::size_t rsiPeriod, std::si
         // RSI values that are equal in exact arithmetic (closes unchanged over the window) can differ in
         // their last bits; a range of such noise is a flat window, not a full swing.
         const double range = highest[i] - lowest[i];
-        stoch[i] = range > detail::kFlatRsiRange ? 100.0 * (rsi[i] - lowest[i]) / range : 0.0;
+        stoch[i] = range > detail::kFlatRsiRange ? detail::PositionInRange(rsi[i], lowest[i], range, highest[i]) : 0.0;
     }
-    Sma(stoch + firstStoch, n - firstStoch, 3, ColumnOut{k + firstStoch});
+    PercentSma(stoch + firstStoch, n - firstStoch, 3, ColumnOut{k + firstStoch});
     for (std::size_t i = 0; i < firstK; ++i) out(i, Missing, Missing);
     const double* kFromFirst = k + firstK;
-    Sma(kFromFirst, n - firstK, signal, [&](std::size_t j, double d) { out(firstK + j, kFromFirst[j], d); });
+    PercentSma(kFromFirst, n - firstK, signal, [&](std::size_t j, double d) { out(firstK + j, kFromFirst[j], d); });
 }
 
 }  // namespace tavlin::kernels

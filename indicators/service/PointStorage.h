@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/records/ValueEquality.h"
 #include "core/time/DateTime.h"
 
 namespace tavlin::detail {
@@ -36,9 +37,7 @@ public:
         if (ticks_ != other.ticks_ || present_ != other.present_) return false;
         for (std::size_t i = 0; i < N; ++i) {
             if ((present_ >> i & 1u) == 0) continue;
-            const double a = values_[i];
-            const double b = other.values_[i];
-            if (a != b && !(std::isnan(a) && std::isnan(b))) return false;
+            if (!SameValue(values_[i], other.values_[i])) return false;
         }
         return true;
     }

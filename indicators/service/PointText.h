@@ -10,8 +10,8 @@
 
 namespace tavlin::detail {
 
-// The text form of a point record: "MacdPoint { Timestamp = 2024-01-02T00:00:00.0000000Z, Macd = 1.5,
-// Signal = , Histogram = }" (a missing value shows nothing after the equals sign).
+// The text form of a point record, built as every record text is: "MacdPoint { Timestamp =
+// 2024-01-02T00:00:00.0000000Z, Macd = 1.5, Signal = , Histogram = }" (a missing value shows nothing).
 std::string FormatPoint(std::string_view record, DateTime timestamp,
                         std::initializer_list<std::pair<std::string_view, std::optional<double>>> members);
 

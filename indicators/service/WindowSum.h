@@ -6,6 +6,21 @@
 
 namespace tavlin {
 
+// The sum of a window of values as RollSum starts it afresh. Four partial sums, so that it is not one long
+// chain of dependent additions.
+inline double FreshSum(const double* window, std::size_t period) {
+    double a = 0, b = 0, c = 0, d = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= period; i += 4) {
+        a += window[i];
+        b += window[i + 1];
+        c += window[i + 2];
+        d += window[i + 3];
+    }
+    for (; i < period; ++i) a += window[i];
+    return (a + b) + (c + d);
+}
+
 // Sum of values[end + 1 - period .. end] from the sum of the window one step earlier. The running total
 // is re-added from scratch every `period` steps (untilFresh counts down to that), so its rounding error
 // stays that of a fresh sum and never drifts along a long series. Plain locals in the caller, which the
@@ -14,18 +29,7 @@ inline double RollSum(const double* values, std::size_t end, std::size_t period,
                       std::size_t& untilFresh) {
     if (untilFresh == 0) {
         untilFresh = period - 1;
-        // Four partial sums, so that the fresh sum is not one long chain of dependent additions.
-        double a = 0, b = 0, c = 0, d = 0;
-        const double* window = values + (end + 1 - period);
-        std::size_t i = 0;
-        for (; i + 4 <= period; i += 4) {
-            a += window[i];
-            b += window[i + 1];
-            c += window[i + 2];
-            d += window[i + 3];
-        }
-        for (; i < period; ++i) a += window[i];
-        return (a + b) + (c + d);
+        return FreshSum(values + (end + 1 - period), period);
     }
     --untilFresh;
     return previous + (values[end] - values[end - period]);

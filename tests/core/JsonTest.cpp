@@ -85,5 +85,27 @@ TEST(JsonTest, ParseRefusesMalformedText) {
     EXPECT_NO_THROW(Parse(std::string(30, '[') + std::string(30, ']')));
 }
 
+// The parser underneath stops at a NUL: without the check, the text after it would vanish unread.
+TEST(JsonTest, ParseRefusesARawNulWhereverItStands) {
+    using namespace std::string_literals;
+    for (const std::string& bad : {R"({"email":"a","password":"b"})"s + '\0' + R"({"email":"evil"})", "\0"s, "[1,2]\0"s,
+                                   "{\"a\":\"x\0y\"}"s, " \0 1"s}) {
+        EXPECT_THROW(Parse(bad), JsonFormatError) << bad.size();
+    }
+    EXPECT_EQ(Parse(R"("x\u0000y")").get<std::string>(), "x"s + '\0' + "y");  // escaped, it is text
+}
+
+// "-0" must come back as -0.0 to a reader of doubles, while it stays an integer token for integer readers.
+TEST(JsonTest, NegativeZeroKeepsItsSignThroughWriteAndParse) {
+    const std::string text = Write(Json::array({-0.0, 0.0, -0.5}));
+    ASSERT_EQ(text, "[-0,0,-0.5]");
+    const Json written = Parse(text);
+    EXPECT_TRUE(std::signbit(NumberAsDouble(written[0])));
+    EXPECT_FALSE(std::signbit(NumberAsDouble(written[1])));
+    EXPECT_EQ(NumberAsDouble(written[2]), -0.5);
+    EXPECT_TRUE(written[0].is_number_integer());
+    EXPECT_TRUE(std::signbit(NumberAsDouble(Parse("-0.0e0"))));
+}
+
 }  // namespace
 }  // namespace tavlin::json

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "core/errors/Errors.h"
 #include "core/market/TavlinTimeframe.h"
@@ -148,7 +149,11 @@ TEST(TavlinTimeframeTest, EqualityByCodeAlone) {
     EXPECT_EQ(set.size(), 3u);
     EXPECT_EQ(TavlinTimeframe("7m").DisplayName(), "7m");
     EXPECT_EQ(TavlinTimeframe("").DisplayName(), "");
-    EXPECT_FALSE(TavlinTimeframe("1m").IsCalendarBased());
+    // Read from a table rather than a temporary: GCC 12 takes the inlined compare of a fresh short code
+    // for a read of uninitialised memory (-Wmaybe-uninitialized).
+    const std::vector<TavlinTimeframe> codes{TavlinTimeframe("1m"), TavlinTimeframe("1M")};
+    EXPECT_FALSE(codes[0].IsCalendarBased());
+    EXPECT_TRUE(codes[1].IsCalendarBased());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "backtesting/engine/intrabar/IntrabarCandle.h"
 
-#include "backtesting/engine/results/ValueEquality.h"
+#include "core/records/ValueEquality.h"
 
 namespace tavlin {
 

@@ -1,12 +1,12 @@
 #include "backtesting/engine/results/EquityPoint.h"
 
-#include "backtesting/engine/results/RecordText.h"
-#include "backtesting/engine/results/ValueEquality.h"
+#include "core/records/RecordText.h"
+#include "core/records/ValueEquality.h"
 
 namespace tavlin {
 
 std::string EquityPoint::ToString() const {
-    return RecordText("EquityPoint").Add("Time", Time).Add("Equity", Equity).Str();
+    return RecordTextBuilder("EquityPoint").Add("Time", Time).Add("Equity", Equity).Str();
 }
 
 bool EquityPoint::operator==(const EquityPoint& other) const {

@@ -1,12 +1,12 @@
 #include "backtesting/engine/results/IndicatorSeriesPoint.h"
 
-#include "backtesting/engine/results/RecordText.h"
-#include "backtesting/engine/results/ValueEquality.h"
+#include "core/records/RecordText.h"
+#include "core/records/ValueEquality.h"
 
 namespace tavlin {
 
 std::string IndicatorSeriesPoint::ToString() const {
-    return RecordText("IndicatorSeriesPoint").Add("Time", Time).Add("Value", Value).Str();
+    return RecordTextBuilder("IndicatorSeriesPoint").Add("Time", Time).Add("Value", Value).Str();
 }
 
 bool IndicatorSeriesPoint::operator==(const IndicatorSeriesPoint& other) const {

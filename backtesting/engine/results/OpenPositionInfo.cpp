@@ -1,12 +1,12 @@
 #include "backtesting/engine/results/OpenPositionInfo.h"
 
-#include "backtesting/engine/results/RecordText.h"
-#include "backtesting/engine/results/ValueEquality.h"
+#include "core/records/RecordText.h"
+#include "core/records/ValueEquality.h"
 
 namespace tavlin {
 
 std::string OpenPositionInfo::ToString() const {
-    return RecordText("OpenPositionInfo")
+    return RecordTextBuilder("OpenPositionInfo")
         .Add("Direction", Direction)
         .Add("EntryTime", EntryTime)
         .Add("EntryPrice", EntryPrice)

@@ -1,12 +1,12 @@
 #include "backtesting/engine/results/Trade.h"
 
-#include "backtesting/engine/results/RecordText.h"
-#include "backtesting/engine/results/ValueEquality.h"
+#include "core/records/RecordText.h"
+#include "core/records/ValueEquality.h"
 
 namespace tavlin {
 
 std::string Trade::ToString() const {
-    return RecordText("Trade")
+    return RecordTextBuilder("Trade")
         .Add("EntryTime", EntryTime)
         .Add("EntryPrice", EntryPrice)
         .Add("ExitTime", ExitTime)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "api_contracts/market/CandleDto.h"
@@ -28,6 +29,18 @@ const TavlinTimeframe& TimeframeOf(const CandleDto& candle) {
         throw InvalidOperationError("The candle at " + candle.OpenTime().ToRoundTripString() + " has no timeframe.");
     }
     return *candle.TimeFrame();
+}
+
+// Every bar is paired with the indicator value of the same position, and the indicators put their
+// points in time order: a list out of that order, or with two candles at one time, would pair bars with
+// other bars' values without a word.
+void RequireTimeOrder(const DateTime* times, std::size_t count, const std::string& listName) {
+    for (std::size_t i = 1; i < count; ++i) {
+        if (times[i].Ticks() > times[i - 1].Ticks()) continue;
+        throw ArgumentError(listName + " must be in ascending order of open time, each time once: the candle at " +
+                            times[i].ToRoundTripString() + " (index " + std::to_string(i) +
+                            ") does not come after the one at " + times[i - 1].ToRoundTripString() + ".");
+    }
 }
 
 // Prices that are NaN must stay NaN through min and max, as a fill at a NaN price is no fill at the open.
@@ -79,23 +92,19 @@ private:
     double approximateHours_ = 0;
 };
 
-// The five price series, read from the candles in one pass.
-void AddPriceSeries(SeriesDictionary& dictionary, const std::vector<CandleDto>& candles) {
-    const std::size_t count = candles.size();
-    SeriesValues close(count), open(count), high(count), low(count), volume(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const CandleDto& candle = candles[i];
-        close[i] = candle.Close();
-        open[i] = candle.Open();
-        high[i] = candle.High();
-        low[i] = candle.Low();
-        volume[i] = candle.Volume();
-    }
-    dictionary[PriceSeries::KeyFor(PriceSeries::Close())] = std::move(close);
-    dictionary[PriceSeries::KeyFor(PriceSeries::Open())] = std::move(open);
-    dictionary[PriceSeries::KeyFor(PriceSeries::High())] = std::move(high);
-    dictionary[PriceSeries::KeyFor(PriceSeries::Low())] = std::move(low);
-    dictionary[PriceSeries::KeyFor(PriceSeries::Volume())] = std::move(volume);
+// The five price series, from the columns of the candles.
+void AddPriceSeries(SeriesDictionary& dictionary, const CandleColumns& columns) {
+    const std::size_t count = columns.Size();
+    const auto series = [count](const double* column) { return SeriesValues(column, column + count); };
+    dictionary[PriceSeries::KeyFor(PriceSeries::Close())] = series(columns.CloseColumn());
+    dictionary[PriceSeries::KeyFor(PriceSeries::Open())] = series(columns.OpenColumn());
+    dictionary[PriceSeries::KeyFor(PriceSeries::High())] = series(columns.HighColumn());
+    dictionary[PriceSeries::KeyFor(PriceSeries::Low())] = series(columns.LowColumn());
+    dictionary[PriceSeries::KeyFor(PriceSeries::Volume())] = series(columns.VolumeColumn());
+}
+
+std::shared_ptr<const std::vector<DateTime>> OpenTimes(const DateTime* times, std::size_t count) {
+    return std::make_shared<const std::vector<DateTime>>(times, times + count);
 }
 
 std::shared_ptr<const std::vector<DateTime>> OpenTimes(const std::vector<CandleDto>& candles) {
@@ -304,7 +313,7 @@ void Backtest::AddIndicatorSeries(SeriesDictionary& dictionary, const std::strin
 }
 
 void Backtest::ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
-                             const std::vector<CandleDto>& candles, const std::string& cacheKey) const {
+                             CandleList candles, const std::string& cacheKey) const {
     if (seriesCache_ == nullptr) {
         AddIndicatorSeries(dictionary, label, indicator.Compute(candles));
         return;
@@ -365,191 +374,245 @@ ExitHit Backtest::FindExit(const CandleDto& candle, bool entryInside, double raw
     return levels.ResolveAfterEntry(candle.Close(), candle.High(), candle.Low());
 }
 
-BacktestResult Backtest::Run(const Strategy& strategy) const {
-    const std::vector<CandleDto>& candles = *candles_;
-    const double capital = strategy.InitialCapital;
-    if (candles.empty()) return BacktestResult({}, {}, std::nullopt, {}, {}, capital, capital);
+// Every series the conditions read, computed once for the run.
+struct Backtest::PreparedSeries {
+    SeriesDictionary Chart;
+    TimeframeSeriesDictionary Timeframes;
+    TimeframeIndexDictionary Indexes;
+};
 
-    // Every series the conditions read, computed once for the run.
-    SeriesDictionary chartSeries;
-    TimeframeSeriesDictionary timeframeSeries;
-    TimeframeIndexDictionary timeframeIndex;
-    AddPriceSeries(chartSeries, candles);
+// What changes from bar to bar: the account, the order and position, and what the run has recorded.
+struct Backtest::RunState {
+    explicit RunState(double capital) : Cash(capital) {}
+
+    double Cash;
+    std::optional<Position> Open;
+    std::optional<PendingEntryOrder> Pending;
+    bool ExitAtNextOpen = false;
+    // Set for the bar whose entry filled away from its open, at the raw fill price.
+    bool EntryInside = false;
+    double RawFill = 0;
+    std::vector<Trade> Trades;
+    std::vector<EquityPoint> Equity;
+    BarLength FundingLength;
+};
+
+Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy,
+                                                        const CandleColumns& chartColumns) const {
+    const std::vector<CandleDto>& candles = *candles_;
+    PreparedSeries series;
+    AddPriceSeries(series.Chart, chartColumns);
+    // The columns of another timeframe's candles, copied once for all its indicators.
+    std::unordered_map<TavlinTimeframe, CandleColumns> timeframeColumns;
     for (const auto& [indicator, timeframe] : strategy.RequiredSeries()) {
         if (!indicator) continue;
         const std::string label = indicator->Label();
         if (!timeframe) {
-            if (chartSeries.contains(label)) continue;
-            ComputeSeries(chartSeries, *indicator, label, candles, label);
+            if (series.Chart.contains(label)) continue;
+            if (seriesCache_ != nullptr && seriesCache_->contains(label)) {
+                ComputeSeries(series.Chart, *indicator, label, candles, label);
+                continue;
+            }
+            ComputeSeries(series.Chart, *indicator, label, CandleList(candles).WithColumns(&chartColumns), label);
             continue;
         }
         if (timeframeCandles_ == nullptr) continue;
         const auto other = timeframeCandles_->find(*timeframe);
         if (other == timeframeCandles_->end() || other->second.empty()) continue;
-        if (!timeframeIndex.contains(*timeframe)) {
-            timeframeIndex.emplace(*timeframe, BuildTimeframeIndex(candles, other->second));
-            timeframeSeries.emplace(*timeframe, SeriesDictionary{});
+        if (!series.Indexes.contains(*timeframe)) {
+            const CandleColumns& columns =
+                timeframeColumns.try_emplace(*timeframe, CandleColumns::Shared(other->second)).first->second;
+            RequireTimeOrder(columns.Times(), columns.Size(), "The " + timeframe->Value() + " candles");
+            series.Indexes.emplace(*timeframe, BuildTimeframeIndex(candles, other->second));
+            series.Timeframes.emplace(*timeframe, SeriesDictionary{});
         }
-        SeriesDictionary& dictionary = timeframeSeries[*timeframe];
+        SeriesDictionary& dictionary = series.Timeframes[*timeframe];
         if (dictionary.contains(label)) continue;
-        ComputeSeries(dictionary, *indicator, label, other->second, label + "@" + timeframe->Value());
+        const std::string cacheKey = label + "@" + timeframe->Value();
+        if (seriesCache_ != nullptr && seriesCache_->contains(cacheKey)) {
+            ComputeSeries(dictionary, *indicator, label, other->second, cacheKey);
+            continue;
+        }
+        ComputeSeries(dictionary, *indicator, label,
+                      CandleList(other->second).WithColumns(&timeframeColumns.at(*timeframe)), cacheKey);
     }
+    return series;
+}
 
-    BarContext context;
-    context.Candles = &candles;
-    context.Series = &chartSeries;
-    context.TimeframeSeries = timeframeSeries.empty() ? nullptr : &timeframeSeries;
-    context.TimeframeIndex = timeframeIndex.empty() ? nullptr : &timeframeIndex;
-    const ResolvedSeriesTable resolved(strategy, context);
-    context.Resolved = &resolved;
+void Backtest::ClosePosition(RunState& state, double exitPrice, double feeRate, ExitReason reason, DateTime exitTime) {
+    const Position& position = *state.Open;
+    const double exitFee = feeRate * (position.Quantity * exitPrice);
+    state.Trades.push_back(position.ToTrade(exitTime, reason, exitPrice, exitFee));
+    state.Cash += position.Direction == TradeDirection::Long
+                      ? position.Quantity * exitPrice - exitFee
+                      : (position.EntryPrice - exitPrice) * position.Quantity - exitFee;
+    state.Open.reset();
+}
 
+void Backtest::FillPendingOrder(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+    if (!state.Pending || state.Open) return;
     const bool isLong = strategy.Direction == TradeDirection::Long;
+    const double open = candle.Open();
+    PendingEntryOrder& pending = *state.Pending;
+    const std::optional<double> fill = TryFill(pending, isLong, open, candle.High(), candle.Low());
+    if (!fill) {
+        if (pending.BarsRemaining - 1 <= 0) {
+            state.Pending.reset();
+        } else {
+            pending.BarsRemaining -= 1;
+        }
+        return;
+    }
+    const double raw = *fill;
     const double slippage = strategy.SlippageRate;
-    const bool hasLevels = strategy.StopLossPct.has_value() || strategy.TakeProfitPct.has_value();
-    const bool hasFunding = strategy.FundingRatePerInterval.has_value() && strategy.FundingIntervalHours > 0;
+    const double entryPrice = isLong ? raw * (1 + slippage) : raw * (1 - slippage);
+    const double feeRate = pending.OrderType == OrderType::Limit ? strategy.MakerFeeRate : strategy.TakerFeeRate;
+    const double allocation = state.Cash * strategy.PositionSizePct;
+    const double entryFee = feeRate * allocation;
+    if (allocation - entryFee > 0) {
+        state.Cash -= isLong ? allocation : entryFee;
+        state.Open = Position{entryPrice,       (allocation - entryFee) / entryPrice, entryFee, 0, strategy.Direction,
+                              candle.OpenTime()};
+        if (raw != open) {  // NaN included
+            state.EntryInside = true;
+            state.RawFill = raw;
+        }
+    }
+    state.Pending.reset();
+}
 
-    std::vector<Trade> trades;
-    std::vector<EquityPoint> equity;
-    equity.reserve(candles.size());
-    double cash = capital;
-    std::optional<Position> position;
-    std::optional<PendingEntryOrder> pending;
-    bool exitAtNextOpen = false;
-    BarLength barLength;
-
-    const auto closePosition = [&](double exitPrice, double feeRate, ExitReason reason, DateTime exitTime) {
-        const double exitFee = feeRate * (position->Quantity * exitPrice);
-        trades.push_back(position->ToTrade(exitTime, reason, exitPrice, exitFee));
-        cash += position->Direction == TradeDirection::Long
-                    ? position->Quantity * exitPrice - exitFee
-                    : (position->EntryPrice - exitPrice) * position->Quantity - exitFee;
-        position.reset();
-    };
-
-    for (std::size_t i = 0; i < candles.size(); ++i) {
-        const CandleDto& candle = candles[i];
+void Backtest::ExitAtOpen(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+    if (!state.ExitAtNextOpen) return;
+    if (state.Open) {
         const double open = candle.Open();
+        const double slippage = strategy.SlippageRate;
+        const double exitPrice =
+            strategy.Direction == TradeDirection::Long ? open * (1 - slippage) : open * (1 + slippage);
+        ClosePosition(state, exitPrice, strategy.TakerFeeRate, ExitReason::Condition, candle.OpenTime());
+    }
+    state.ExitAtNextOpen = false;
+}
+
+void Backtest::ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const CandleDto& candle) const {
+    if (!state.Open || !(strategy.StopLossPct.has_value() || strategy.TakeProfitPct.has_value())) return;
+    const ExitLevels levels = ExitLevels::For(state.Open->EntryPrice, state.Open->Direction, strategy);
+    const ExitHit hit = FindExit(candle, state.EntryInside, state.RawFill, levels);
+    if (!hit.Found) return;
+    const double slippage = strategy.SlippageRate;
+    const double exitPrice =
+        strategy.Direction == TradeDirection::Long ? hit.Price * (1 - slippage) : hit.Price * (1 + slippage);
+    ClosePosition(state, exitPrice, hit.IsStop ? strategy.TakerFeeRate : strategy.MakerFeeRate,
+                  hit.IsStop ? ExitReason::StopLoss : ExitReason::TakeProfit, candle.OpenTime());
+    Trade& trade = state.Trades.back();
+    trade.StopAssumed = hit.StopAssumed;
+    trade.CheckedInside = hit.CheckedInside;
+    trade.EntryCandle = state.EntryInside;
+}
+
+void Backtest::ActOnSignal(const Strategy& strategy, RunState& state, BarContext& context, std::size_t index,
+                           const CandleDto& candle) {
+    context.Index = static_cast<int>(index);
+    context.InPosition = state.Open.has_value();
+    context.EntryPrice = state.Open ? state.Open->EntryPrice : 0.0;
+    const int signal = strategy.EvaluateSignal(context.InPosition, context);
+    if (signal == StrategySignal::Enter && !state.Pending && !state.Open) {
+        state.Pending = PlaceOrder(strategy, candle.Close());
+    } else if (signal == StrategySignal::Exit && state.Open) {
+        state.ExitAtNextOpen = true;
+    }
+}
+
+void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const CandleDto& candle) {
+    if (!state.Open || !strategy.FundingRatePerInterval.has_value() || strategy.FundingIntervalHours <= 0) return;
+    Position& position = *state.Open;
+    const double intervals = state.FundingLength.ApproximateHours(candle) / strategy.FundingIntervalHours;
+    const double funding = *strategy.FundingRatePerInterval * (position.Quantity * candle.Close()) * intervals;
+    if (position.Direction == TradeDirection::Long) {
+        state.Cash -= funding;
+        position.FundingPaid += funding;
+    } else {
+        state.Cash += funding;
+        position.FundingPaid -= funding;
+    }
+}
+
+void Backtest::MarkToMarket(RunState& state, const CandleDto& candle) {
+    double positionValue = 0;
+    if (state.Open) {
+        const Position& position = *state.Open;
         const double close = candle.Close();
-        const DateTime time = candle.OpenTime();
-        bool entryInside = false;
-        double rawFill = 0;
-
-        // 1. The pending entry order fills, waits or expires.
-        if (pending && !position) {
-            const std::optional<double> fill = TryFill(*pending, isLong, open, candle.High(), candle.Low());
-            if (!fill) {
-                if (pending->BarsRemaining - 1 <= 0) {
-                    pending.reset();
-                } else {
-                    pending->BarsRemaining -= 1;
-                }
-            } else {
-                const double raw = *fill;
-                const double entryPrice = isLong ? raw * (1 + slippage) : raw * (1 - slippage);
-                const double feeRate =
-                    pending->OrderType == OrderType::Limit ? strategy.MakerFeeRate : strategy.TakerFeeRate;
-                const double allocation = cash * strategy.PositionSizePct;
-                const double entryFee = feeRate * allocation;
-                if (allocation - entryFee > 0) {
-                    cash -= isLong ? allocation : entryFee;
-                    position = Position{
-                        entryPrice, (allocation - entryFee) / entryPrice, entryFee, 0, strategy.Direction, time};
-                    if (raw != open) {  // NaN included
-                        entryInside = true;
-                        rawFill = raw;
-                    }
-                }
-                pending.reset();
-            }
-        }
-
-        // 2. The exit decided at the previous close happens at this open.
-        if (exitAtNextOpen) {
-            if (position) {
-                const double exitPrice = isLong ? open * (1 - slippage) : open * (1 + slippage);
-                closePosition(exitPrice, strategy.TakerFeeRate, ExitReason::Condition, time);
-            }
-            exitAtNextOpen = false;
-        }
-
-        // 3. Stop-loss and take-profit inside the bar.
-        if (position && hasLevels) {
-            const ExitLevels levels = ExitLevels::For(position->EntryPrice, position->Direction, strategy);
-            const ExitHit hit = FindExit(candle, entryInside, rawFill, levels);
-            if (hit.Found) {
-                const double exitPrice = isLong ? hit.Price * (1 - slippage) : hit.Price * (1 + slippage);
-                closePosition(exitPrice, hit.IsStop ? strategy.TakerFeeRate : strategy.MakerFeeRate,
-                              hit.IsStop ? ExitReason::StopLoss : ExitReason::TakeProfit, time);
-                Trade& trade = trades.back();
-                trade.StopAssumed = hit.StopAssumed;
-                trade.CheckedInside = hit.CheckedInside;
-                trade.EntryCandle = entryInside;
-            }
-        }
-
-        // 4. The signal at the close.
-        context.Index = static_cast<int>(i);
-        context.InPosition = position.has_value();
-        context.EntryPrice = position ? position->EntryPrice : 0.0;
-        const int signal = strategy.EvaluateSignal(context.InPosition, context);
-        if (signal == 1 && !pending && !position) {
-            pending = PlaceOrder(strategy, close);
-        } else if (signal == 2 && position) {
-            exitAtNextOpen = true;
-        }
-
-        // 5. Funding for a position open at the bar's end.
-        if (position && hasFunding) {
-            const double intervals = barLength.ApproximateHours(candle) / strategy.FundingIntervalHours;
-            const double funding = *strategy.FundingRatePerInterval * (position->Quantity * close) * intervals;
-            if (position->Direction == TradeDirection::Long) {
-                cash -= funding;
-                position->FundingPaid += funding;
-            } else {
-                cash += funding;
-                position->FundingPaid -= funding;
-            }
-        }
-
-        // 6. Mark to market.
-        double positionValue = 0;
-        if (position) {
-            positionValue = position->Direction == TradeDirection::Long
-                                ? position->Quantity * close
-                                : (position->EntryPrice - close) * position->Quantity;
-        }
-        equity.push_back({time, cash + positionValue});
+        positionValue = position.Direction == TradeDirection::Long ? position.Quantity * close
+                                                                   : (position.EntryPrice - close) * position.Quantity;
     }
+    state.Equity.push_back({candle.OpenTime(), state.Cash + positionValue});
+}
 
-    std::optional<OpenPositionInfo> openPosition;
-    if (position) {
-        const CandleDto& last = candles.back();
-        const double unrealized = position->Direction == TradeDirection::Long
-                                      ? (last.Close() - position->EntryPrice) * position->Quantity
-                                      : (position->EntryPrice - last.Close()) * position->Quantity;
-        openPosition =
-            OpenPositionInfo{position->Direction, position->EntryTime, position->EntryPrice, position->Quantity,
-                             last.OpenTime(),     last.Close(),        unrealized,           position->EntryFee};
-    }
-    std::vector<EquityPoint> benchmark = BuildBenchmark(candles, strategy, trades, openPosition);
+std::optional<OpenPositionInfo> Backtest::ReportOpenPosition(const RunState& state) const {
+    if (!state.Open) return std::nullopt;
+    const Position& position = *state.Open;
+    const CandleDto& last = candles_->back();
+    const double unrealized = position.Direction == TradeDirection::Long
+                                  ? (last.Close() - position.EntryPrice) * position.Quantity
+                                  : (position.EntryPrice - last.Close()) * position.Quantity;
+    return OpenPositionInfo{position.Direction, position.EntryTime, position.EntryPrice, position.Quantity,
+                            last.OpenTime(),    last.Close(),       unrealized,          position.EntryFee};
+}
 
+BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepared,
+                                                         const CandleColumns& chartColumns) const {
     // The evaluated series go to the result as they are, beside one time list per candle list.
     BacktestResult::SeriesMap series;
-    const auto times = OpenTimes(candles);
-    for (auto& [key, values] : chartSeries) {
+    const auto times = OpenTimes(chartColumns.Times(), chartColumns.Size());
+    for (auto& [key, values] : prepared.Chart) {
         series.emplace(key, SeriesPointList(times, std::make_shared<const SeriesValues>(std::move(values))));
     }
-    for (auto& [timeframe, dictionary] : timeframeSeries) {
+    for (auto& [timeframe, dictionary] : prepared.Timeframes) {
         const auto ownTimes = OpenTimes(timeframeCandles_->at(timeframe));
         for (auto& [key, values] : dictionary) {
             series.emplace(key + "@" + timeframe.Value(),
                            SeriesPointList(ownTimes, std::make_shared<const SeriesValues>(std::move(values))));
         }
     }
+    return series;
+}
 
-    const double finalEquity = equity.back().Equity;
-    return BacktestResult(std::move(trades), std::move(equity), std::move(openPosition), std::move(benchmark),
-                          std::move(series), capital, finalEquity);
+BacktestResult Backtest::Run(const Strategy& strategy) const {
+    const std::vector<CandleDto>& candles = *candles_;
+    const double capital = strategy.InitialCapital;
+    if (candles.empty()) return BacktestResult({}, {}, std::nullopt, {}, {}, capital, capital);
+    // One pass over the candles, for the price series, the indicators and the open times alike.
+    const CandleColumns chartColumns = CandleColumns::Shared(candles);
+    RequireTimeOrder(chartColumns.Times(), chartColumns.Size(), "The candles");
+
+    PreparedSeries prepared = ComputeAllIndicators(strategy, chartColumns);
+    BarContext context;
+    context.Candles = &candles;
+    context.Series = &prepared.Chart;
+    context.TimeframeSeries = prepared.Timeframes.empty() ? nullptr : &prepared.Timeframes;
+    context.TimeframeIndex = prepared.Indexes.empty() ? nullptr : &prepared.Indexes;
+    const ResolvedSeriesTable resolved(strategy, context);
+    context.Resolved = &resolved;
+
+    RunState state(capital);
+    state.Equity.reserve(candles.size());
+    for (std::size_t i = 0; i < candles.size(); ++i) {
+        const CandleDto& candle = candles[i];
+        state.EntryInside = false;
+        state.RawFill = 0;
+        FillPendingOrder(strategy, state, candle);
+        ExitAtOpen(strategy, state, candle);
+        ExitAtStopOrTarget(strategy, state, candle);
+        ActOnSignal(strategy, state, context, i, candle);
+        ChargeFunding(strategy, state, candle);
+        MarkToMarket(state, candle);
+    }
+
+    std::optional<OpenPositionInfo> openPosition = ReportOpenPosition(state);
+    std::vector<EquityPoint> benchmark = BuildBenchmark(candles, strategy, state.Trades, openPosition);
+    BacktestResult::SeriesMap series = BuildIndicatorSeries(prepared, chartColumns);
+    const double finalEquity = state.Equity.back().Equity;
+    return BacktestResult(std::move(state.Trades), std::move(state.Equity), std::move(openPosition),
+                          std::move(benchmark), std::move(series), capital, finalEquity);
 }
 
 }  // namespace tavlin

@@ -12,6 +12,7 @@
 #include "backtesting/engine/run/PendingEntryOrder.h"
 #include "backtesting/strategy/evaluation/BarContext.h"
 #include "core/market/TavlinTimeframe.h"
+#include "indicators/catalogue/CandleList.h"
 #include "indicators/service/IndicatorPointList.h"
 
 namespace tavlin {
@@ -68,12 +69,40 @@ public:
                                    const IndicatorPointList& points);
 
 private:
+    struct PreparedSeries;
+    struct RunState;
+
+    // The price series and every series the strategy's conditions read, with the index maps of the other
+    // timeframes.
+    PreparedSeries ComputeAllIndicators(const Strategy& strategy, const CandleColumns& chartColumns) const;
+
+    // The steps of one bar, in their order.
+    // 1. The pending entry order fills, waits or expires.
+    static void FillPendingOrder(const Strategy& strategy, RunState& state, const CandleDto& candle);
+    // 2. The exit decided at the previous close happens at this open.
+    static void ExitAtOpen(const Strategy& strategy, RunState& state, const CandleDto& candle);
+    // 3. Stop-loss and take-profit inside the bar.
+    void ExitAtStopOrTarget(const Strategy& strategy, RunState& state, const CandleDto& candle) const;
+    // 4. The signal at the close places an order or decides an exit.
+    static void ActOnSignal(const Strategy& strategy, RunState& state, BarContext& context, std::size_t index,
+                            const CandleDto& candle);
+    // 5. Funding for a position open at the bar's end.
+    static void ChargeFunding(const Strategy& strategy, RunState& state, const CandleDto& candle);
+    // 6. Mark to market.
+    static void MarkToMarket(RunState& state, const CandleDto& candle);
+
+    static void ClosePosition(RunState& state, double exitPrice, double feeRate, ExitReason reason, DateTime exitTime);
+    // The position still open after the last candle, not closed.
+    std::optional<OpenPositionInfo> ReportOpenPosition(const RunState& state) const;
+    // Every chart series under its key, every series of another timeframe under key@code.
+    BacktestResult::SeriesMap BuildIndicatorSeries(PreparedSeries& prepared, const CandleColumns& chartColumns) const;
+
     // The finer candles of the chart candle's own period; false without finer candles.
     template <class TVisit>
     bool WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const;
     // Computes the indicator (or takes its points from the series cache) and files its series.
     void ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
-                       const std::vector<CandleDto>& candles, const std::string& cacheKey) const;
+                       CandleList candles, const std::string& cacheKey) const;
 
     const std::vector<CandleDto>* candles_;
     PointsCache* seriesCache_;

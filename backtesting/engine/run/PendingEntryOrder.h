@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "backtesting/engine/results/ValueEquality.h"
 #include "backtesting/strategy/model/OrderType.h"
+#include "core/records/ValueEquality.h"
 
 namespace tavlin {
 

@@ -8,8 +8,8 @@
 namespace tavlin {
 
 int Strategy::EvaluateSignal(bool inPosition, const BarContext& context) const {
-    if (inPosition) return Exit.Evaluate(ExitLogic, context) ? 2 : 0;
-    return Entry.Evaluate(EntryLogic, context) ? 1 : 0;
+    if (inPosition) return Exit.Evaluate(ExitLogic, context) ? StrategySignal::Exit : StrategySignal::None;
+    return Entry.Evaluate(EntryLogic, context) ? StrategySignal::Enter : StrategySignal::None;
 }
 
 std::vector<RequiredSeriesEntry> Strategy::RequiredSeries() const {

@@ -28,6 +28,13 @@ using RequiredSeriesEntry = std::pair<std::shared_ptr<IIndicator>, std::optional
 // A rule-based strategy: entry and exit conditions and the trading settings the backtest applies.
 // Every rate, size, offset, stop and target here is a plain fraction (0.001 = 0.1 %), whatever the name
 // says. Nothing is validated: the engine uses the values it is given.
+// The answers of Strategy::EvaluateSignal, integers as the strategy's callers have always read them.
+struct StrategySignal {
+    static constexpr int None = 0;
+    static constexpr int Enter = 1;
+    static constexpr int Exit = 2;
+};
+
 class Strategy {
 public:
     ConditionSide Entry;
@@ -49,7 +56,7 @@ public:
     std::optional<double> FundingRatePerInterval;
     int FundingIntervalHours = 8;
 
-    // 1 = enter, 2 = exit, 0 = nothing: in position only the exit side is judged, flat only the entry.
+    // A StrategySignal: in position only the exit side is judged, flat only the entry.
     int EvaluateSignal(bool inPosition, const BarContext& context) const;
 
     // The indicators to compute, each (timeframe, label) once, in the order the conditions name them.

@@ -7,8 +7,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
+#include <algorithm>
 #include <future>
 #include <memory>
+#include <vector>
 
 #include "client_core/api/TavlinApiService.h"
 #include "client_core/http/ApiHttpHandler.h"
@@ -52,10 +54,20 @@ private:
     QString baseUrl_;
 };
 
-ServerThread& Server() {
+// Argument 0: the server answers from its own thread; 1: from the measured thread's own loop, which
+// takes the scheduler's thread wake-ups out of the figures.
+QString ServerUrl(const benchmark::State& state) {
     EnsureCoreApplication();
-    static ServerThread* server = new ServerThread();
-    return *server;
+    if (state.range(0) == 0) {
+        static ServerThread* thread = new ServerThread();
+        return thread->BaseUrl();
+    }
+    static TestServer* local = [] {
+        auto* server = new TestServer();
+        server->Route("GET", "/api/tickers").Respond(ScriptedResponse::Json(TickersJson));
+        return server;
+    }();
+    return local->BaseUrl();
 }
 
 // Stands where the authorisation stage sits in the real chain: one pass-through stage.
@@ -65,7 +77,7 @@ public:
 };
 
 void BM_BareNetworkAccessManager(benchmark::State& state) {
-    const QUrl url(Server().BaseUrl() + "/api/tickers");
+    const QUrl url(ServerUrl(state) + "/api/tickers");
     QNetworkAccessManager manager;
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -88,7 +100,7 @@ void BM_BareNetworkAccessManager(benchmark::State& state) {
 
 void BM_Pipeline(benchmark::State& state) {
     HttpClient client(std::make_shared<PassThroughStage>(ApiHttpHandler::Create()));
-    client.SetBaseAddress(QUrl(Server().BaseUrl()));
+    client.SetBaseAddress(QUrl(ServerUrl(state)));
     client.SetDefaultHeader("Accept", "application/json");
     client.SetDefaultHeader("User-Agent", UserAgent);
     qint64 bytes = 0;
@@ -102,12 +114,36 @@ void BM_Pipeline(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
+// An innermost stage that answers at once: what the client and one stage cost without the network.
+class ImmediateHandler final : public HttpMessageHandler {
+public:
+    QCoro::Task<HttpResponse> SendAsync(HttpRequest request, std::stop_token) override {
+        HttpResponse response;
+        response.StatusCode = 200;
+        response.Url = request.Url;
+        response.Body = TickersJson;
+        co_return response;
+    }
+};
+
+void BM_PipelineWithoutNetwork(benchmark::State& state) {
+    EnsureCoreApplication();
+    HttpClient client(std::make_shared<PassThroughStage>(std::make_shared<ImmediateHandler>()));
+    client.SetBaseAddress(QUrl("http://127.0.0.1:5080"));
+    client.SetDefaultHeader("Accept", "application/json");
+    client.SetDefaultHeader("User-Agent", UserAgent);
+    for (auto _ : state) {
+        const HttpResponse response = RunTask(client.SendAsync(HttpRequest::Make("GET", "/api/tickers")));
+        benchmark::DoNotOptimize(response.Body.size());
+    }
+}
+
 // The whole API call: request line logged (to no sink), status checked, answer read into records.
 void BM_ApiServiceGetTickers(benchmark::State& state) {
     HttpClient client(std::make_shared<PassThroughStage>(ApiHttpHandler::Create()));
     client.SetDefaultHeader("User-Agent", UserAgent);
     auto settings = std::make_shared<TavlinApiSettings>();
-    settings->BaseUrl = Server().BaseUrl().toStdString();
+    settings->BaseUrl = ServerUrl(state).toStdString();
     TavlinApiService api(client, settings, Logger());
     for (auto _ : state) {
         const auto tickers = RunTask(api.GetTickersAsync(false));
@@ -119,9 +155,23 @@ void BM_ApiServiceGetTickers(benchmark::State& state) {
 
 // Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true so that all three see
 // the same machine load.
-BENCHMARK(BM_BareNetworkAccessManager)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Pipeline)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ApiServiceGetTickers)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// On a shared, busy machine the fastest repetition is the steadiest figure of what a request costs.
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+BENCHMARK(BM_BareNetworkAccessManager)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Pipeline)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ApiServiceGetTickers)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_PipelineWithoutNetwork)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 }  // namespace tavlin::testing

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client_core/async/OperationCanceledError.h"
 #include "core/errors/Errors.h"
 
 namespace tavlin {
@@ -19,10 +20,11 @@ public:
     using TavlinError::TavlinError;
 };
 
-// An operation was given up because its stop token fired (a time limit or the owner's wish).
-class HubCanceledError : public TavlinError {
+// An operation was given up because its stop token fired (a time limit or the owner's wish); callers
+// that catch the program's canceled-operation error catch this one too.
+class HubCanceledError : public OperationCanceledError {
 public:
-    using TavlinError::TavlinError;
+    using OperationCanceledError::OperationCanceledError;
 };
 
 // The arguments of a server message did not fit the handler's types.

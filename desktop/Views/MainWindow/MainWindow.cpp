@@ -12,6 +12,7 @@ namespace tavlin {
 MainWindow::MainWindow(ILocalStorageService& settings, QWidget* parent) : QWidget(parent) {
     ThemeManager::LoadThemeSettings(settings);
     InitializeComponent(true);
+    WireLibSplitter();
     WireRightRail();
 }
 
@@ -19,7 +20,7 @@ void MainWindow::InitializeComponent(bool loadLayout) {
     if (loadLayout) {
         LoadLayout();
     }
-#define TAVLIN_LOOK_UP(Type, Name) Name = FindNamedControl<Type>(*this, QStringLiteral(#Name), #Type);
+#define TAVLIN_LOOK_UP(Type, Name) Name = FindNamedControl<::tavlin::Type>(*this, QStringLiteral(#Name), #Type);
     TAVLIN_MAIN_WINDOW_CONTROLS(TAVLIN_LOOK_UP)
 #undef TAVLIN_LOOK_UP
 }

@@ -3,6 +3,9 @@
 #include <QWidget>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
+#include "desktop/chart/CandleChart.h"
+#include "desktop/chart/CrosshairOverlay.h"
+#include "desktop/chart/TimeAxis.h"
 #include "desktop/controls/TavlinStepper.h"
 #include "desktop/layout/Border.h"
 #include "desktop/layout/Button.h"
@@ -14,10 +17,12 @@
 #include "desktop/layout/Panel.h"
 #include "desktop/layout/Path.h"
 #include "desktop/layout/ProgressBar.h"
+#include "desktop/layout/ScrollViewer.h"
 #include "desktop/layout/StackPanel.h"
 #include "desktop/layout/TextBlock.h"
 #include "desktop/layout/TextBox.h"
 #include "desktop/layout/ToggleSwitch.h"
+#include "desktop/layout/Viewbox.h"
 #include "desktop/layout/WrapPanel.h"
 
 namespace tavlin {
@@ -37,7 +42,7 @@ public:
     // Builds the tree when asked, then looks up every named control into its field.
     void InitializeComponent(bool loadLayout);
 
-#define TAVLIN_DECLARE_FIELD(Type, Name) Type* Name = nullptr;
+#define TAVLIN_DECLARE_FIELD(Type, Name) ::tavlin::Type* Name = nullptr;
     TAVLIN_MAIN_WINDOW_CONTROLS(TAVLIN_DECLARE_FIELD)
 #undef TAVLIN_DECLARE_FIELD
 
@@ -46,7 +51,92 @@ public slots:
     void ShowAbout() {}
     void OpenSettingsFlyout() {}
 
+    // Handlers the layout hooks up: pointer presses (sender, event) and filter texts (sender, text).
+    void OnToggleLibrary(QObject* sender, QEvent* e);
+    void OnNotifications(QObject* sender, QEvent* e);
+    void OnToggleWatchSection(QObject* sender, QEvent* e);
+    void OnToggleStrategySection(QObject* sender, QEvent* e);
+    void OnTogglePortfolioSection(QObject* sender, QEvent* e);
+    void OnToggleDiscoverySection(QObject* sender, QEvent* e);
+    void OnWatchSearchToggle(QObject* sender, QEvent* e);
+    void OnWatchSort(QObject* sender, QEvent* e);
+    void OnToggleWatchEdit(QObject* sender, QEvent* e);
+    void OnWatchFilter(QObject* sender, const QString& text);
+    void OnStrategySearchToggle(QObject* sender, QEvent* e);
+    void OnStrategySort(QObject* sender, QEvent* e);
+    void OnStrategyRefresh(QObject* sender, QEvent* e);
+    void OnToggleStrategyEdit(QObject* sender, QEvent* e);
+    void OnStrategyFilter(QObject* sender, const QString& text);
+    void OnPortfolioSearchToggle(QObject* sender, QEvent* e);
+    void OnPortfolioSort(QObject* sender, QEvent* e);
+    void OnNewPortfolio(QObject* sender, QEvent* e);
+    void OnTogglePortfolioEdit(QObject* sender, QEvent* e);
+    void OnPortfolioFilter(QObject* sender, const QString& text);
+    void OnDiscoverySearchToggle(QObject* sender, QEvent* e);
+    void OnDiscoverySort(QObject* sender, QEvent* e);
+    void OnDiscoveryToggle(QObject* sender, QEvent* e);
+    void OnDiscoveryRefresh(QObject* sender, QEvent* e);
+    void OnDiscoveryFilter(QObject* sender, const QString& text);
+    void OnFit(QObject* sender, QEvent* e);
+    void OnFitHere(QObject* sender, QEvent* e);
+    void OnPin(QObject* sender, QEvent* e);
+    void OnToggleLog(QObject* sender, QEvent* e);
+    void OnOpenTickerPicker(QObject* sender, QEvent* e);
+    void OnAddOverlay(QObject* sender, QEvent* e);
+    void OnAddOsc(QObject* sender, QEvent* e);
+    void OnApplyIndicatorsPill(QObject* sender, QEvent* e);
+
+    // Right rail, research and history drawers.
+    void OnHistoryToggle(QObject* sender, QEvent* e);
+    void OnBacktestToggle(QObject* sender, QEvent* e);
+    void OnResearchToggle(QObject* sender, QEvent* e);
+    void OnPortfolioRailToggle(QObject* sender, QEvent* e);
+    void OnResearchBack(QObject* sender, QEvent* e);
+    void OnResearchToolInfo(QObject* sender, QEvent* e);
+    void OnAddCompareStrategy(QObject* sender, QEvent* e);
+    void OnRunOptimizeTab(QObject* sender);
+    void OnWalkForward(QObject* sender);
+    void OnConditionSearch(QObject* sender);
+    void OnHistorySearchToggle(QObject* sender, QEvent* e);
+    void OnHistorySort(QObject* sender, QEvent* e);
+    void OnHistoryInfo(QObject* sender, QEvent* e);
+    void OnHistoryFilter(QObject* sender, const QString& text);
+    // Discovery drawer (OnDiscoveryToggle is above, shared with the library's header button).
+    void OnToggleDiscoveryService(QObject* sender, bool checked);
+    void OnDiscoveryReauth(QObject* sender, QEvent* e);
+    void OnToggleWorker(QObject* sender, bool checked);
+    void OnRunDiscovery(QObject* sender);
+    void OnCancelDiscovery(QObject* sender);
+    // Backtest drawer.
+    void OnAddEntryGroup(QObject* sender, QEvent* e);
+    void OnAddExitGroup(QObject* sender, QEvent* e);
+    void OnBuilderAdd(QObject* sender);
+    void OnBuilderCancel(QObject* sender);
+    void OnRunBacktest(QObject* sender);
+    void OnSaveStrategy(QObject* sender);
+    void OnSaveMenu(QObject* sender);
+    void OnClearStrategy(QObject* sender);
+    // Portfolio drawer.
+    void OnAddPortfolioStrategy(QObject* sender, QEvent* e);
+    void OnRunPortfolio(QObject* sender);
+    void OnSavePortfolio(QObject* sender);
+    void OnSavePortfolioMenu(QObject* sender);
+    void OnClearPortfolio(QObject* sender);
+
 public:
+    using PressHandlerType = void (MainWindow::*)(QObject*, QEvent*);
+    using TextHandlerType = void (MainWindow::*)(QObject*, const QString&);
+    // Button clicks (sender) and switches' is-checked changes (sender, new state).
+    using ClickHandlerType = void (MainWindow::*)(QObject*);
+    using CheckedHandlerType = void (MainWindow::*)(QObject*, bool);
+
+    // Window-shell behaviour of the library that the layout's hookups rely on.
+    bool LibraryOpen() const { return libraryOpen_; }
+    bool SectionCollapsed(int section) const { return sectionCollapsed_[section]; }
+    void WireLibSplitter();
+    // Moves the boundary below section `index` (0 to 2) by dy pixels.
+    void DragLibrarySplitter(int index, int dy);
+
     // The right drawer shown now: 0 none, 1 backtest, 2 research, 3 portfolio, 4 discovery, 5 history.
     enum DrawerState {
         NoDrawer = 0,
@@ -61,46 +151,6 @@ public:
     // Shows exactly the drawer of the state and sizes the drawer column for it.
     void ApplyDrawerState();
     int RememberedDrawerWidth() const { return drawerWidth_; }
-
-    // Right rail.
-    void OnHistoryToggle();
-    void OnBacktestToggle();
-    void OnResearchToggle();
-    void OnPortfolioRailToggle();
-    void OnDiscoveryToggle();
-    // Research drawer.
-    void OnResearchBack();
-    void OnResearchToolInfo();
-    void OnAddCompareStrategy();
-    void OnRunOptimizeTab();
-    void OnWalkForward();
-    void OnConditionSearch();
-    // History drawer.
-    void OnHistorySearchToggle();
-    void OnHistorySort();
-    void OnHistoryInfo();
-    void OnHistoryFilter();
-    // Discovery drawer.
-    void OnToggleDiscoveryService();
-    void OnDiscoveryReauth();
-    void OnToggleWorker();
-    void OnRunDiscovery();
-    void OnCancelDiscovery();
-    // Backtest drawer.
-    void OnAddEntryGroup();
-    void OnAddExitGroup();
-    void OnBuilderAdd();
-    void OnBuilderCancel();
-    void OnRunBacktest();
-    void OnSaveStrategy();
-    void OnSaveMenu();
-    void OnClearStrategy();
-    // Portfolio drawer.
-    void OnAddPortfolioStrategy();
-    void OnRunPortfolio();
-    void OnSavePortfolio();
-    void OnSavePortfolioMenu();
-    void OnClearPortfolio();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -117,6 +167,18 @@ private:
     Panel* BuildDrawers();
     Border* BuildRightRail();
     Border* BuildStatusBar();
+    void Hook(QWidget* element, PressHandlerType handler);
+    void HookText(TextBox* box, TextHandlerType handler);
+    void HookClick(QAbstractButton* button, ClickHandlerType handler);
+    void HookChecked(QAbstractButton* toggle, CheckedHandlerType handler);
+    void ToggleSection(int section);
+
+    bool libraryOpen_ = true;
+    int rememberedLibraryWidth_ = 240;
+    bool sectionCollapsed_[4] = {false, false, false, false};
+    double sectionWeight_[4] = {1, 1, 1, 1};
+
+    // Right rail and drawers.
     Border* BuildResearchDrawer();
     Border* BuildHistoryDrawer();
     Border* BuildDiscoveryDrawer();
@@ -128,7 +190,6 @@ private:
     void UpdateRightRailHighlights();
 
     QWidget* hoveredRail_ = nullptr;
-
     int drawerState_ = NoDrawer;
     int drawerWidth_ = 330;
 };

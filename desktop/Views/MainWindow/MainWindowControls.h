@@ -5,12 +5,101 @@
 // Each region adds its names here as its contents are built.
 #define TAVLIN_MAIN_WINDOW_CONTROLS(X)        \
     X(Border, TitleBar)                       \
+    X(StackPanel, TitleLockup)                \
+    X(TextBlock, Wordmark)                    \
     X(LayoutTransformControl, RootScale)      \
     X(Grid, RootGrid)                         \
+    X(Border, LibraryRailHost)                \
+    X(Path, LibraryRailBtn)                   \
+    X(Border, AccountRailHost)                \
+    X(Button, SettingsBtn)                    \
+    X(Path, SettingsRailIcon)                 \
+    X(LayoutTransformControl, SettingsScale)  \
+    X(ComboBox, ModeCombo)                    \
+    X(Border, AccentSwatch)                   \
+    X(ComboBox, StrengthCombo)                \
+    X(TavlinStepper, UiScaleStepper)          \
+    X(ComboBox, ClockZoneCombo)               \
+    X(ComboBox, ClockFmtCombo)                \
+    X(ToggleSwitch, CrashReportsToggle)       \
+    X(TextBlock, SyncStatusText)              \
+    X(ToggleSwitch, SyncStrategiesToggle)     \
+    X(Border, NotificationsRailHost)          \
+    X(Path, NotificationsRailIcon)            \
+    X(Border, NotificationsBadge)             \
+    X(TextBlock, NotificationsBadgeText)      \
     X(Border, LibraryPane)                    \
+    X(Grid, LibraryGrid)                      \
+    X(Path, WatchChevron)                     \
+    X(Path, WatchSearchBtn)                   \
+    X(Path, WatchSortBtn)                     \
+    X(Path, WatchEditBtn)                     \
+    X(TextBox, WatchFilter)                   \
+    X(ScrollViewer, WatchScroll)              \
+    X(StackPanel, WatchlistHost)              \
+    X(Border, LibSplitStrat)                  \
+    X(Path, StrategyChevron)                  \
+    X(Path, StrategySearchBtn)                \
+    X(Path, StrategySortBtn)                  \
+    X(Path, StrategyRefreshBtn)               \
+    X(Path, StrategyEditBtn)                  \
+    X(TextBox, StrategyFilter)                \
+    X(ScrollViewer, StrategyScroll)           \
+    X(StackPanel, StrategyListHost)           \
+    X(Border, LibSplitPort)                   \
+    X(Path, PortfolioChevron)                 \
+    X(Path, PortfolioSearchBtn)               \
+    X(Path, PortfolioSortBtn)                 \
+    X(Path, NewPortfolioBtn)                  \
+    X(Path, PortfolioEditBtn)                 \
+    X(TextBox, PortfolioFilter)               \
+    X(ScrollViewer, PortfolioScroll)          \
+    X(StackPanel, PortfolioListHost)          \
+    X(Border, LibSplitDisc)                   \
+    X(Grid, DiscoveryHeader)                  \
+    X(Path, DiscoveryChevron)                 \
+    X(Path, DiscoverySearchBtn)               \
+    X(Path, DiscoverySortBtn)                 \
+    X(Path, DiscoveryConfigBtn)               \
+    X(Path, DiscoveryRefreshBtn)              \
+    X(TextBox, DiscoveryFilter)               \
+    X(ScrollViewer, DiscoveryScroll)          \
+    X(StackPanel, DiscoveryListHost)          \
     X(GridSplitter, LibrarySplitter)          \
     X(Grid, CenterGrid)                       \
     X(Panel, ChartHostPanel)                  \
+    X(Grid, ChartGrid)                        \
+    X(CandleChart, Chart)                     \
+    X(StackPanel, OverlayLegendHost)          \
+    X(CrosshairOverlay, CrosshairOverlay)     \
+    X(TimeAxis, TimeAxisStrip)                \
+    X(Border, ChartBottomBar)                 \
+    X(StackPanel, RangeHost)                  \
+    X(Border, FitBtn)                         \
+    X(Border, FitHereBtn)                     \
+    X(Border, PinBtn)                         \
+    X(Border, LogToggle)                      \
+    X(Path, LogIcon)                          \
+    X(TextBlock, ClockLabel)                  \
+    X(Panel, DrawRailBand)                    \
+    X(Border, DrawRail)                       \
+    X(StackPanel, DrawRailHost)               \
+    X(Border, ChartTopToolbar)                \
+    X(Border, TickerPickerPill)               \
+    X(Border, TickerIconHost)                 \
+    X(TextBlock, TickerLabel)                 \
+    X(Border, TickerFutTag)                   \
+    X(Path, TickerArrow)                      \
+    X(StackPanel, TfHost)                     \
+    X(Button, FxButton)                       \
+    X(Path, FxArrow)                          \
+    X(LayoutTransformControl, FxScale)        \
+    X(TextBlock, AddOverlayBtn)               \
+    X(StackPanel, OverlayHost)                \
+    X(TextBlock, AddOscBtn)                   \
+    X(StackPanel, OscHost)                    \
+    X(Border, ApplyIndicatorsPill)            \
+    X(TextBlock, ApplyIndicatorsCount)        \
     X(GridSplitter, BottomSplitter)           \
     X(Border, BottomPanel)                    \
     X(GridSplitter, DrawerSplitter)           \

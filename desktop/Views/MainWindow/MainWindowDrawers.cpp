@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/layout/HoverHook.h"
+#include "desktop/layout/HoverHooks.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
 
@@ -64,20 +64,24 @@ void MainWindow::WireRightRail() {
     if (BtRailBtn == nullptr || BtRailBubbles == nullptr) {
         return;
     }
-    BtRailBtn->SetGeometry(IconGeometry::FromText(
+    BtRailBtn->Data(IconGeometry::FromText(
         "M9 2 V6.5 Q9 8 8.426 9.386 L3.966 20.152 Q3.2 22 5.2 22 H18.8 Q20.8 22 20.034 20.152 L15.574 9.386 Q15 8 15 "
         "6.5 V2 M7.4 2 H16.6"));
-    BtRailBubbles->SetGeometry(IconGeometry::FromText(
+    BtRailBubbles->Data(IconGeometry::FromText(
         "M15.46 17.08 A1.76 1.76 0 1 1 11.94 17.08 A1.76 1.76 0 1 1 15.46 17.08 Z M12.58 12.92 A1.28 1.28 0 1 1 "
         "10.02 12.92 A1.28 1.28 0 1 1 12.58 12.92 Z"));
-    const std::pair<Border*, Path*> buttons[] = {{HistoryRailHost, HistoryRailBtn},
-                                                 {BtRailHost, BtRailBtn},
-                                                 {ResearchRailHost, ResearchRailBtn},
-                                                 {PortRailHost, PortRailBtn},
-                                                 {DiscoveryRailHost, DiscoveryRailBtn}};
-    for (const auto& [host, path] : buttons) {
-        new HoverHook(host, [this, host = host](bool inside) {
-            hoveredRail_ = inside ? host : (hoveredRail_ == host ? nullptr : hoveredRail_);
+    for (Border* host : {HistoryRailHost, BtRailHost, ResearchRailHost, PortRailHost, DiscoveryRailHost}) {
+        if (host == nullptr) {
+            continue;
+        }
+        OnPointerEntered(host, [this, host](QObject*, QEvent*) {
+            hoveredRail_ = host;
+            UpdateRightRailHighlights();
+        });
+        OnPointerExited(host, [this, host](QObject*, QEvent*) {
+            if (hoveredRail_ == host) {
+                hoveredRail_ = nullptr;
+            }
             UpdateRightRailHighlights();
         });
     }
@@ -95,10 +99,10 @@ void MainWindow::UpdateRightRailHighlights() {
             continue;
         }
         const bool lit = drawerState_ == state || (host != nullptr && host == hoveredRail_);
-        path->SetStroke(ThemeManager::GetBrush(lit ? "Brand" : "TextPrimary"));
+        path->Stroke(lit ? "Brand" : "TextPrimary");
     }
     if (BtRailBubbles != nullptr && BtRailBtn != nullptr) {
-        BtRailBubbles->SetStroke(*BtRailBtn->Shape().Stroke);
+        BtRailBubbles->Stroke(BtRailBtn->StrokeKey());
     }
 }
 
@@ -106,43 +110,42 @@ void MainWindow::ToggleDrawer(int state) { SetDrawerState(drawerState_ == state 
 
 // The rail buttons switch the drawer; what each drawer loads or selects when it opens (run history,
 // bottom panel mode, the discovery target and its availability watch) belongs to the strategy
-// workspace and market discovery.
-void MainWindow::OnHistoryToggle() { ToggleDrawer(History); }
-void MainWindow::OnBacktestToggle() { ToggleDrawer(BacktestDrawer); }
-void MainWindow::OnResearchToggle() { ToggleDrawer(ResearchTools); }
-void MainWindow::OnPortfolioRailToggle() { ToggleDrawer(PortfolioTools); }
-void MainWindow::OnDiscoveryToggle() { ToggleDrawer(Discovery); }
+// workspace and market discovery. OnDiscoveryToggle sits with the library's handlers.
+void MainWindow::OnHistoryToggle(QObject*, QEvent*) { ToggleDrawer(History); }
+void MainWindow::OnBacktestToggle(QObject*, QEvent*) { ToggleDrawer(BacktestDrawer); }
+void MainWindow::OnResearchToggle(QObject*, QEvent*) { ToggleDrawer(ResearchTools); }
+void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { ToggleDrawer(PortfolioTools); }
 
 // The strategy workspace is not built yet; its handlers do nothing until it is.
-void MainWindow::OnResearchBack() {}
-void MainWindow::OnResearchToolInfo() {}
-void MainWindow::OnAddCompareStrategy() {}
-void MainWindow::OnRunOptimizeTab() {}
-void MainWindow::OnWalkForward() {}
-void MainWindow::OnConditionSearch() {}
-void MainWindow::OnHistorySearchToggle() {}
-void MainWindow::OnHistorySort() {}
-void MainWindow::OnHistoryInfo() {}
-void MainWindow::OnHistoryFilter() {}
-void MainWindow::OnAddEntryGroup() {}
-void MainWindow::OnAddExitGroup() {}
-void MainWindow::OnBuilderAdd() {}
-void MainWindow::OnBuilderCancel() {}
-void MainWindow::OnRunBacktest() {}
-void MainWindow::OnSaveStrategy() {}
-void MainWindow::OnSaveMenu() {}
-void MainWindow::OnClearStrategy() {}
-void MainWindow::OnAddPortfolioStrategy() {}
-void MainWindow::OnRunPortfolio() {}
-void MainWindow::OnSavePortfolio() {}
-void MainWindow::OnSavePortfolioMenu() {}
-void MainWindow::OnClearPortfolio() {}
+void MainWindow::OnResearchBack(QObject*, QEvent*) {}
+void MainWindow::OnResearchToolInfo(QObject*, QEvent*) {}
+void MainWindow::OnAddCompareStrategy(QObject*, QEvent*) {}
+void MainWindow::OnRunOptimizeTab(QObject*) {}
+void MainWindow::OnWalkForward(QObject*) {}
+void MainWindow::OnConditionSearch(QObject*) {}
+void MainWindow::OnHistorySearchToggle(QObject*, QEvent*) {}
+void MainWindow::OnHistorySort(QObject*, QEvent*) {}
+void MainWindow::OnHistoryInfo(QObject*, QEvent*) {}
+void MainWindow::OnHistoryFilter(QObject*, const QString&) {}
+void MainWindow::OnAddEntryGroup(QObject*, QEvent*) {}
+void MainWindow::OnAddExitGroup(QObject*, QEvent*) {}
+void MainWindow::OnBuilderAdd(QObject*) {}
+void MainWindow::OnBuilderCancel(QObject*) {}
+void MainWindow::OnRunBacktest(QObject*) {}
+void MainWindow::OnSaveStrategy(QObject*) {}
+void MainWindow::OnSaveMenu(QObject*) {}
+void MainWindow::OnClearStrategy(QObject*) {}
+void MainWindow::OnAddPortfolioStrategy(QObject*, QEvent*) {}
+void MainWindow::OnRunPortfolio(QObject*) {}
+void MainWindow::OnSavePortfolio(QObject*) {}
+void MainWindow::OnSavePortfolioMenu(QObject*) {}
+void MainWindow::OnClearPortfolio(QObject*) {}
 
 // Market discovery is not built yet; its handlers do nothing until it is.
-void MainWindow::OnToggleDiscoveryService() {}
-void MainWindow::OnDiscoveryReauth() {}
-void MainWindow::OnToggleWorker() {}
-void MainWindow::OnRunDiscovery() {}
-void MainWindow::OnCancelDiscovery() {}
+void MainWindow::OnToggleDiscoveryService(QObject*, bool) {}
+void MainWindow::OnDiscoveryReauth(QObject*, QEvent*) {}
+void MainWindow::OnToggleWorker(QObject*, bool) {}
+void MainWindow::OnRunDiscovery(QObject*) {}
+void MainWindow::OnCancelDiscovery(QObject*) {}
 
 }  // namespace tavlin

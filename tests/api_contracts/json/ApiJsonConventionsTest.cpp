@@ -118,6 +118,17 @@ TEST(ApiJsonConventionsTest, NumbersAreWrittenInTheShortestRoundTripFormAndNever
     }
 }
 
+// -0 is written without a fraction, so its reading must keep the sign that its text does.
+TEST(ApiJsonConventionsTest, NegativeZeroKeepsItsSignThroughWriteAndRead) {
+    const auto read = ApiJsonContext::Read<std::vector<double>>(ApiJsonContext::Write(std::vector<double>{-0.0, 0.0}));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_TRUE(std::signbit(read[0]));
+    EXPECT_FALSE(std::signbit(read[1]));
+    EXPECT_TRUE(std::signbit(ApiJsonContext::Read<double>("-0.0")));
+    EXPECT_TRUE(std::signbit(ApiJsonContext::Read<double>(R"("-0")")));
+    EXPECT_EQ(ApiJsonContext::Read<std::int32_t>("-0"), 0);
+}
+
 TEST(ApiJsonConventionsTest, BooleansAreOnlyTrueOrFalse) {
     EXPECT_TRUE(ApiJsonContext::Read<bool>("true"));
     for (const char* json : {R"("true")", "1", "null"}) {

@@ -157,6 +157,19 @@ TEST(ApiJsonReaderFuzzTest, GarbledDocumentsReadOrFailWithTheFormatError) {
     }
 }
 
+// A NUL after a complete document would otherwise end the text there and hide what follows.
+TEST(ApiJsonReaderFuzzTest, ARawNulAnywhereFailsWithTheFormatError) {
+    for (const auto& reader : Readers()) {
+        const std::string& sample = reader.sample;
+        for (const std::size_t at : {std::size_t{0}, sample.size() / 2, sample.size()}) {
+            std::string text = sample;
+            text.insert(at, 1, '\0');
+            if (at == sample.size()) text += R"({"email":"evil"})";
+            EXPECT_THROW(reader.read(text), JsonFormatError) << reader.name << " at " << at;
+        }
+    }
+}
+
 TEST(ApiJsonReaderFuzzTest, DeeplyNestedAndOversizedInputFailsWithoutExhaustingTheStack) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     for (const auto& reader : Readers()) {

@@ -8,6 +8,7 @@
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/SeriesRef.h"
 #include "indicators/catalogue/Sma.h"
+#include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
 namespace {
@@ -145,6 +146,45 @@ TEST(BacktestTest, ConditionOnAMissingTimeframeNeverHolds) {
         EXPECT_EQ(result.EquityCurve().size(), 6u);
         EXPECT_FALSE(result.IndicatorSeries().contains("SMA(1)@1d"));
     }
+}
+
+// The indicators order their points by time, so a bar of a list out of that order would meet another
+// bar's value; the run refuses such lists and names the first candle out of place.
+TEST(BacktestTest, CandlesOutOfTimeOrderOrAtOneTimeAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<int> bars;  // hour of each candle
+        std::size_t offending;
+    };
+    const Case cases[] = {
+        {"reversed", {4, 3, 2, 1, 0}, 1},
+        {"one swap", {0, 1, 3, 2, 4}, 3},
+        {"two at one time", {0, 1, 1, 2}, 2},
+    };
+    const Strategy strategy = CompareStrategy(SmaRef(2), 0, 1e9);
+    for (const Case& c : cases) {
+        std::vector<CandleDto> candles;
+        for (const int bar : c.bars) candles.push_back(MakeBar(bar, 100, 101, 99, 100));
+        const std::string message = testing::MessageOf<ArgumentError>([&] { (void)Backtest(candles).Run(strategy); });
+        const CandleDto& bad = candles[c.offending];
+        EXPECT_EQ(message, "The candles must be in ascending order of open time, each time once: the candle at " +
+                               bad.OpenTime().ToRoundTripString() + " (index " + std::to_string(c.offending) +
+                               ") does not come after the one at " +
+                               candles[c.offending - 1].OpenTime().ToRoundTripString() + ".")
+            << c.name;
+    }
+
+    // The lists of other timeframes are held to the same order once a condition reads them.
+    const TavlinTimeframe& fourHours = TavlinTimeframe::FourHours();
+    const std::vector<CandleDto> chart = FlatBars(12);
+    const Backtest::TimeframeCandleLists others{
+        {fourHours, {MakeBar(1, 1, 1, 1, 1, 0, fourHours), MakeBar(0, 1, 1, 1, 1, 0, fourHours)}}};
+    EXPECT_EQ(testing::MessageOf<ArgumentError>([&] { (void)Backtest(chart, nullptr, &others).Run(strategy); }),
+              "<no error>");
+    EXPECT_EQ(testing::MessageOf<ArgumentError>([&] {
+                  (void)Backtest(chart, nullptr, &others).Run(CompareStrategy(SmaRef(1, fourHours), 0, 1e9));
+              }).rfind("The 4h candles must be in ascending order of open time", 0),
+              0u);
 }
 
 TEST(BacktestTest, ResultCarriesPriceAndIndicatorSeries) {

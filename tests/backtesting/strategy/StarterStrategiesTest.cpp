@@ -57,9 +57,12 @@ TEST(StarterStrategies, EachSideIsOneAndGroupOverTheListedSeries) {
         EXPECT_EQ(side.Groups.size(), 1u);
         EXPECT_NE(dynamic_cast<const ConditionGroupAND*>(side.Groups.at(0).get()), nullptr);
         for (const auto& condition : side.Groups.at(0)->Conditions()) {
-            std::string text = condition->Source()->Key() + " " + EnumToString(condition->Operator());
-            if (condition->TargetSeries()) text += " " + condition->TargetSeries()->Key();
-            if (condition->TargetValue()) text += " " + json::FormatNumber(*condition->TargetValue());
+            // Appended piece by piece: GCC 12 sees a false overlap (-Wrestrict) in a chain of + here.
+            std::string text = condition->Source()->Key();
+            text += ' ';
+            text += EnumToString(condition->Operator());
+            if (condition->TargetSeries()) text.append(" ").append(condition->TargetSeries()->Key());
+            if (condition->TargetValue()) text.append(" ").append(json::FormatNumber(*condition->TargetValue()));
             texts.push_back(text);
         }
         return texts;

@@ -157,6 +157,27 @@ TEST_F(TavlinApiServiceEdgeCasesTest, CompressedAnswersAreReadLikePlainOnes) {
     EXPECT_EQ(tickers[0].Symbol, "BTCUSDT");
 }
 
+QCoro::Task<int> ManyAtOnce(ITavlinApiService& api, int count) {
+    std::vector<QCoro::Task<std::vector<TickerDto>>> calls;
+    for (int i = 0; i < count; ++i) {
+        calls.push_back(api.GetTickersAsync(false));
+    }
+    int answered = 0;
+    for (auto& call : calls) {
+        const auto tickers = co_await call;
+        answered += tickers.size() == 1 ? 1 : 0;
+    }
+    co_return answered;
+}
+
+TEST_F(TavlinApiServiceEdgeCasesTest, OneInstanceServesManyCallsAtOnce) {
+    ScriptedResponse slow = ScriptedResponse::Json(TickersJson);
+    slow.Delay = std::chrono::milliseconds(20);
+    server.Route("GET", "/api/tickers").Respond(slow);
+    EXPECT_EQ(RunTask(ManyAtOnce(*api, 24)), 24);
+    EXPECT_EQ(server.Requests().size(), 24u);
+}
+
 TEST(ApiJsonExtensionsTest, ReadsTheServersErrorSentenceOnlyFromANonBlankStringMember) {
     struct ErrorCase {
         const char* body;

@@ -53,7 +53,9 @@ TEST_F(NetworkAccessHandlerTest, SendsTheExactTargetHeadersAndBodyAndReadsTheWho
     EXPECT_EQ(seen.Header("User-Agent"), QByteArray("Tavlin/1.4.2 (Linux 6.1.0; Intel)"));
     EXPECT_EQ(seen.Header("Content-Type"), QByteArray("application/json; charset=utf-8"));
     EXPECT_EQ(seen.Body, R"({"symbol":"BTCUSDT"})");
-    EXPECT_TRUE(seen.Header("Accept-Encoding").value_or("").contains("gzip"));
+    const QByteArray encodings = seen.Header("Accept-Encoding").value_or("");
+    EXPECT_TRUE(encodings.contains("gzip") && encodings.contains("deflate") && encodings.contains("br"))
+        << encodings.toStdString();
 }
 
 TEST_F(NetworkAccessHandlerTest, HandsBackNonSuccessAnswersWithTheirBodies) {

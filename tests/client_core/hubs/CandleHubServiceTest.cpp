@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HubTestSupport.h"
+#include "client_core/async/OperationCanceledError.h"
 #include "client_core/hubs/CandleHubService.h"
 
 namespace tavlin::testing {
@@ -193,6 +194,20 @@ TEST_F(CandleHubServiceTest, ASilentHubIsPingedAndRebuiltWhenThePingGoesUnanswer
         return log_->Count(LogLevel::Information, "Connection closed on purpose (account change or rebuild)") == 1;
     }));
     EXPECT_EQ(log_->Count(LogLevel::Warning, "CandleHubService: Connection closed"), 0u);
+}
+
+TEST_F(CandleHubServiceTest, CancellingTheHealthPassDuringAPingRaisesInsteadOfRebuilding) {
+    SignIn();
+    Subscribe("Binance", "BTCUSDT", "Spot");
+    hub_.SetIgnorePing(true);
+    Pump(timings_.PingSilence);
+    std::stop_source cancel;
+    auto pass = service_->CheckHealthAsync(cancel.get_token());
+    ASSERT_TRUE(WaitUntil([&] { return hub_.CountInvocations("Ping") == 1; }));
+    cancel.request_stop();
+    EXPECT_THROW(RunTask(std::move(pass)), OperationCanceledError);
+    EXPECT_EQ(log_->Count(LogLevel::Warning, "rebuilding the connection"), 0u);
+    EXPECT_EQ(hub_.Negotiations(), 1);
 }
 
 TEST_F(CandleHubServiceTest, AHubReconnectingForTooLongIsRebuilt) {

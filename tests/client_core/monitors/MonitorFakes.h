@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include "client_core/http/HttpErrors.h"
@@ -61,7 +62,7 @@ public:
     bool IsConnected() const override { return Connected; }
     bool IsWanted() const override { return true; }
     TimeSpan DownFor() const override { return TimeSpan(); }
-    QCoro::Task<> CheckHealthAsync(HubStopToken) override { co_return; }
+    QCoro::Task<> CheckHealthAsync(std::stop_token) override { co_return; }
     void Start() override {}
     QCoro::Task<> DisposeAsync() override { co_return; }
 
@@ -79,7 +80,7 @@ class FakeChannel : public ILiveChannel {
 public:
     bool IsWanted() const override { return Wanted; }
     TimeSpan DownFor() const override { return Down; }
-    QCoro::Task<> CheckHealthAsync(HubStopToken) override {
+    QCoro::Task<> CheckHealthAsync(std::stop_token) override {
         ++Passes;
         if (!Failure.empty()) throw std::runtime_error(Failure);
         co_return;

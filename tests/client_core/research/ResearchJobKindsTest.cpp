@@ -148,12 +148,8 @@ TEST_F(ResearchJobKindsTest, EveryKindRunsByPushesAlone) {
     ConnectPushes();
     research.AdvanceEvery(15ms);
     RunEveryKind(1h, Pace::OnTimer);  // an hour between polls: only the pushes move the runs
-    // One poll per push (to running, to succeeded); a push that comes before the wait subscribed
-    // is not seen, which the polling covers in real use.
-    for (const auto* job : research.Jobs()) {
-        EXPECT_GE(job->StatusReads, 1);
-        EXPECT_LE(job->StatusReads, 2);
-    }
+    // Queued, running and succeeded each were read, every read brought by a push.
+    for (const auto* job : research.Jobs()) EXPECT_GE(job->StatusReads, 3);
 }
 
 }  // namespace

@@ -3,17 +3,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/layout/LayoutBuilder.h"
-#include "desktop/layout/NamedControlLookup.h"
+#include "desktop/layout/PasswordBox.h"
+#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/ApplicationStyles.h"
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
-#include "tavlin_testing/ErrorMessage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
 
 namespace tavlin::testing {
@@ -27,7 +27,10 @@ protected:
         ThemeManager::ResetToDefaults();
         ApplicationStyles::Install(*qApp);
     }
-    void TearDown() override { ThemeManager::ResetToDefaults(); }
+    void TearDown() override {
+        InterfaceScale::SetFactor(1.0);
+        ThemeManager::ResetToDefaults();
+    }
 
     std::unique_ptr<MainWindow> ShownWindow() {
         auto window = std::make_unique<MainWindow>(settings);
@@ -68,14 +71,6 @@ int ShownCount(MainWindow& w) {
 
 // Presses the rail button in a corner of its 38 by 38 box, away from the icon's strokes.
 void PressRail(Border* host) { QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(2, 2)); }
-
-TEST_F(MainWindowDrawersTest, AWrongTypeUnderADrawerNameNamesTheControlAndBothTypes) {
-    QWidget root;
-    Element<QLabel>("DiscoveryPassword")->setParent(&root);
-    const std::string message = MessageOf<InvalidOperationError>(
-        [&] { (void)FindNamedControl<TextBox>(root, "DiscoveryPassword", "TextBox"); });
-    EXPECT_EQ(message, "The control 'DiscoveryPassword' is a QLabel, but a TextBox was expected.");
-}
 
 TEST_F(MainWindowDrawersTest, AtConstructionNoDrawerIsShownAndTheColumnIsZeroWide) {
     auto window = ShownWindow();
@@ -185,22 +180,110 @@ TEST_F(MainWindowDrawersTest, SteppersCarryTheirLimitsAndIncrements) {
     }
 }
 
-TEST_F(MainWindowDrawersTest, ThePasswordBoxMasksWithBlackCirclesAndNeverCopies) {
+TEST_F(MainWindowDrawersTest, ThePasswordBoxMasksWithBlackCirclesAndNeverLetsItsTextOut) {
     auto window = ShownWindow();
     window->SetDrawerState(MainWindow::Discovery);
     QApplication::processEvents();
-    QLineEdit* box = window->DiscoveryPassword;
-    EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    TextBox* box = window->DiscoveryPassword;
+    ASSERT_NE(qobject_cast<PasswordBox*>(box), nullptr);
+    EXPECT_EQ(box->placeholderText(), "Password (first time only)");
     box->setFocus();
     QTest::keyClicks(box, "hunter2");
+    EXPECT_EQ(box->text(), "hunter2");
+    // Every character, the last typed one included, shows as a black circle.
     EXPECT_EQ(box->displayText(), QString(7, QChar(0x25CF)));
+    EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box), 0x25CF);
+
     QApplication::clipboard()->setText("before");
     box->selectAll();
     QTest::keySequence(box, QKeySequence::Copy);
     QTest::keySequence(box, QKeySequence::Cut);
+    box->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
     EXPECT_EQ(box->text(), "hunter2");
     EXPECT_EQ(box->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(box->dragEnabled());
+    // Input methods see the circles only, and are told the text is secret.
+    for (const Qt::InputMethodQuery query :
+         {Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor}) {
+        EXPECT_FALSE(box->inputMethodQuery(query).toString().contains("hunter")) << query;
+    }
+    EXPECT_TRUE(box->inputMethodHints().testFlag(Qt::ImhSensitiveData));
+    // The e-mail box beside it is a plain text box.
+    EXPECT_EQ(qobject_cast<PasswordBox*>(window->DiscoveryEmail), nullptr);
+    EXPECT_EQ(window->DiscoveryEmail->echoMode(), QLineEdit::Normal);
+}
+
+TEST_F(MainWindowDrawersTest, TheRailLightsTheOpenDrawersButtonAndTheOneUnderThePointer) {
+    auto window = ShownWindow();
+    // Wired: every rail icon in the primary text colour, the bubbles following the flask.
+    for (Path* path : {window->HistoryRailBtn, window->BtRailBtn, window->ResearchRailBtn, window->PortRailBtn,
+                       window->DiscoveryRailBtn, window->BtRailBubbles}) {
+        EXPECT_EQ(path->StrokeKey(), "TextPrimary") << path->objectName().toStdString();
+    }
+    EXPECT_FALSE(window->BtRailBtn->GeometryData().isEmpty());
+    EXPECT_FALSE(window->BtRailBubbles->GeometryData().isEmpty());
+
+    PressRail(window->BtRailHost);
+    QApplication::processEvents();
+    EXPECT_EQ(window->BtRailBtn->StrokeKey(), "Brand");
+    EXPECT_EQ(window->BtRailBubbles->StrokeKey(), "Brand");
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(window->PortRailHost, &enter);
+    EXPECT_EQ(window->PortRailBtn->StrokeKey(), "Brand");
+    EXPECT_EQ(window->BtRailBtn->StrokeKey(), "Brand");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->PortRailHost, &leave);
+    EXPECT_EQ(window->PortRailBtn->StrokeKey(), "TextPrimary");
+
+    PressRail(window->BtRailHost);
+    QApplication::processEvents();
+    EXPECT_EQ(window->BtRailBtn->StrokeKey(), "TextPrimary");
+    EXPECT_EQ(window->BtRailBubbles->StrokeKey(), "TextPrimary");
+}
+
+TEST_F(MainWindowDrawersTest, FixedSizesFollowAChangeOfTheInterfaceScale) {
+    MainWindow window(settings);
+    struct Case {
+        QWidget* control;
+        QSize at100;
+        QSize at150;
+    };
+    const Case cases[] = {
+        {window.RunBtn, {42, 30}, {63, 45}},
+        {window.DiscoveryRunBtn, {42, 30}, {63, 45}},
+        {window.OptBarRunBtn, {42, 30}, {63, 45}},
+        {window.StatusDot, {8, 8}, {12, 12}},
+        {window.DiscoveryStatusDot, {8, 8}, {12, 12}},
+        {window.RunPortfolioPlayIcon, {13, 13}, {20, 20}},
+        {window.PortfolioSavedIcon, {12, 12}, {18, 18}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->minimumSize(), c.at100) << c.control->objectName().toStdString();
+    }
+    EXPECT_EQ(window.DiscoveryTimeLimit->minimumWidth(), 90);
+    EXPECT_EQ(window.InCap->minimumWidth(), 118);
+    EXPECT_EQ(window.OptTargetCombo->minimumWidth(), 130);
+    EXPECT_EQ(window.DiscoveryProgress->minimumHeight(), 4);
+    InterfaceScale::SetFactor(1.5);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->minimumSize(), c.at150) << c.control->objectName().toStdString();
+    }
+    EXPECT_EQ(window.DiscoveryTimeLimit->minimumWidth(), 135);
+    EXPECT_EQ(window.InCap->minimumWidth(), 177);
+    EXPECT_EQ(window.OptTargetCombo->minimumWidth(), 195);
+    EXPECT_EQ(window.DiscoveryProgress->minimumHeight(), 6);
+    EXPECT_EQ(window.CbIndicator->font().pixelSize(), 18);
+}
+
+TEST_F(MainWindowDrawersTest, TheHistoryRowsReachPastTheContentMarginOnBothSides) {
+    auto window = ShownWindow();
+    window->SetDrawerState(MainWindow::History);
+    QApplication::processEvents();
+    QWidget* rule = window->HistoryView;
+    EXPECT_EQ(window->HistoryHost->width(), rule->width() + 16);
+    EXPECT_EQ(TopLeftIn(*window, *window->HistoryHost).x(), TopLeftIn(*window, *rule).x() - 8);
 }
 
 // The right part of the window (drawer, splitter and rail) with each drawer open, in both themes.

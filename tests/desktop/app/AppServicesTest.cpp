@@ -6,10 +6,17 @@
 #include <iterator>
 #include <typeindex>
 
+#include "client_core/account/IAccountData.h"
+#include "client_core/account/IWatchlistService.h"
+#include "client_core/account/sync/ISyncService.h"
 #include "client_core/api/ITavlinApiService.h"
 #include "client_core/api/TavlinApiSettings.h"
 #include "client_core/auth/AuthHeaderHandler.h"
 #include "client_core/auth/IAuthSession.h"
+#include "client_core/candles/CoinCandleLibrary.h"
+#include "client_core/candles/CoinCandleSync.h"
+#include "client_core/candles/ICandleLoader.h"
+#include "client_core/candles/ICoinCandleStore.h"
 #include "client_core/hubs/ICandleHubService.h"
 #include "client_core/hubs/ITickerStreamService.h"
 #include "client_core/hubs/IUserHubService.h"
@@ -62,6 +69,7 @@ TEST_F(AppServicesTest, RegistersTheServicesInTableOrderWithTheirLifetimes) {
     const Row table[] = {
         {typeid(TavlinApiSettings), ServiceLifetime::Shared},
         {typeid(ILocalStorageService), ServiceLifetime::Shared},
+        {typeid(IWatchlistService), ServiceLifetime::Shared},
         {typeid(IAuthSession), ServiceLifetime::Shared},
         {typeid(AuthHeaderHandler), ServiceLifetime::PerLookup},
         {typeid(ITavlinApiService), ServiceLifetime::PerLookup},
@@ -71,8 +79,14 @@ TEST_F(AppServicesTest, RegistersTheServicesInTableOrderWithTheirLifetimes) {
         {typeid(IConnectionProbes), ServiceLifetime::Shared},
         {typeid(IConnectionMonitor), ServiceLifetime::Shared},
         {typeid(ILiveDataMonitor), ServiceLifetime::Shared},
+        {typeid(IAccountData), ServiceLifetime::Shared},
+        {typeid(ISyncService), ServiceLifetime::Shared},
         {typeid(IResearchJobClient), ServiceLifetime::Shared},
         {typeid(ICoinIconService), ServiceLifetime::Shared},
+        {typeid(ICoinCandleStore), ServiceLifetime::Shared},
+        {typeid(CoinCandleSync), ServiceLifetime::Shared},
+        {typeid(CoinCandleLibrary), ServiceLifetime::Shared},
+        {typeid(ICandleLoader), ServiceLifetime::Shared},
     };
     const auto registered = services.Services().RegisteredTypes();
     ASSERT_EQ(registered.size(), std::size(table));
@@ -90,6 +104,9 @@ TEST_F(AppServicesTest, SharedServicesAreMadeOnceAndTheHeaderHandlerForEachUse) 
     EXPECT_EQ(services.Get<IUserHubService>(), services.Get<IUserHubService>());
     EXPECT_NE(services.Get<IResearchJobClient>(), nullptr);
     EXPECT_NE(services.Get<ICoinIconService>(), nullptr);
+    EXPECT_EQ(services.Get<IAccountData>(), services.Get<IAccountData>());
+    EXPECT_NE(services.Get<IWatchlistService>(), nullptr);
+    EXPECT_NE(services.Get<ISyncService>(), nullptr);
     EXPECT_FALSE(services.Get<IAuthSession>()->IsSignedIn());
 }
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors/Errors.h"
 #include "core/time/DateTime.h"
+#include "indicators/catalogue/CandleList.h"
 #include "indicators/catalogue/IndicatorFactory.h"
 #include "indicators/catalogue/MoneyFlowWave.h"
 #include "indicators/catalogue/SeriesRef.h"
@@ -88,6 +90,40 @@ TEST(IndicatorComputeTest, FailuresComeFromTheService) {
     sma.Period = 3;
     candles[4].close = std::nan("");
     EXPECT_THROW(sma.Compute(candles), OverflowError);
+}
+
+// Columns copied once and lent to every call give what each call's own copy gives: the same checks, the
+// same order (a list out of time order still comes back sorted) and the same values.
+TEST(IndicatorComputeTest, BorrowedColumnsGiveWhatEachCallsOwnCopyGives) {
+    std::vector<TestCandle> shuffled = Candles(80);
+    std::swap(shuffled[10], shuffled[40]);
+    for (const std::vector<TestCandle>& candles : {Candles(80), shuffled}) {
+        const CandleColumns shared = CandleColumns::Shared(candles);
+        for (int number = 0; number < static_cast<int>(IndicatorType::Price); ++number) {
+            const std::shared_ptr<IIndicator> indicator = IndicatorFactory::Create(static_cast<IndicatorType>(number));
+            SCOPED_TRACE(indicator->Label());
+            const IndicatorPointList own = indicator->Compute(candles);
+            const IndicatorPointList borrowed = indicator->Compute(CandleList(candles).WithColumns(&shared));
+            ASSERT_EQ(borrowed.size(), own.size());
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                ASSERT_EQ(borrowed.Timestamp(i), own.Timestamp(i)) << i;
+                const IndicatorValues a = own[i].Values();
+                const IndicatorValues b = borrowed[i].Values();
+                ASSERT_EQ(a.size(), b.size());
+                for (std::size_t k = 0; k < a.size(); ++k) {
+                    ASSERT_EQ(a[k].Value.has_value(), b[k].Value.has_value()) << i;
+                    if (a[k].Value) {
+                        ASSERT_EQ(*a[k].Value, *b[k].Value) << i;
+                    }
+                }
+            }
+        }
+    }
+    std::vector<TestCandle> bad = Candles(5);
+    bad[3].close = std::nan("");
+    const CandleColumns shared = CandleColumns::Shared(bad);
+    EXPECT_THROW((void)IndicatorFactory::Create(IndicatorType::Sma)->Compute(CandleList(bad).WithColumns(&shared)),
+                 OverflowError);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void ResearchJobRoutes::AdvanceEvery(std::chrono::milliseconds interval) {
     QObject::connect(timer_.get(), &QTimer::timeout, [this] {
         for (auto& job : jobs_) {
             if (job->Script.JobPace == Pace::OnTimer && !job->Ended()) {
-                Move(*job);
+                if (job->ReadSinceMove) Move(*job);
                 Push(job->Id);
             }
         }
@@ -92,6 +92,7 @@ void ResearchJobRoutes::Push(const QByteArray& id) {
 
 void ResearchJobRoutes::Move(Job& job) {
     if (job.StepIndex + 1 < job.Script.Steps.size()) ++job.StepIndex;
+    job.ReadSinceMove = false;
 }
 
 std::vector<const ResearchJobRoutes::Job*> ResearchJobRoutes::Jobs() const {
@@ -159,6 +160,7 @@ ScriptedResponse ResearchJobRoutes::Status(const RecordedRequest& request) {
     ++job->StatusReads;
     if (onStatusRead_) onStatusRead_(*job);
     const QByteArray body = JobJson(*job);
+    job->ReadSinceMove = true;
     if (job->Script.JobPace == Pace::OnRead && !job->Ended()) Move(*job);
     return ScriptedResponse::Json(body);
 }

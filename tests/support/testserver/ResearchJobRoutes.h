@@ -36,9 +36,12 @@ public:
 
     // How a job moves from one step to the next.
     enum class Pace {
-        OnRead,   // every status read answers the current step and then moves to the next
-        OnTimer,  // the timer of AdvanceEvery moves every unfinished job and pushes it
-        Manual,   // only Advance moves it
+        OnRead,  // every status read answers the current step and then moves to the next
+        // The timer of AdvanceEvery moves every unfinished job whose current state was read, and
+        // pushes it; a state nobody read yet is pushed again instead (a push can come before the
+        // client listens).
+        OnTimer,
+        Manual,  // only Advance moves it
     };
 
     struct JobScript {
@@ -57,6 +60,7 @@ public:
         bool Canceled = false;
         int StatusReads = 0;
         int CancelRequests = 0;
+        bool ReadSinceMove = false;
 
         const Step& Current() const;
         bool Ended() const;
@@ -75,7 +79,7 @@ public:
     void OnPush(std::function<void(const QByteArray& id)> push);
     // Called on every status read, before it is answered (a test's way to act during a poll).
     void OnStatusRead(std::function<void(const Job& job)> hook);
-    // Moves every unfinished OnTimer job one step per interval.
+    // Moves (or announces again) every unfinished OnTimer job once per interval.
     void AdvanceEvery(std::chrono::milliseconds interval);
     // Moves the job one step and pushes; false for an unknown or ended job.
     bool Advance(const QByteArray& id);

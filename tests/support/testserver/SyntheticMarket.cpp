@@ -114,12 +114,14 @@ CandleDto SyntheticMarket::CandleAt(const TickerDto& ticker, const TavlinTimefra
     return CandleDto(open, timeframe, openPrice, high, low, closePrice, volume, close <= now, close);
 }
 
-std::vector<CandleDto> SyntheticMarket::Candles(const std::string& symbol, const TavlinTimeframe& timeframe, int limit,
+std::vector<CandleDto> SyntheticMarket::Candles(const std::string& symbol, const std::string& market,
+                                                const TavlinTimeframe& timeframe, int limit,
                                                 std::optional<DateTime> start, std::optional<DateTime> end,
                                                 DateTime now) const {
     std::vector<CandleDto> candles;
-    const auto ticker =
-        std::find_if(tickers_.begin(), tickers_.end(), [&](const TickerDto& t) { return t.Symbol == symbol; });
+    const auto ticker = std::find_if(tickers_.begin(), tickers_.end(), [&](const TickerDto& t) {
+        return t.Symbol == symbol && (market.empty() || t.MarketType == market);
+    });
     if (ticker == tickers_.end() || limit <= 0) {
         return candles;
     }
@@ -192,7 +194,8 @@ void SyntheticMarket::Serve(TestServer& server) const {
             return ScriptedResponse::Error(400, "Invalid time");
         }
         const int limit = query.hasQueryItem("limit") ? QString::fromStdString(value("limit")).toInt() : 500;
-        const auto candles = Candles(value("symbol"), *timeframe, limit, start, end, DateTime::UtcNow());
+        const auto candles =
+            Candles(value("symbol"), value("market"), *timeframe, limit, start, end, DateTime::UtcNow());
         return ScriptedResponse::Json(ToBytes(ApiJsonContext::Write(candles)));
     });
 }

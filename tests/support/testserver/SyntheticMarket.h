@@ -21,8 +21,10 @@ public:
     const std::vector<TickerDto>& Tickers() const { return tickers_; }
     // Up to limit finalized candles of the symbol: from start on when it is given, else the latest ones
     // that open before end (or before now); the candle still forming is included, not finalized.
-    std::vector<CandleDto> Candles(const std::string& symbol, const TavlinTimeframe& timeframe, int limit,
-                                   std::optional<DateTime> start, std::optional<DateTime> end, DateTime now) const;
+    // The market is the wire name ("spot", "futures"); an empty one takes the first market of the symbol.
+    std::vector<CandleDto> Candles(const std::string& symbol, const std::string& market,
+                                   const TavlinTimeframe& timeframe, int limit, std::optional<DateTime> start,
+                                   std::optional<DateTime> end, DateTime now) const;
 
     // Serves the version, the ticker lists, ticker names, historical candles and (empty) coin icons.
     void Serve(TestServer& server) const;

@@ -1,4 +1,6 @@
 // The backtest drawer: the strategy builder with its condition form, settings and run, save and clear.
+#include <tuple>
+
 #include "desktop/Views/MainWindow/layout/DrawerFooter.h"
 #include "desktop/Views/MainWindow/layout/DrawerParts.h"
 
@@ -17,7 +19,12 @@ TextBlock* RowLabel(const char* name, const QString& text, const QString& toolti
 }
 
 ComboBox* Combo(const char* name, const QStringList& items = {}) {
-    return FontSize(Width(Element<ComboBox>(name, items), kControlWidth), 12);
+    auto* combo = FontSize(FixedWidth(Element<ComboBox>(name), kControlWidth), 12);
+    combo->addItems(items);
+    if (!items.isEmpty()) {
+        combo->setCurrentIndex(0);
+    }
+    return combo;
 }
 
 TavlinStepper* Setting(const char* name, const char* value, const char* minimum, const char* maximum,
@@ -25,28 +32,28 @@ TavlinStepper* Setting(const char* name, const char* value, const char* minimum,
     return Stepper(name, kControlWidth, value, minimum, maximum, increment, unit);
 }
 
-ToggleSwitch* Switch(const char* name) {
-    auto* toggle = Element<ToggleSwitch>(name);
-    toggle->setContentsMargins(0, 0, Px(8), 0);
-    return toggle;
-}
+ToggleSwitch* Switch(const char* name) { return Element<ToggleSwitch>(name); }
 
 // Label, switch and the stepper it turns on.
 Grid* SwitchedRow(const QString& label, const QString& tooltip, ToggleSwitch* toggle, TavlinStepper* stepper) {
     auto* row = Element<Grid>("");
     row->Columns({{GridLength::Star()}, {GridLength::Auto()}, {GridLength::Auto()}});
-    row->Place(RowLabel("", label, tooltip), 0, 0);
-    row->Place(WithMargin(toggle, {0, 0, 8, 0}), 0, 1);
+    auto* text = row->Place(RowLabel("", label, tooltip), 0, 0);
+    row->Layout()->setAlignment(text, Qt::AlignVCenter);
+    Place(row, toggle, {0, 0, 8, 0}, 0, 1, Qt::AlignVCenter);
     row->Place(stepper, 0, 2);
-    row->Layout()->setAlignment(stepper, Qt::AlignRight);
+    row->Layout()->setAlignment(stepper, Qt::AlignRight | Qt::AlignVCenter);
     return row;
 }
 
-Grid* GroupHeader(const QString& text, const char* colour, MainWindow* window, void (MainWindow::*handler)()) {
+Grid* GroupHeader(const QString& text, const char* colour, MainWindow* window, MainWindow::PressHandlerType handler) {
     auto* header = Element<Grid>("");
     header->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Auto()}});
-    header->Place(Text("", text, colour, 11, true), 0, 0);
-    header->Place(IconButton("", IconGeometry::Plus(), 16, {4, 2, 4, 2}, "Add group", window, handler), 0, 2);
+    auto* title = header->Place(Text("", text, colour, 11, true), 0, 0);
+    header->Layout()->setAlignment(title, Qt::AlignVCenter);
+    auto* add =
+        header->Place(IconButton("", IconGeometry::Plus(), 16, {4, 2, 4, 2}, "Add group", window, handler), 0, 2);
+    header->Layout()->setAlignment(add, Qt::AlignVCenter);
     return header;
 }
 
@@ -59,16 +66,16 @@ Border* MainWindow::BuildBtDrawer() {
     auto* body = ScrollingBody(grid->Place(Element<ScrollViewer>(""), 0, 0));
 
     body->Add(SectionTitle("BACKTEST"));
-    body->Add(Rule(4, 2));
+    Add(body, Rule(), {0, 4, 0, 2});
     body->Add(GroupHeader("ENTRY", "AccentGreen", this, &MainWindow::OnAddEntryGroup));
     body->Add(Vertical("EntryHost", 4));
-    body->Add(Rule(6, 2));
+    Add(body, Rule(), {0, 6, 0, 2});
     body->Add(GroupHeader("EXIT", "AccentRed", this, &MainWindow::OnAddExitGroup));
     body->Add(Vertical("ExitHost", 4));
 
     // The condition form, shown to create or edit one condition.
     auto* builder = body->Add(Hidden(Element<Border>("BuilderHost")));
-    builder->Background(QColor(0xFF, 0xFF, 0xFF, 0)).Padding(0);
+    builder->Background(Transparent).Padding(0);
     auto* form = builder->SetChild(Vertical("", 8));
     form->Add(Text("BuilderTitle", "NEW CONDITION", "TextSecondary", 11, true));
     form->Add(SettingRow("", RowLabel("", "Indicator"), Combo("CbIndicator")));
@@ -94,36 +101,40 @@ Border* MainWindow::BuildBtDrawer() {
     form->Add(SettingRow(
         "", RowLabel("", "Timeframe", "The timeframe this condition's indicators use · price is always the chart's"),
         Combo("CbCondTimeframe")));
-    auto* formButtons = Horizontal("", 8);
-    form->Add(WithMargin(formButtons, {0, 4, 0, 0}));
-    auto* add =
-        formButtons->Add(FontSize(Element<Button>("BuilderAddBtn", QStringLiteral("TavlinPrimaryButton"), "Add"), 12));
-    connect(add, &QPushButton::clicked, this, &MainWindow::OnBuilderAdd);
-    auto* cancel = formButtons->Add(
-        FontSize(Element<Button>("BuilderCancelBtn", QStringLiteral("TavlinSecondaryButton"), "Cancel"), 12));
-    connect(cancel, &QPushButton::clicked, this, &MainWindow::OnBuilderCancel);
+    auto* formButtons = Add(form, Horizontal("", 8), {0, 4, 0, 0});
+    for (const auto& [name, theme, text, handler] :
+         {std::tuple{"BuilderAddBtn", "TavlinPrimaryButton", "Add", &MainWindow::OnBuilderAdd},
+          std::tuple{"BuilderCancelBtn", "TavlinSecondaryButton", "Cancel", &MainWindow::OnBuilderCancel}}) {
+        auto* button = formButtons->Add(Element<Button>(name));
+        button->ControlTheme(QString::fromLatin1(theme));
+        button->setText(QString::fromUtf8(text));
+        // The theme's font size gives way to the form's.
+        OnScale(button,
+                [button] { button->setStyleSheet(QStringLiteral("QPushButton { font-size: %1px; }").arg(Px(12))); });
+        HookClick(button, handler);
+    }
     formButtons->AddStretch();
 
-    body->Add(Rule(6, 2));
+    Add(body, Rule(), {0, 6, 0, 2});
     body->Add(SectionTitle("RISK"));
     body->Add(SwitchedRow("Stop-Loss", "Off = no stop-loss", Switch("SlToggle"),
                           Setting("InSl", "0", "0", "90", "0.5", "%")));
     body->Add(SwitchedRow("Take-Profit", "Off = no take-profit", Switch("TpToggle"),
                           Setting("InTp", "0", "0", "500", "0.5", "%")));
-    body->Add(Rule(6, 2));
+    Add(body, Rule(), {0, 6, 0, 2});
     body->Add(SectionTitle("POSITION"));
     body->Add(SettingRow("", RowLabel("", "Initial Capital"), Setting("InCap", "10000", "100", "100000000", "1000")));
     body->Add(SettingRow("", RowLabel("", "Position Size", "Percent of cash per trade"),
                          Setting("InPosSize", "100", "1", "100", "5", "%")));
     body->Add(SettingRow("", RowLabel("", "Direction"), Combo("CbDirection", {"Long", "Short"})));
-    body->Add(Rule(6, 2));
+    Add(body, Rule(), {0, 6, 0, 2});
     body->Add(SectionTitle("EXECUTION"));
     body->Add(
         SettingRow("", RowLabel("", "Order Type"), Combo("CbOrderType", {"Market", "Limit", "Stop", "Stop-Limit"})));
     body->Add(SettingRow("", RowLabel("", "Entry Offset"), Setting("InEntryOffset", "0", "0", "100", "0.1", "%")));
     body->Add(SettingRow("", RowLabel("", "Limit Offset"), Setting("InLimitOffset", "1", "0", "100", "0.1", "%")));
     body->Add(SettingRow("", RowLabel("", "Entry Timeout"), Setting("InEntryTimeout", "10", "1", "500", "1", "bars")));
-    body->Add(Rule(6, 2));
+    Add(body, Rule(), {0, 6, 0, 2});
     body->Add(SectionTitle("COSTS"));
     body->Add(SettingRow("", RowLabel("", "Taker Fee"), Setting("InTakerFee", "0.1", "0", "10", "0.01", "%")));
     body->Add(SettingRow("", RowLabel("", "Maker Fee"), Setting("InMakerFee", "0.1", "0", "10", "0.01", "%")));

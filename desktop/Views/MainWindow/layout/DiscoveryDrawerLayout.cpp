@@ -1,8 +1,8 @@
 // The discovery drawer: the local discovery service's switches, access card, search settings and run.
-#include <QFrame>
 #include <QStringList>
 
 #include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/layout/PasswordBox.h"
 
 namespace tavlin {
 
@@ -10,57 +10,31 @@ using namespace drawer_parts;
 
 namespace {
 
-// Puts one child inside a button, filling it.
-template <typename T>
-T* ButtonContent(QPushButton* button, T* content, const Thickness& margin = {}) {
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(Px(margin.Left), Px(margin.Top), Px(margin.Right), Px(margin.Bottom));
-    layout->addWidget(content, 0, Qt::AlignCenter);
-    content->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return content;
-}
-
-// The explanation under an info button: one text, or a lead with bullets, wrapping at maxWidth.
-QFrame* InfoFlyout(QWidget* anchor, double maxWidth, const QString& lead, const QStringList& bullets) {
-    auto* flyout = new QFrame(anchor, Qt::Popup);
-    auto* list = new QVBoxLayout(flyout);
-    list->setContentsMargins(Px(10), Px(10), Px(10), Px(10));
-    list->setSpacing(Px(5));
-    auto* leadText = Wrapping(Text("", lead, "TextPrimary", 12));
-    leadText->setFixedWidth(Px(maxWidth));
-    list->addWidget(leadText);
+// An info button's explanation: one text, or a lead with bullets, wrapping at maxWidth.
+QWidget* InfoContent(double maxWidth, const QString& lead, const QStringList& bullets) {
+    auto* list = Vertical("", 5);
+    auto* leadText = list->Add(Wrapping(Text("", lead, "TextPrimary", 12)));
+    FixedWidth(leadText, maxWidth);
     for (const QString& bullet : bullets) {
-        auto* text = Wrapping(Text("", bullet, "TextSecondary", 12));
-        text->setFixedWidth(Px(maxWidth));
-        list->addWidget(text);
+        FixedWidth(list->Add(Wrapping(Text("", bullet, "TextSecondary", 12))), maxWidth);
     }
-    flyout->setStyleSheet(
-        QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 6px; }")
-            .arg(ThemeManager::GetColor("CardRaised").name(), ThemeManager::GetColor("Divider").name()));
-    return flyout;
+    return list;
 }
 
-// A round "i" badge that opens its explanation below itself on click; it changes no setting.
-QWidget* InfoButton(const QString& tooltip, double maxWidth, const QString& lead, const QStringList& bullets = {},
-                    const Thickness& margin = {}) {
-    auto* button = Element<Button>("", QStringLiteral("TavlinButtonBase"));
-    button->setToolTip(tooltip);
-    button->setFixedSize(Px(14), Px(14));
-    button->setStyleSheet(QStringLiteral("background: transparent; padding: 0px; border: none;"));
+// A round "i" badge whose flyout, below it, explains the setting beside it; it changes nothing.
+Button* InfoButton(const QString& tooltip, double maxWidth, const QString& lead, const QStringList& bullets = {}) {
+    auto* button = Element<Button>("");
+    button->ControlTheme(QStringLiteral("TavlinButtonBase")).TransparentBackground().Padding(0);
+    Clickable(button, tooltip);
     auto* badge = Element<Border>("");
     badge->Width(14).Height(14).CornerRadius(7).BorderBrush("TextSecondary").BorderThickness(1);
     auto* letter = badge->SetChild(Text("", "i", "TextSecondary", 10));
     letter->setAlignment(Qt::AlignCenter);
-    ButtonContent(button, badge);
-    button->layout()->setContentsMargins(0, 0, 0, 0);
-    QFrame* flyout = InfoFlyout(button, maxWidth, lead, bullets);
-    flyout->hide();
-    QObject::connect(button, &QPushButton::clicked, button, [button, flyout] {
-        flyout->adjustSize();
-        flyout->move(button->mapToGlobal(QPoint(0, button->height())));
-        flyout->show();
-    });
-    return margin == Thickness() ? static_cast<QWidget*>(button) : WithMargin(button, margin);
+    OnScale(letter, [letter] { letter->setContentsMargins(0, Px(1), 0, 0); });
+    button->AttachFlyout(Flyout::Placement::Bottom)->SetContent(InfoContent(maxWidth, lead, bullets));
+    button->SetContent(badge);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
 }
 
 TextBlock* Label(const QString& text, const QString& tooltip = QString()) {
@@ -79,7 +53,7 @@ ToggleSwitch* Switch(const char* name, const QString& tooltip = QString()) {
 StackPanel* LabelWithInfo(TextBlock* label, QWidget* info) {
     auto* row = Horizontal("", 0);
     row->Add(label, Qt::AlignVCenter);
-    row->Add(info, Qt::AlignVCenter);
+    Add(row, info, {7, 0, 0, 0}, Qt::AlignVCenter);
     row->AddStretch();
     return row;
 }
@@ -92,9 +66,28 @@ QWidget* RangeRow(const QString& label, const QString& tooltip, TavlinStepper* l
     auto* row = Element<Grid>("");
     row->Columns({{GridLength::Auto()}, {GridLength::Star()}});
     row->Place(Label(label, tooltip), 0, 0);
+    row->Layout()->setAlignment(row->Layout()->itemAtPosition(0, 0)->widget(), Qt::AlignVCenter);
     row->Place(pair, 0, 1);
-    row->Layout()->setAlignment(pair, Qt::AlignRight);
+    row->Layout()->setAlignment(pair, Qt::AlignRight | Qt::AlignVCenter);
     return row;
+}
+
+// The cancel button carries its own look instead of a control theme; the look follows the theme
+// and the interface scale.
+void StyleCancel(QPushButton* cancel) {
+    const auto restyle = [cancel] {
+        cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: %3px solid %2; "
+                                             "border-radius: %4px; padding: %5px %6px; font-size: %7px; }")
+                                  .arg(ThemeManager::GetColor("TextSecondary").name(QColor::HexArgb),
+                                       ThemeManager::GetColor("WhiteHair").name(QColor::HexArgb))
+                                  .arg(Px(1))
+                                  .arg(Px(6))
+                                  .arg(Px(6))
+                                  .arg(Px(14))
+                                  .arg(Px(14)));
+    };
+    OnScale(cancel, restyle);
+    QObject::connect(&ThemeManager::Notifier(), &ThemeNotifier::ThemeChanged, cancel, restyle);
 }
 
 }  // namespace
@@ -107,42 +100,47 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     auto* header = body->Add(Element<Grid>(""));
     header->Columns({{GridLength::Auto()}, {GridLength::Auto()}, {GridLength::Star()}});
     header->Place(SectionTitle("DISCOVERY"), 0, 0);
-    header->Place(InfoButton("About discovery", 260,
-                             "Runs a guided search on the current chart ticker to find the top strategies, ranked by "
-                             "out-of-sample score. Requires the local discovery service.",
-                             {}, {7, -1, 0, 0}),
-                  0, 1);
-    body->Add(Rule(4, 2));
+    header->Layout()->setAlignment(header->Layout()->itemAtPosition(0, 0)->widget(), Qt::AlignVCenter);
+    Place(header,
+          InfoButton("About discovery", 260,
+                     "Runs a guided search on the current chart ticker to find the top strategies, ranked by "
+                     "out-of-sample score. Requires the local discovery service."),
+          {7, -1, 0, 0}, 0, 1, Qt::AlignVCenter);
+    Add(body, Rule(), {0, 4, 0, 2});
 
     // 3: the service switch and its status line.
     auto* service = body->Add(Element<Grid>(""));
     service->Columns({{GridLength::Star()}, {GridLength::Auto()}});
-    service->Place(Text("", "Discovery Service", "TextPrimary", 13, true), 0, 0);
+    auto* serviceTitle = service->Place(Text("", "Discovery Service", "TextPrimary", 13, true), 0, 0);
+    service->Layout()->setAlignment(serviceTitle, Qt::AlignVCenter);
     auto* serviceToggle =
         service->Place(Switch("DiscoveryServiceToggle", "Start / stop the local discovery service"), 0, 1);
-    connect(serviceToggle, &QAbstractButton::toggled, this, &MainWindow::OnToggleDiscoveryService);
-    auto* statusLine = service->Place(Element<Grid>(""), 1, 0, 1, 2);
+    service->Layout()->setAlignment(serviceToggle, Qt::AlignVCenter);
+    HookChecked(serviceToggle, &MainWindow::OnToggleDiscoveryService);
+    auto* statusLine = Element<Grid>("");
+    PlaceWithMargin(service->Layout(), statusLine, {0, 2, 0, 0}, 1, 0, 1, 2);
     statusLine->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Auto()}});
-    statusLine->Layout()->setContentsMargins(0, Px(2), 0, 0);
     auto* dot = Element<Ellipse>("DiscoveryStatusDot", 8);
-    dot->SetFill("AccentRed");
-    statusLine->Place(WithMargin(dot, {0, 0, 7, 0}), 0, 0);
-    statusLine->Place(Wrapping(Text("DiscoveryServiceStatus", "Service offline", "TextSecondary", 12)), 0, 1);
+    dot->Fill("AccentRed");
+    Place(statusLine, dot, {0, 0, 7, 0}, 0, 0, Qt::AlignVCenter);
+    auto* serviceStatus =
+        statusLine->Place(Wrapping(Text("DiscoveryServiceStatus", "Service offline", "TextSecondary", 12)), 0, 1);
+    statusLine->Layout()->setAlignment(serviceStatus, Qt::AlignVCenter);
     auto* reauth = Hidden(Text("DiscoveryReauth", "Re-authorize", "Brand", 12));
-    reauth->setToolTip(
-        "Session expired (401 on a scan) or switching accounts? Re-enter your password, then toggle the service Off "
-        "and On.");
-    reauth->setContentsMargins(Px(8), 0, 0, 0);
-    statusLine->Place(Press(reauth, this, &MainWindow::OnDiscoveryReauth), 0, 2);
+    Press(reauth, this, &MainWindow::OnDiscoveryReauth,
+          "Session expired (401 on a scan) or switching accounts? Re-enter your password, then toggle the service "
+          "Off and On.");
+    Place(statusLine, reauth, {8, 0, 0, 0}, 0, 2, Qt::AlignVCenter);
 
     // 4: the access card.
     auto* card = body->Add(Element<Border>("DiscoveryAccessCard"));
     card->Background("CardRaised").CornerRadius(6).Padding(10);
     auto* access = card->SetChild(Vertical("", 6));
     access->Add(Text("", "SERVICE ACCESS", "TextSecondary", 10, true));
-    access->Add(FontSize(Element<TextBox>("DiscoveryEmail", "Account email"), 12));
-    auto* password = access->Add(FontSize(Element<TextBox>("DiscoveryPassword", "Password (first time only)"), 12));
-    password->MakePasswordBox();
+    auto* email = access->Add(FontSize(Element<TextBox>("DiscoveryEmail"), 12));
+    email->setPlaceholderText("Account email");
+    auto* password = access->Add(FontSize(Element<PasswordBox>("DiscoveryPassword"), 12));
+    password->setPlaceholderText("Password (first time only)");
     access->Add(Wrapping(Text("DiscoveryCredHint",
                               "Your password is used once to authorize this machine, then discarded — only a "
                               "revocable token is kept.",
@@ -151,17 +149,18 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     // 5-6: background scanning.
     auto* worker = body->Add(Element<Grid>(""));
     worker->Columns({{GridLength::Star()}, {GridLength::Auto()}});
-    worker->Place(LabelWithInfo(Text("", "Background Scanning", "TextPrimary", 13, true),
-                                InfoButton("About background scanning", 260,
-                                           "Continuously scans your watchlist across the default timeframes on this "
-                                           "device, keeping each leaderboard fresh (weekly per pair). Runs while the "
-                                           "service is up.",
-                                           {}, {7, 0, 0, 0})),
-                  0, 0);
+    auto* workerTitle = worker->Place(
+        LabelWithInfo(Text("", "Background Scanning", "TextPrimary", 13, true),
+                      InfoButton("About background scanning", 260,
+                                 "Continuously scans your watchlist across the default timeframes on this device, "
+                                 "keeping each leaderboard fresh (weekly per pair). Runs while the service is up.")),
+        0, 0);
+    worker->Layout()->setAlignment(workerTitle, Qt::AlignVCenter);
     auto* workerToggle = worker->Place(Switch("DiscoveryWorkerToggle"), 0, 1);
-    connect(workerToggle, &QAbstractButton::toggled, this, &MainWindow::OnToggleWorker);
+    worker->Layout()->setAlignment(workerToggle, Qt::AlignVCenter);
+    HookChecked(workerToggle, &MainWindow::OnToggleWorker);
     worker->Place(Wrapping(Text("DiscoveryWorkerStatus", "Off", "TextSecondary", 11)), 1, 0);
-    body->Add(Rule(6, 2));
+    Add(body, Rule(), {0, 6, 0, 2});
 
     // 7: the target.
     auto* target = Text("DiscoveryTargetLabel", "—", "TextPrimary", 13, true);
@@ -186,8 +185,7 @@ Border* MainWindow::BuildDiscoveryDrawer() {
                     "Fastest.",
                     "• Standard — a broad set of condition pairs, moderate tuning. The balanced default.",
                     "• Thorough — every viable condition pair, deep tuning. The most complete, but slowest (the 'run "
-                    "all day' setting)."},
-                   {7, 0, 0, 0})));
+                    "all day' setting)."})));
     thorough->Add(Horizontal("DiscoveryThoroughChipsHost", 0));
 
     // 10-12: time limit, training share, leaderboard size.
@@ -204,14 +202,13 @@ Border* MainWindow::BuildDiscoveryDrawer() {
                                  "the untouched rest. Train % is how much goes to that learning half — 70% means it "
                                  "searches over the oldest 70% of candles (\"in-sample\") and grades the survivors on "
                                  "the unseen last 30% (\"out-of-sample\"). Higher = more data to learn from; lower = a "
-                                 "tougher honesty check against overfitting.",
-                                 {}, {7, 0, 0, 0})),
+                                 "tougher honesty check against overfitting.")),
         Stepper("DiscoveryTrainPct", 90, "70", "30", "90", "5", "%")));
     body->Add(SettingRow("", Label("Keep Top", "Leaderboard size kept per ticker + timeframe"),
                          Stepper("DiscoveryTopN", 90, "10", "1", "50", "1")));
 
     // 13-16: stop-loss and take-profit ranges with the worst-case reward to risk.
-    body->Add(WithMargin(SectionTitle("Stop-Loss / Take-Profit Range"), {0, 2, 0, 0}));
+    Add(body, SectionTitle("Stop-Loss / Take-Profit Range"), {0, 2, 0, 0});
     body->Add(RangeRow("Stop-Loss", "Smallest → largest stop-loss the search will try",
                        Stepper("DiscoverySlMin", 72, "2", "0.5", "100", "0.5", "%"),
                        Stepper("DiscoverySlMax", 72, "20", "0.5", "100", "0.5", "%")));
@@ -227,8 +224,7 @@ Border* MainWindow::BuildDiscoveryDrawer() {
                        "risks (take-profit ÷ stop-loss). Because the search tries a whole range of stops and targets, "
                        "this shows the WORST case it could land on: the smallest take-profit ÷ the largest stop-loss. "
                        "Above 1.0 means even the stingiest setup targets more than it risks; below 1.0 means it could "
-                       "risk more than it aims to gain (which only pays off with a high win rate).",
-                       {}, {7, 0, 0, 0})),
+                       "risk more than it aims to gain (which only pays off with a high win rate).")),
         Text("DiscoveryRrReadout", "—", "TextPrimary", 13, true)));
 
     // 17-18: all timeframes and the buy-and-hold filter.
@@ -245,29 +241,25 @@ Border* MainWindow::BuildDiscoveryDrawer() {
                    "period.",
                    {"• Off — show every strategy.", "• Return — keep only those whose total return beat Buy & Hold.",
                     "• Risk-adj — keep only those with a better risk-adjusted return (Sharpe) than Buy & Hold: a "
-                    "smoother ride, even if the raw return is lower."},
-                   {7, 0, 0, 0})));
+                    "smoother ride, even if the raw return is lower."})));
     hold->Add(Horizontal("DiscoveryBhChipsHost", 0));
 
     // 19-21: run and cancel, progress and the message line.
-    auto* runRow = Element<Grid>("");
+    auto* runRow = Add(body, Element<Grid>(""), {0, 4, 0, 0});
     runRow->Columns({{GridLength::Auto()}, {GridLength::Star()}}).ColumnSpacing(8);
-    body->Add(WithMargin(runRow, {0, 4, 0, 0}));
-    auto* run =
-        runRow->Place(FontSize(Element<Button>("DiscoveryRunBtn", QStringLiteral("TavlinPrimaryButton")), 13), 0, 0);
-    run->setFixedSize(Px(42), Px(30));
+    auto* run = runRow->Place(FixedSize(FontSize(Element<Button>("DiscoveryRunBtn"), 13), 42, 30), 0, 0);
+    run->ControlTheme(QStringLiteral("TavlinPrimaryButton"));
     run->setToolTip("Run discovery");
-    ButtonContent(run,
-                  IconGeometry::Icon({IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13));
-    connect(run, &QPushButton::clicked, this, &MainWindow::OnRunDiscovery);
-    auto* cancel = runRow->Place(Hidden(Element<Button>("DiscoveryCancelBtn", QString(), "Cancel")), 0, 1);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
-                                         "border-radius: 6px; padding: 6px 14px; }")
-                              .arg(ThemeManager::GetColor("TextSecondary").name(QColor::HexArgb),
-                                   ThemeManager::GetColor("WhiteHair").name(QColor::HexArgb)));
-    connect(cancel, &QPushButton::clicked, this, &MainWindow::OnCancelDiscovery);
-    auto* progress = body->Add(Hidden(Element<ProgressBar>("DiscoveryProgress")));
-    progress->setFixedHeight(Px(4));
+    run->SetContent(Element<Viewbox>("", 13.0))->SetChild(PlayIcon(13));
+    HookClick(run, &MainWindow::OnRunDiscovery);
+    auto* cancel = runRow->Place(Hidden(Element<Button>("DiscoveryCancelBtn")), 0, 1);
+    cancel->setText("Cancel");
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    StyleCancel(cancel);
+    HookClick(cancel, &MainWindow::OnCancelDiscovery);
+    auto* progress = Add(body, Hidden(Element<ProgressBar>("DiscoveryProgress")), {0, 2, 0, 0});
+    progress->Height(4);
     body->Add(Wrapping(Text("DiscoveryStatusText", QString(), "TextSecondary", 12)));
     body->AddStretch();
     return drawer;

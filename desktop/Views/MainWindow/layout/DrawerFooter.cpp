@@ -8,13 +8,29 @@ using namespace drawer_parts;
 
 namespace {
 
-template <typename T>
-T* Inside(QPushButton* button, T* content, const Thickness& margin = {}) {
-    auto* layout = new QHBoxLayout(button);
-    layout->setContentsMargins(Px(margin.Left), Px(margin.Top), Px(margin.Right), Px(margin.Bottom));
-    layout->addWidget(content, 0, Qt::AlignCenter);
-    content->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return content;
+struct Corners {
+    double TopLeft;
+    double TopRight;
+    double BottomRight;
+    double BottomLeft;
+};
+
+// The padding and corners of a themed text button, over its theme's own.
+void Shape(Button* button, const Thickness& padding, const Corners& corners) {
+    OnScale(button, [button, padding, corners] {
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { padding: %1px %2px %3px %4px; border-top-left-radius: %5px; "
+                           "border-top-right-radius: %6px; border-bottom-right-radius: %7px; "
+                           "border-bottom-left-radius: %8px; }")
+                .arg(Px(padding.Top))
+                .arg(Px(padding.Right))
+                .arg(Px(padding.Bottom))
+                .arg(Px(padding.Left))
+                .arg(Px(corners.TopLeft))
+                .arg(Px(corners.TopRight))
+                .arg(Px(corners.BottomRight))
+                .arg(Px(corners.BottomLeft)));
+    });
 }
 
 }  // namespace
@@ -32,42 +48,47 @@ Border* BuildDrawerFooter(const DrawerFooter& footer, MainWindow* window) {
     buttons->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Pixels(96)}, {GridLength::Pixels(74)}})
         .ColumnSpacing(6);
 
-    auto* run =
-        buttons->Place(FontSize(Element<Button>(footer.RunName, QStringLiteral("TavlinPrimaryButton")), 13), 0, 0);
-    run->setFixedSize(Px(42), Px(30));
+    auto* run = buttons->Place(FixedSize(FontSize(Element<Button>(footer.RunName), 13), 42, 30), 0, 0);
+    run->ControlTheme(QStringLiteral("TavlinPrimaryButton"));
     run->setToolTip(footer.RunTooltip);
-    QWidget* play =
-        footer.RunContent != nullptr
-            ? footer.RunContent
-            : IconGeometry::Icon({IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13);
-    Inside(run, play);
-    QObject::connect(run, &QPushButton::clicked, window, footer.OnRun);
+    if (footer.RunContent != nullptr) {
+        run->SetContent(footer.RunContent);
+    } else {
+        run->SetContent(Element<Viewbox>("", 13.0))->SetChild(PlayIcon(13));
+    }
+    Click(run, window, footer.OnRun);
 
     // The split save button: one rounded outline, its halves divided by a 1-wide rule inset 4.
     auto* split = buttons->Place(Element<Border>(""), 0, 2);
-    split->Height(30).BorderBrush("Divider").BorderThickness(1).CornerRadius(6).Background(QColor(0xFF, 0xFF, 0xFF, 0));
+    split->Height(30).BorderBrush("Divider").BorderThickness(1).CornerRadius(6).Background(Transparent);
     auto* halves = split->SetChild(Element<Grid>(""));
     halves->Columns({{GridLength::Star()}, {GridLength::Auto()}, {GridLength::Auto()}});
-    auto* save = halves->Place(Element<Button>(footer.SaveName, QStringLiteral("TavlinSubtleButton"), "Save"), 0, 0);
+    auto* save = halves->Place(Element<Button>(footer.SaveName), 0, 0);
+    save->ControlTheme(QStringLiteral("TavlinSubtleButton"));
+    save->setText("Save");
     save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    QObject::connect(save, &QPushButton::clicked, window, footer.OnSave);
+    Shape(save, {0, 2, 0, 0}, {5, 0, 0, 5});
+    Click(save, window, footer.OnSave);
     auto* divider = Element<Border>("");
     divider->Width(1).Background("Divider");
-    halves->Place(WithMargin(divider, {0, 4, 0, 4}), 0, 1);
-    auto* menu =
-        halves->Place(FontSize(Element<Button>(footer.SaveMenuName, QStringLiteral("TavlinSubtleButton")), 11), 0, 2);
+    Place(halves, divider, {0, 4, 0, 4}, 0, 1);
+    auto* menu = halves->Place(FontSize(Element<Button>(footer.SaveMenuName), 11), 0, 2);
+    menu->ControlTheme(QStringLiteral("TavlinSubtleButton"));
     menu->setToolTip("More save options");
     menu->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    menu->setFixedWidth(Px(9 + 20 - 9 + 9));
-    Inside(menu, Icon(IconGeometry::ChevronDown(), 20, {QStringLiteral("icon")}, 1.8));
-    QObject::connect(menu, &QPushButton::clicked, window, footer.OnSaveMenu);
+    // The chevron's frame reaches 4.5 into the padding on each side and 7 above and below.
+    menu->Padding({9 - 4.5, 0, 9 - 4.5, 0});
+    menu->SetContent(Icon(IconGeometry::ChevronDown(), 20, {QStringLiteral("icon")}, 1.8));
+    Shape(menu, {0, 0, 0, 0}, {0, 5, 5, 0});
+    Click(menu, window, footer.OnSaveMenu);
 
-    auto* clear =
-        buttons->Place(Element<Button>(footer.ClearName, QStringLiteral("TavlinSecondaryButton"), "Clear"), 0, 3);
-    clear->setFixedHeight(Px(30));
+    auto* clear = buttons->Place(FixedHeight(Element<Button>(footer.ClearName), 30), 0, 3);
+    clear->ControlTheme(QStringLiteral("TavlinSecondaryButton"));
+    clear->setText("Clear");
     clear->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     clear->setToolTip(footer.ClearTooltip);
-    QObject::connect(clear, &QPushButton::clicked, window, footer.OnClear);
+    Shape(clear, {8, 2, 8, 0}, {6, 6, 6, 6});
+    Click(clear, window, footer.OnClear);
     return frame;
 }
 

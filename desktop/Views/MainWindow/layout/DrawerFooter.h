@@ -15,10 +15,10 @@ struct DrawerFooter {
     const char* SaveMenuName = "";
     const char* ClearName = "";
     QString ClearTooltip;
-    void (MainWindow::*OnRun)() = nullptr;
-    void (MainWindow::*OnSave)() = nullptr;
-    void (MainWindow::*OnSaveMenu)() = nullptr;
-    void (MainWindow::*OnClear)() = nullptr;
+    MainWindow::ClickHandlerType OnRun = nullptr;
+    MainWindow::ClickHandlerType OnSave = nullptr;
+    MainWindow::ClickHandlerType OnSaveMenu = nullptr;
+    MainWindow::ClickHandlerType OnClear = nullptr;
 };
 
 Border* BuildDrawerFooter(const DrawerFooter& footer, MainWindow* window);

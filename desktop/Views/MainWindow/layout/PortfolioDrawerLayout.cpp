@@ -13,11 +13,11 @@ Border* MainWindow::BuildPortfolioDrawer() {
     auto* body = ScrollingBody(grid->Place(Element<ScrollViewer>(""), 0, 0));
 
     body->Add(SectionTitle("PORTFOLIO"));
-    body->Add(Rule(4, 2));
+    Add(body, Rule(), {0, 4, 0, 2});
     body->Add(SettingRow("", Text("", "Total Capital", "TextSecondary", 14),
                          Stepper("PortfolioCapital", 118, "10000", "100", "100000000", "1000")));
     body->Add(Text("FreeCashLabel", "Free cash: 100%", "TextSecondary", 14));
-    body->Add(Rule(4, 2));
+    Add(body, Rule(), {0, 4, 0, 2});
     body->Add(SettingRow("", SectionTitle("STRATEGIES & ALLOCATION"),
                          IconButton("AddStrategyBtn", IconGeometry::Plus(), 16, {4, 2, 4, 2}, "Add strategy", this,
                                     &MainWindow::OnAddPortfolioStrategy)));
@@ -25,18 +25,17 @@ Border* MainWindow::BuildPortfolioDrawer() {
     body->AddStretch();
 
     auto* status = Hidden(Horizontal("PortfolioStatusRow", 4));
-    IconShape check = IconShape::Styled(IconGeometry::Check());
-    check.Stroke = ThemeManager::GetBrush("AccentGreen");
-    check.StrokeThickness = 3.2;
-    status->Add(Element<Viewbox>("PortfolioSavedIcon", IconContent{check}, 12), Qt::AlignVCenter);
+    auto* saved = status->Add(Element<Viewbox>("PortfolioSavedIcon", 12.0), Qt::AlignVCenter);
+    saved->SetChild(SmallIcon(IconGeometry::Check(), 12))->Stroke("AccentGreen").StrokeThickness(3.2);
+    // No foreground of its own: the workspace colours it by the status it writes.
     status->Add(Text("PortfolioStatus", QString(), "TextPrimary", 11, true), Qt::AlignVCenter);
     status->AddStretch();
 
     DrawerFooter footer;
     footer.Status = status;
-    footer.RunContent =
-        Element<Viewbox>("RunPortfolioPlayIcon",
-                         IconContent{IconShape::Filled(IconGeometry::Play(), ThemeBrush::Immutable(Qt::white))}, 13);
+    auto* play = Element<Panel>("");
+    play->Add(Element<Viewbox>("RunPortfolioPlayIcon", 13.0))->SetChild(PlayIcon(13));
+    footer.RunContent = play;
     footer.RunName = "RunPortfolioBtn";
     footer.RunTooltip = "Run portfolio";
     footer.SaveName = "SavePortfolioBtn";

@@ -7,12 +7,12 @@ using namespace drawer_parts;
 
 namespace {
 
-Button* RunButton(const char* name, const QString& tooltip, MainWindow* window, void (MainWindow::*handler)()) {
-    auto* button = Hidden(Element<Button>(name, QStringLiteral("TavlinPrimaryButton")));
-    button->setFixedSize(Px(42), Px(30));
+Button* RunButton(const char* name, const QString& tooltip, MainWindow* window, MainWindow::ClickHandlerType handler) {
+    auto* button = Hidden(Element<Button>(name));
+    button->ControlTheme(QStringLiteral("TavlinPrimaryButton"));
+    FixedSize(button, 42, 30);
     button->setToolTip(tooltip);
-    QObject::connect(button, &QPushButton::clicked, window, handler);
-    return button;
+    return Click(button, window, handler);
 }
 
 }  // namespace
@@ -21,26 +21,23 @@ Border* MainWindow::BuildResearchDrawer() {
     auto* drawer = Element<Border>("ResearchDrawer");
     auto* grid = drawer->SetChild(Element<Grid>(""));
     grid->Rows({{GridLength::Star()}, {GridLength::Auto()}});
-    auto* scroll = grid->Place(Element<ScrollViewer>(""), 0, 0);
-    auto* body = ScrollingBody(scroll);
+    auto* body = ScrollingBody(grid->Place(Element<ScrollViewer>(""), 0, 0));
 
     body->Add(Text("ResearchTitle", "RESEARCH", "TextSecondary", 11, true));
 
     auto* head = body->Add(Element<Grid>(""));
     head->Columns({{GridLength::Star()}, {GridLength::Auto()}});
     auto* back = Hidden(Horizontal("ResearchBack", 4));
-    back->setToolTip("All research tools");
-    back->Add(WithMargin(Icon(IconGeometry::ChevronLeft(), 14, {QStringLiteral("icon")}, 2.57), {-3.5, 0, 0, 0}),
-              Qt::AlignVCenter);
+    Add(back, Icon(IconGeometry::ChevronLeft(), 14, {QStringLiteral("icon")}, 2.57), {-3.5, 0, 0, 0}, Qt::AlignVCenter);
     back->Add(Text("ResearchToolTitle", QString(), "TextSecondary", 11, true), Qt::AlignVCenter);
-    back->AddStretch();
-    head->Place(Press(back, this, &MainWindow::OnResearchBack), 0, 0);
-    auto* info = Hidden(IconButton("ResearchToolInfo", IconGeometry::Info(), 15, 3, "What this is for", this,
-                                   &MainWindow::OnResearchToolInfo));
-    head->Place(info, 0, 1);
-    head->Layout()->setAlignment(info, Qt::AlignVCenter);
+    head->Place(Press(back, this, &MainWindow::OnResearchBack, "All research tools"), 0, 0);
+    head->Layout()->setAlignment(back, Qt::AlignLeft);
+    Place(head,
+          Hidden(IconButton("ResearchToolInfo", IconGeometry::Info(), 15, 3, "What this is for", this,
+                            &MainWindow::OnResearchToolInfo)),
+          {0, -3, 0, -3}, 0, 1, Qt::AlignVCenter);
 
-    body->Add(Rule(4, 2));
+    Add(body, Rule(), {0, 4, 0, 2});
 
     auto* cards = body->Add(Vertical("ResearchCardsView", 12));
     auto* noStrategy = cards->Add(Hidden(Vertical("ResearchNoStrategy", 4)));
@@ -57,7 +54,7 @@ Border* MainWindow::BuildResearchDrawer() {
     wf->Add(Element<Border>("WfGridSlot"));
     auto* objective = Text("", "Objective", "TextSecondary", 14);
     objective->setToolTip("Metric walk-forward optimizes for on the train slice");
-    wf->Add(SettingRow("", objective, FontSize(Width(Element<ComboBox>("OptTargetCombo"), 130), 14)));
+    wf->Add(SettingRow("", objective, FontSize(FixedWidth(Element<ComboBox>("OptTargetCombo"), 130), 14)));
 
     auto* compare = body->Add(Hidden(Vertical("CompareSetup", 8)));
     compare->Add(SettingRow("", SectionTitle("STRATEGIES"),
@@ -68,7 +65,7 @@ Border* MainWindow::BuildResearchDrawer() {
     auto* search = body->Add(Hidden(Vertical("SearchSetup", 8)));
     auto* slotRow = search->Add(Element<Grid>(""));
     slotRow->Columns({{GridLength::Auto()}, {GridLength::Star()}});
-    slotRow->Place(WithMargin(Text("", "Slot", "TextSecondary", 14), {0, 0, 10, 0}), 0, 0);
+    Place(slotRow, Text("", "Slot", "TextSecondary", 14), {0, 0, 10, 0}, 0, 0, Qt::AlignVCenter);
     slotRow->Place(Element<WrapPanel>("SearchSlotHost"), 0, 1);
     body->AddStretch();
 
@@ -76,6 +73,7 @@ Border* MainWindow::BuildResearchDrawer() {
     footer->Background("PaneBg").Padding({16, 8, 16, 8});
     auto* footerStack = footer->SetChild(Vertical("", 8));
     footerStack->Add(Rule());
+    // The three run buttons share one cell; at most one is shown.
     auto* runs = footerStack->Add(Element<Panel>(""), Qt::AlignLeft);
     runs->Add(RunButton("OptBarRunBtn", "Run the sweep", this, &MainWindow::OnRunOptimizeTab));
     runs->Add(RunButton("WfRunBtn", "Run the walk-forward", this, &MainWindow::OnWalkForward));

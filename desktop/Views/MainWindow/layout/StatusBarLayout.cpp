@@ -18,15 +18,17 @@ Border* MainWindow::BuildStatusBar() {
 
     auto* source = Horizontal("", 5);
     source->Add(Text("", "Market Data:", "TextSecondary", 11), Qt::AlignVCenter);
-    source->Add(Hidden(Element<Border>("DataSourceLogo")), Qt::AlignVCenter);
+    Add(source, Hidden(Element<Border>("DataSourceLogo")), {0, -1, 0, 1}, Qt::AlignVCenter);
     source->Add(Text("DataSourceText", QString(), "TextSecondary", 11), Qt::AlignVCenter);
-    grid->Place(WithMargin(source, {0, 0, 16, 0}), 0, 1);
+    Place(grid, source, {0, 0, 16, 0}, 0, 1, Qt::AlignVCenter);
 
+    // The whole strip takes the press, the gap between text and dot included.
     auto* connection = Horizontal("ConnectionStatus", 6);
-    connection->setCursor(Qt::PointingHandCursor);
+    Clickable(connection);
     connection->Add(Text("StatusText", "Checking…", "TextSecondary", 11), Qt::AlignVCenter);
-    connection->Add(Element<Ellipse>("StatusDot", 8), Qt::AlignVCenter);
+    Add(connection, Element<Ellipse>("StatusDot", 8), {0, -1, 0, 1}, Qt::AlignVCenter);
     grid->Place(connection, 0, 2);
+    grid->Layout()->setAlignment(connection, Qt::AlignVCenter);
     return bar;
 }
 

@@ -96,6 +96,7 @@ void HubTestServer::SetKeepAliveInterval(std::chrono::milliseconds interval) {
 }
 
 bool HubTestServer::Authorized(const RecordedRequest& request) const {
+    if (authorization_) return authorization_(request);
     if (!requiredToken_) return true;
     return request.Header("Authorization") == std::optional<QByteArray>("Bearer " + *requiredToken_);
 }

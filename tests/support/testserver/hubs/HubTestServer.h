@@ -46,6 +46,8 @@ public:
 
     // Negotiate and the upgrade then need "Authorization: Bearer <token>"; negotiate answers 401 otherwise.
     void RequireToken(std::optional<QByteArray> token);
+    // Decides who may negotiate and upgrade (AuthRoutes::HasValidAccessToken, say); replaces RequireToken.
+    void RequireAuthorization(std::function<bool(const RecordedRequest&)> check) { authorization_ = std::move(check); }
     // Replaces the negotiate answer (a redirect, an error, garbage); nothing restores the normal one.
     void SetNegotiateAnswer(std::function<std::optional<ScriptedResponse>(const RecordedRequest&)> answer);
     void SetHandshakeDelay(std::chrono::milliseconds delay) { handshakeDelay_ = delay; }
@@ -107,6 +109,7 @@ private:
 
     QByteArray hubPath_;
     std::optional<QByteArray> requiredToken_;
+    std::function<bool(const RecordedRequest&)> authorization_;
     std::function<std::optional<ScriptedResponse>(const RecordedRequest&)> negotiateAnswer_;
     std::chrono::milliseconds handshakeDelay_{0};
     std::optional<std::string> handshakeRefusal_;

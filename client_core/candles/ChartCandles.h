@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "client_core/candles/ChartSeries.h"
+#include "client_core/candles/ChartSlots.h"
+#include "client_core/candles/ICandleLoader.h"
+#include "client_core/logging/Logger.h"
+
+namespace tavlin {
+
+// One change of the chart's candle set. Candles and Slots are shared with the set and compared by identity.
+struct ChartCandlesChange {
+    std::shared_ptr<const std::vector<CandleDto>> Candles;
+    std::shared_ptr<const ChartSlots> Slots;
+    bool IsNewSet = false;  // the set replaces the previous one
+    bool Refit = false;     // the view is fitted to the new set
+
+    bool operator==(const ChartCandlesChange&) const = default;
+};
+
+// The candles of the one series the chart shows: drawn from the local copy first, replaced by the
+// complete set, merged with live candles, with gaps and unfinished candles filled from the server.
+// UI thread only; generations keep concurrent loads and fills apart.
+class ChartCandles {
+public:
+    using FetchFunction = std::function<QCoro::Task<CandleList>(ChartSeries, DateTime, std::int32_t)>;
+    using DelayFunction = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+    using Clock = std::function<DateTime()>;
+    using BeforeDraw = std::function<QCoro::Task<>()>;
+    using ChangedHandler = std::function<void(const ChartCandlesChange&)>;
+
+    static constexpr int MaxFillAttempts = 9;
+    static constexpr std::chrono::milliseconds FillPause{20'000};
+    static constexpr std::size_t RememberedMinutes = 15;
+
+    ChartCandles(ICandleLoader& loader, FetchFunction fetch, DelayFunction delay, Clock clock, Logger logger);
+
+    void OnChanged(ChangedHandler handler) { handlers_.push_back(std::move(handler)); }
+
+    QCoro::Task<ChartLoadOutcome> LoadAsync(ChartSeries series, BeforeDraw beforeDraw = {});
+    void ApplyLiveCandle(const ChartMarket& market, const CandleDto& candle);
+
+    // True while a fill runs (for callers that wait for it to settle).
+    bool IsFilling() const { return fillGeneration_ != 0; }
+    const std::vector<CandleDto>& Candles() const { return *candles_; }
+
+private:
+    std::vector<CandleDto> MergeRememberedLive(const std::vector<CandleDto>& list) const;
+    void RememberLiveMinute(const ChartMarket& market, const CandleDto& candle);
+    void Publish(std::vector<CandleDto> list, bool isNewSet, bool refit);
+    void PublishCurrent(bool isNewSet, bool refit);
+    std::vector<DateTime> UnfinalizedOpenTimes() const;
+    void CheckUnfinalized(std::uint32_t generation);
+    void RequestFill(std::uint32_t generation);
+    QCoro::Task<> FillAsync(std::uint32_t generation);
+
+    ICandleLoader& loader_;
+    FetchFunction fetch_;
+    DelayFunction delay_;
+    Clock clock_;
+    Logger logger_;
+    std::vector<ChangedHandler> handlers_;
+
+    std::vector<std::pair<ChartSeries, CandleDto>> openCandles_;
+    std::map<ChartMarket, std::vector<CandleDto>> liveMinutes_;
+    std::map<ChartMarket, DateTime> lastLiveTimes_;
+    std::set<std::int64_t> knownMissing_;
+    std::optional<ChartSeries> series_;
+    std::shared_ptr<std::vector<CandleDto>> candles_;
+    std::shared_ptr<const ChartSlots> slots_;
+    std::uint32_t loadGeneration_ = 0;
+    std::uint32_t fillGeneration_ = 0;
+};
+
+}  // namespace tavlin

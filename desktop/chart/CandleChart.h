@@ -1,0 +1,206 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QColor>
+#include <QObject>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include "api_contracts/market/CandleDto.h"
+#include "desktop/chart/CandleRaster.h"
+#include "desktop/chart/ChartCandle.h"
+#include "desktop/chart/ChartDrawing.h"
+#include "desktop/chart/ChartMapping.h"
+#include "desktop/chart/ChartSlots.h"
+#include "desktop/chart/ChartViewport.h"
+#include "desktop/chart/IDrawSurface.h"
+#include "desktop/chart/TradeMarker.h"
+
+class QPainter;
+
+namespace tavlin {
+
+// Raises HoverChanged for the one hovered slot that every chart pane shares.
+class ChartHoverNotifier : public QObject {
+    Q_OBJECT
+
+signals:
+    void HoverChanged();
+};
+
+// A price overlay of the chart's indicators: one optional value per slot.
+struct ChartOverlaySeries {
+    std::vector<std::optional<double>> Values;
+    QColor Color;
+    QString Label;
+};
+
+// The candle chart: candles in equally wide time slots under the viewport all chart panes share, with the
+// price grid, volume, overlays, trade markers, drawings, the latest-price tag and an OHLC legend, painted
+// from its data on every paint.
+class CandleChart : public QWidget, public IDrawSurface {
+    Q_OBJECT
+
+public:
+    using Candle = ChartCandle;
+
+    explicit CandleChart(QWidget* parent = nullptr);
+    ~CandleChart() override;
+
+    // The shared viewport, one for the whole program (UI thread only).
+    static ChartViewport& Viewport();
+    static int StartIndex() { return Viewport().StartIndex; }
+    static int VisibleCount() { return Viewport().VisibleCount; }
+    static int CandleCount() { return Viewport().CandleCount; }
+    static ViewportMath::HoverSlot Hover() { return {Viewport().Hovered, Viewport().HoverIndex}; }
+    // Stores the pair and raises HoverChanged only when it differs from the stored one.
+    static void SetHover(bool hovered, int index);
+    static ChartHoverNotifier& HoverNotifier();
+    static int RightPadding(int count) { return ViewportMath::RightPadding(count); }
+
+    // Candle input. Fewer than two candles are ignored.
+    void SetCandles(std::span<const CandleDto> candles, ChartSlotsView slotMap);
+    void UpdateCandles(std::span<const CandleDto> candles, ChartSlotsView slotMap);
+    const std::vector<ChartCandle>& Slots() const { return slots_; }
+
+    // Toolbar commands.
+    void FitAll();
+    void FitAroundView();
+    void PinToLatest();
+    bool FitAllMode() const { return vertical_.FitAllMode; }
+    void SetFitAllMode(bool on) { vertical_.FitAllMode = on; }
+    bool LogScale() const { return vertical_.LogScale; }
+    void SetLogScale(bool on);
+    double VerticalScale() const { return vertical_.VerticalScale; }
+    double VerticalOffset() const { return vertical_.VerticalOffset; }
+
+    // The mapping of the last paint.
+    const ChartMapping& Mapping() const { return mapping_; }
+    double IndexToX(double i) const { return mapping_.IndexToX(i); }
+    double PriceToY(double p) const { return mapping_.PriceToY(p); }
+    double YToPrice(double y) const { return mapping_.YToPrice(y); }
+    ChartDataPoint DataPointAt(QPointF p) const { return mapping_.DataPointAt(p.x(), p.y(), magnet_); }
+
+    // Overlays and trade markers; both are emptied by SetCandles.
+    void SetOverlays(std::vector<ChartOverlaySeries> series);
+    void SetTradeMarkers(std::vector<TradeMarker> markers);
+    const std::vector<TradeMarker>& TradeMarkers() const { return markers_; }
+    int SelectedTradeMarker() const { return selectedMarker_; }
+    struct MarkerHitBox {
+        int Marker = 0;
+        QRectF Box;
+    };
+    const std::vector<MarkerHitBox>& MarkerHitBoxes() const { return hitBoxes_; }
+
+    // Drawing surface.
+    void SetTool(DrawTool tool) override;
+    void SetDrawingLook(const DrawingLook& look) override { look_ = look; }
+    bool HasDrawings() const override { return !drawings_.empty(); }
+    int DrawingCount() const override { return static_cast<int>(drawings_.size()); }
+    void RemoveLastDrawing() override;
+    void ClearDrawings() override;
+    bool HasSelection() const override { return selected_ >= 0; }
+    void ClearSelection() override;
+    std::optional<DrawingLook> GetSelectedLook() const override;
+    void ApplyLookToSelected(const DrawingLook& look) override;
+
+    void AddTextDrawing(DateTime time, double price, const QString& label);
+    void LoadDrawings(std::vector<ChartDrawing> drawings);
+    void SelectDrawing(int index);
+    bool DeleteSelectedDrawing();
+    void CommitPendingDrawing();
+    const std::vector<ChartDrawing>& Drawings() const { return drawings_; }
+    int SelectedDrawing() const { return selected_; }
+    const std::optional<ChartDrawing>& PendingDrawing() const { return pending_; }
+    DrawTool ActiveTool() const { return tool_; }
+    bool MagnetMode() const { return magnet_; }
+    void SetMagnetMode(bool on) { magnet_ = on; }
+    int HitTestDrawing(QPointF p) const;
+    std::optional<QRectF> DeleteButton() const { return deleteButton_; }
+
+    // The whole paint into any painter, at the given size in device-independent pixels.
+    void Render(QPainter& painter, QSizeF size);
+
+signals:
+    void ViewportChanged();
+    void DrawingsChanged();
+    void SelectionChanged();
+    void ToolAutoReset();
+    void TextRequested(tavlin::DateTime time, double price, QPointF position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Gesture {
+        bool Active = false;
+        double X = 0;
+        double Y = 0;
+    };
+
+    void ReplaceSlots(std::span<const CandleDto> candles, ChartSlotsView slotMap);
+    void RefreshMarkerSlots();
+    void UpdateHover(QPointF p, bool keepOutside);
+    void UpdateCursor(QPointF p);
+    QSizeF TextSize(const QString& text) const;
+    double DipWidth() const;
+
+    void PaintGrid(QPainter& painter, double width, double height);
+    void PaintGridLabels(QPainter& painter, double width);
+    void PaintCandles(QPainter& painter, const VisibleSlots& visible);
+    void DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color) const;
+    void PaintOverlays(QPainter& painter, const VisibleSlots& visible, double width, double height);
+    void PaintDrawings(QPainter& painter, double width, double height);
+    void PaintDrawing(QPainter& painter, const ChartDrawing& drawing, double width, double height);
+    void PaintVolume(QPainter& painter, const VisibleSlots& visible, double width, double height, double maxVolume);
+    void PaintMarkers(QPainter& painter);
+    void PaintCallout(QPainter& painter, double width, double height);
+    void PaintSelection(QPainter& painter, double width, double height);
+    void PaintPriceTags(QPainter& painter, double width, double height);
+    void PaintLegend(QPainter& painter, const VisibleSlots& visible);
+
+    std::vector<ChartCandle> slots_;
+    ChartVerticalState vertical_;
+    ChartMapping mapping_;
+
+    std::vector<ChartOverlaySeries> overlays_;
+    std::vector<TradeMarker> markers_;
+    std::vector<int> markerSlots_;
+    std::vector<MarkerHitBox> hitBoxes_;
+    int selectedMarker_ = -1;
+
+    std::vector<ChartDrawing> drawings_;
+    std::optional<ChartDrawing> pending_;
+    DrawTool tool_ = DrawTool::None;
+    DrawingLook look_;
+    int selected_ = -1;
+    Gesture placingStart_;
+    std::optional<QRectF> deleteButton_;
+    bool magnet_ = false;
+
+    Gesture pointer_;
+    Gesture pan_;
+    Gesture axis_;
+
+    // Buffers of the paint, kept between paints so that a paint allocates nothing per bar.
+    CandleRaster volume_;
+    std::vector<QRect> upRects_, downRects_;
+    double deviceScale_ = 1;
+    std::vector<double> gridPrices_;
+    std::vector<QPointF> line_;
+    std::vector<QRectF> dots_;
+};
+
+}  // namespace tavlin

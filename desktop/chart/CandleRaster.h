@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+class QPainter;
+
+namespace tavlin {
+
+// A layer of whole device pixels for the volume bars. The painter's raster engine spends a call per row of every
+// rectangle; thousands of thin columns cost milliseconds that way, and nearly nothing written straight into a layer
+// that is then drawn in one blit. The buffer is kept between paints only to save its allocation; every paint redraws it
+// whole.
+class CandleRaster {
+public:
+    // Starts a frame of the given size in device pixels, filled with `background` (transparent or
+    // opaque). Premultiplied ARGB, the format the raster engine blends and copies fastest.
+    void Begin(QSize devicePixels, QColor background, double scale);
+
+    QImage& Image() { return image_; }
+    double Scale() const { return scale_; }
+
+    // Device-pixel span [x0, x1) x [y0, y1) filled with an opaque colour; clipped to the layer.
+    void Fill(int x0, int x1, int y0, int y1, QRgb color);
+
+private:
+    QImage image_;
+    double scale_ = 1;
+};
+
+}  // namespace tavlin

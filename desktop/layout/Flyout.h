@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace tavlin {
+
+// A popup attached to a button, built with the window and kept while closed, so its named controls
+// are found and recoloured before it ever opens. Its frame uses "CardRaised" with a "WhiteHair" edge.
+class Flyout : public QWidget {
+    Q_OBJECT
+
+public:
+    // Bottom: below the target, centred on it.
+    enum class Placement { RightEdgeAlignedBottom, BottomEdgeAlignedLeft, Bottom };
+
+    Flyout(QWidget* target, Placement placement);
+
+    template <typename T>
+    T* SetContent(T* content) {
+        SetContentWidget(content);
+        return content;
+    }
+    QWidget* Content() const { return content_; }
+    QWidget* Target() const { return target_; }
+    Placement PlacementMode() const { return placement_; }
+
+    void Open();
+    // Where the popup goes for the target's current place on screen.
+    QPoint PopupPosition() const;
+
+signals:
+    void Opened();
+    void Closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void SetContentWidget(QWidget* content);
+
+    QWidget* target_;
+    Placement placement_;
+    QVBoxLayout* layout_;
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace tavlin

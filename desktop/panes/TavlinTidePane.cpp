@@ -1,0 +1,462 @@
+#include "desktop/panes/TavlinTidePane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include "desktop/chart/ChartPalette.h"
+#include "desktop/panes/PaneText.h"
+
+namespace tavlin {
+namespace {
+
+struct Colours {
+    QColor Fast{QStringLiteral("#26c6da")};
+    QColor Slow{QStringLiteral("#2979ff")};
+    QColor FlowUp{QStringLiteral("#00E676")};
+    QColor FlowDown{QStringLiteral("#FF1744")};
+    QColor FlowLineUp{QStringLiteral("#00FF7B")};
+    QColor FlowLineDown{QStringLiteral("#FF2255")};
+    QColor Band{QStringLiteral("#ffd54f")};
+    QColor Buy{QStringLiteral("#00E676")};
+    QColor Sell{QStringLiteral("#FF1744")};
+    QColor Gold{QStringLiteral("#FFD700")};
+    QColor RsiNeutral{QStringLiteral("#b39ddb")};
+};
+
+const Colours& Palette() {
+    static const Colours colours;
+    return colours;
+}
+
+QColor WithAlpha(QColor c, int alpha) {
+    c.setAlpha(alpha);
+    return c;
+}
+
+constexpr int RsiWindow = 14;
+
+}  // namespace
+
+const std::vector<TavlinTidePane::LegendItem>& TavlinTidePane::Legend() {
+    static const std::vector<LegendItem> legend = [] {
+        const Colours& c = Palette();
+        const auto text = [](const char* s) { return QString::fromUtf8(s); };
+        return std::vector<LegendItem>{
+            {LegendGlyph::Line, c.Fast, std::nullopt, text("Fast wave — quicker WaveTrend momentum line")},
+            {LegendGlyph::Line, c.Slow, std::nullopt, text("Slow wave — smoothed signal line the dots ride on")},
+            {LegendGlyph::Area, c.FlowUp, c.FlowDown,
+             text("Money-flow area — green above zero (buying pressure), red below (selling)")},
+            {LegendGlyph::Band, c.Band, std::nullopt,
+             text("VWAP band — fast minus slow wave; swells as the waves diverge")},
+            {LegendGlyph::Area, c.Sell, c.Buy,
+             text("RSI regime glow — red from the top when overbought (RSI > 70), green from the bottom when "
+                  "oversold (< 30); holds until it recovers past the 50 midline")},
+            {LegendGlyph::Dot, c.Buy, std::nullopt, text("Buy — waves cross up in the oversold zone (≤ −53)")},
+            {LegendGlyph::Dot, c.Sell, std::nullopt, text("Sell — waves cross down in the overbought zone (≥ +53)")},
+            {LegendGlyph::Ring, c.Buy, std::nullopt,
+             text("Bullish divergence — price makes a lower low, the wave a higher low")},
+            {LegendGlyph::Ring, c.Sell, std::nullopt,
+             text("Bearish divergence — price makes a higher high, the wave a lower high")},
+            {LegendGlyph::GoldDot, c.Gold, std::nullopt,
+             text("Big-money buy — a bullish divergence off a deep-oversold capitulation low (wave ≤ −100, "
+                  "RSI < 30, now recovering). Rare.")},
+        };
+    }();
+    return legend;
+}
+
+TavlinTidePane::TavlinTidePane(QWidget* parent)
+    : DrawablePaneBase(parent), Title(QStringLiteral("Tavlin Tide(9,12,3)")) {}
+
+void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries moneyFlow, PaneSeries rsi,
+                             PaneSeries buySignal, PaneSeries sellSignal, PaneSeries goldBuy, PaneSeries bullDiv,
+                             PaneSeries bearDiv) {
+    wave1_ = std::move(wave1);
+    wave2_ = std::move(wave2);
+    moneyFlow_ = std::move(moneyFlow);
+    rsi_ = std::move(rsi);
+    buy_ = std::move(buySignal);
+    sell_ = std::move(sellSignal);
+    gold_ = std::move(goldBuy);
+    bullDiv_ = std::move(bullDiv);
+    bearDiv_ = std::move(bearDiv);
+    statesValid_ = false;
+    update();
+}
+
+QString TavlinTidePane::FormatValue(double value) const { return PaneText::Format(value, 0, 1); }
+
+std::optional<std::vector<PaneLegendEntry>> TavlinTidePane::LegendValuesAt(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= wave1_.size()) return std::nullopt;
+    const Colours& c = Palette();
+    std::vector<PaneLegendEntry> entries;
+    if (const auto v = At(wave1_, index)) entries.push_back({PaneText::Format(*v, 1, 1), c.Fast});
+    if (const auto v = At(wave2_, index)) entries.push_back({PaneText::Format(*v, 1, 1), c.Slow});
+    if (const auto v = At(rsi_, index)) {
+        const RsiState state = static_cast<std::size_t>(index) < states_.size()
+                                   ? states_[static_cast<std::size_t>(index)]
+                                   : RsiState::Neutral;
+        const QColor& colour = state == RsiState::Green ? c.Buy : state == RsiState::Red ? c.Sell : c.RsiNeutral;
+        entries.push_back({QStringLiteral("RSI ") + PaneText::Format(*v, 0, 0), colour});
+    }
+    if (entries.empty()) return std::nullopt;
+    return entries;
+}
+
+namespace {
+
+// A present, finite entry; the whole-series passes below run over every loaded slot at each paint.
+inline bool Present(const std::optional<double>& v) { return v.has_value() && std::isfinite(*v); }
+
+}  // namespace
+
+void TavlinTidePane::SmoothMoneyFlow(std::span<const std::optional<double>> flow, PaneSeries& out) {
+    const std::size_t n = flow.size();
+    out.resize(n);
+    double sum = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, n); ++i) {
+        if (Present(flow[i])) {
+            sum += *flow[i];
+            ++count;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 < n && Present(flow[i + 2])) {
+            sum += *flow[i + 2];
+            ++count;
+        }
+        if (i >= 3 && Present(flow[i - 3])) {
+            sum -= *flow[i - 3];
+            --count;
+        }
+        // A sum that only ever adds and removes drifts; start it afresh whenever the window empties.
+        if (count == 0) sum = 0;
+        out[i] = count > 0 ? std::optional<double>(sum / count) : std::nullopt;
+    }
+}
+
+void TavlinTidePane::AverageRsi(std::span<const std::optional<double>> rsi, PaneSeries& out) {
+    const std::size_t n = rsi.size();
+    const std::size_t window = RsiWindow;
+    out.resize(n);
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (Present(rsi[i])) {
+            sum += *rsi[i];
+            ++count;
+        }
+        if (i >= window && Present(rsi[i - window])) {
+            sum -= *rsi[i - window];
+            --count;
+        }
+        if (count == 0) sum = 0;
+        out[i] = count == window ? std::optional<double>(sum / RsiWindow) : std::nullopt;
+    }
+}
+
+void TavlinTidePane::ComputeRsiStates(std::span<const std::optional<double>> rsi, std::vector<RsiState>& out) {
+    out.resize(rsi.size());
+    RsiState state = RsiState::Neutral;
+    for (std::size_t i = 0; i < rsi.size(); ++i) {
+        if (Present(rsi[i])) {
+            const double v = *rsi[i];
+            const bool decide = state == RsiState::Neutral || (state == RsiState::Green && v >= 50) ||
+                                (state == RsiState::Red && v <= 50);
+            if (decide) state = v < 30 ? RsiState::Green : v > 70 ? RsiState::Red : RsiState::Neutral;
+        }
+        out[i] = state;
+    }
+}
+
+void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
+    // Only the visible slots are read; the window reaches two slots either side of them.
+    if (smoothed_.size() != moneyFlow_.size()) {
+        smoothed_.assign(moneyFlow_.size(), std::nullopt);
+    } else {
+        const int stop = std::min<int>(smoothedEnd_, static_cast<int>(smoothed_.size()));
+        for (int i = std::max(0, smoothedFrom_); i < stop; ++i) smoothed_[static_cast<std::size_t>(i)].reset();
+    }
+    smoothedFrom_ = from;
+    smoothedEnd_ = end;
+    for (int i = from; i < end && static_cast<std::size_t>(i) < moneyFlow_.size(); ++i) {
+        double sum = 0;
+        int count = 0;
+        for (int k = i - 2; k <= i + 2; ++k) {
+            if (const auto v = At(moneyFlow_, k)) {
+                sum += *v;
+                ++count;
+            }
+        }
+        if (count > 0) smoothed_[static_cast<std::size_t>(i)] = sum / count;
+    }
+}
+
+double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
+                                 std::span<const std::optional<double>> wave2,
+                                 std::span<const std::optional<double>> smoothedFlow, int from, int end) {
+    double m = 0;
+    for (int i = from; i < end; ++i) {
+        if (const auto v = At(wave1, i)) m = std::max(m, std::abs(*v));
+        if (const auto v = At(wave2, i)) m = std::max(m, std::abs(*v));
+        if (const auto v = At(smoothedFlow, i)) m = std::max(m, 1.25 * std::abs(*v));
+    }
+    m *= 1.1;
+    // Values near the limits of a double would make the range infinite and every mapping NaN.
+    return std::isfinite(m) ? std::max(100.0, m) : std::numeric_limits<double>::max();
+}
+
+template <class ValueAt>
+void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, ValueAt&& valueAt) {
+    if (Dense(painter)) {
+        // Slots narrower than the pixels: the area as one span per device column from the zero line to
+        // the line between the neighbouring values, the same picture a polygon of thousands of vertices
+        // gives, at a fraction of the rasterizer's cost.
+        const double scale = DeviceScale(painter);
+        const double step = 1 / scale;
+        rects_.clear();
+        std::optional<QPointF> previous;
+        for (int i = f.From; i < f.End; ++i) {
+            const std::optional<double> v = valueAt(i);
+            if (!v) {
+                previous.reset();
+                continue;
+            }
+            const QPointF p(IndexToX(i), ValueToY(*v));
+            if (previous) {
+                const double dx = p.x() - previous->x();
+                for (double c = std::ceil(previous->x() / step - 0.5) * step; c + step / 2 < p.x(); c += step) {
+                    const double cx = c + step / 2;
+                    const double y = previous->y() + (p.y() - previous->y()) * (cx - previous->x()) / dx;
+                    // Whole device pixels take the raster engine's fast path for rectangles.
+                    const int top = static_cast<int>(std::lround(std::min(y0, y) * scale));
+                    const int bottom = static_cast<int>(std::lround(std::max(y0, y) * scale));
+                    if (bottom > top)
+                        rects_.emplace_back(static_cast<int>(std::lround(c * scale)), top, 1, bottom - top);
+                }
+            }
+            previous = p;
+        }
+        if (!rects_.empty()) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.scale(step, step);
+            painter.drawRects(rects_.data(), static_cast<int>(rects_.size()));
+            painter.restore();
+        }
+        return;
+    }
+    points_.clear();
+    const auto flush = [&] {
+        if (!points_.empty()) {
+            const double lastX = points_.back().x();
+            points_.emplace_back(lastX, y0);
+            painter.drawPolygon(points_.data(), static_cast<int>(points_.size()));
+        }
+        points_.clear();
+    };
+    for (int i = f.From; i < f.End; ++i) {
+        const std::optional<double> v = valueAt(i);
+        if (!v) {
+            flush();
+            continue;
+        }
+        const double x = IndexToX(i);
+        if (points_.empty()) points_.emplace_back(x, y0);
+        points_.emplace_back(x, ValueToY(*v));
+    }
+    flush();
+}
+
+void TavlinTidePane::PaintGlow(QPainter& painter, const Frame& f) {
+    const double depth = std::min(30.0, 0.32 * f.PH);
+    const double sw = SlotWidth();
+    const Colours& c = Palette();
+    const auto stateAt = [&](int i) {
+        return static_cast<std::size_t>(i) < states_.size() ? states_[static_cast<std::size_t>(i)] : RsiState::Neutral;
+    };
+    int i = f.From;
+    while (i < f.End) {
+        const RsiState state = stateAt(i);
+        int j = i;
+        while (j + 1 < f.End && stateAt(j + 1) == state) ++j;
+        if (state != RsiState::Neutral) {
+            const double x0 = std::max(f.Left, IndexToX(i) - sw / 2);
+            const double x1 = std::min(f.Right, IndexToX(j) + sw / 2);
+            if (x1 > x0) {
+                const bool red = state == RsiState::Red;
+                const QRectF rect(x0, red ? f.Top : f.Bottom - depth, x1 - x0, depth);
+                const QColor& colour = red ? c.Sell : c.Buy;
+                QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+                gradient.setColorAt(0, WithAlpha(colour, red ? 130 : 0));
+                gradient.setColorAt(1, WithAlpha(colour, red ? 0 : 130));
+                painter.fillRect(rect, gradient);
+            }
+        }
+        i = j + 1;
+    }
+}
+
+void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
+    // Segments of one colour go out in one call: the same strokes, far fewer trips through the painter.
+    upLines_.clear();
+    downLines_.clear();
+    for (int j = f.From + 1; j < f.End; ++j) {
+        const auto a = At(smoothed_, j - 1);
+        const auto b = At(smoothed_, j);
+        if (!a || !b) continue;
+        const QLineF line(IndexToX(j - 1), ValueToY(1.25 * *a), IndexToX(j), ValueToY(1.25 * *b));
+        (*b >= 0 ? upLines_ : downLines_).push_back(line);
+    }
+    const Colours& c = Palette();
+    const bool dense = Dense(painter);
+    const double scale = DeviceScale(painter);
+    const auto stroke = [&](const std::vector<QLineF>& lines, const QColor& colour) {
+        if (lines.empty()) return;
+        if (!dense) {
+            painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+            return;
+        }
+        // Two one-pixel strokes a pixel apart give the 2 px line where its segments are shorter than it
+        // is wide, without a curve per round cap.
+        painter.setPen(QPen(colour, 0));
+        painter.translate(-0.5 / scale, -0.5 / scale);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        painter.translate(1 / scale, 1 / scale);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        painter.translate(-0.5 / scale, -0.5 / scale);
+    };
+    stroke(upLines_, c.FlowLineUp);
+    stroke(downLines_, c.FlowLineDown);
+}
+
+void TavlinTidePane::PaintMarkers(QPainter& painter, const Frame& f) {
+    const Colours& c = Palette();
+    const auto marks = [](const PaneSeries& s, int j) {
+        const auto v = At(s, j);
+        return v && *v >= 0.5;
+    };
+    const auto ring = [&](QPointF p, double radius, const QColor& colour) {
+        painter.setPen(QPen(colour, 1.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(p, radius, radius);
+    };
+    const auto dot = [&](QPointF p, double radius, const QColor& colour) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(p, radius, radius);
+    };
+    for (int j = f.From; j < f.End; ++j) {
+        const auto w = At(wave2_, j);
+        if (!w) continue;
+        const bool bear = marks(bearDiv_, j), bull = marks(bullDiv_, j), sell = marks(sell_, j), buy = marks(buy_, j),
+                   gold = marks(gold_, j);
+        if (!(bear || bull || sell || buy || gold)) continue;
+        const QPointF p(IndexToX(j), ValueToY(*w));
+        if (bear) ring(p, 5, c.Sell);
+        if (bull) ring(p, 5, c.Buy);
+        if (sell) dot(p, 3.6, c.Sell);
+        if (buy) dot(p, 3.6, c.Buy);
+        if (gold) {
+            dot(p, 5.5, c.Gold);
+            ring(p, 7.5, c.Gold);
+        }
+    }
+}
+
+void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
+    const std::optional<Frame> frame = BeginFrame(painter, size, static_cast<int>(wave1_.size()));
+    if (!frame) return;
+    const Frame& f = *frame;
+    const Colours& c = Palette();
+    SmoothVisibleMoneyFlow(f.From, f.End);
+    const double r = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
+    SetLayout(f.S, f.Left, f.Right, f.Top, f.Bottom, f.SlotWidth(), -r, r);
+    const double y0 = f.Top + f.PH / 2;
+    // The regimes depend on the whole history but on nothing else: they are worked out again only when the
+    // series or the trigger change.
+    if (!statesValid_ || statesRaw_ != RawRsiTrigger) {
+        if (RawRsiTrigger) {
+            ComputeRsiStates(rsi_, states_);
+        } else {
+            AverageRsi(rsi_, averagedRsi_);
+            ComputeRsiStates(averagedRsi_, states_);
+        }
+        statesValid_ = true;
+        statesRaw_ = RawRsiTrigger;
+    }
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    PaintGlow(painter, f);
+
+    QPen guide(ChartPalette::Color("TextSecondary", 70), 1);
+    guide.setDashPattern({3, 3});
+    painter.setPen(guide);
+    for (const double level : {50.0, -50.0}) {
+        const double y = ValueToY(level);
+        painter.drawLine(QPointF(f.Left, y), QPointF(f.Right, y));
+    }
+    painter.setPen(QPen(ChartPalette::Color("TextSecondary", 90), 1));
+    painter.drawLine(QPointF(f.Left, y0), QPointF(f.Right, y0));
+
+    const auto wave = [](const PaneSeries& s) { return [&s](int i) { return At(s, i); }; };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(WithAlpha(c.Slow, 70));
+    FillRuns(painter, f, y0, wave(wave2_));
+    painter.setBrush(WithAlpha(c.Fast, 90));
+    FillRuns(painter, f, y0, wave(wave1_));
+
+    painter.setBrush(Qt::NoBrush);
+    const auto toY = [&](double v) { return ValueToY(v); };
+    QPen line(c.Slow, 1.4);
+    line.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(line);
+    StrokeRuns(painter, f, wave2_, toY);
+    line.setColor(c.Fast);
+    painter.setPen(line);
+    StrokeRuns(painter, f, wave1_, toY);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(WithAlpha(c.Band, 235));
+    FillRuns(painter, f, y0, [&](int i) -> std::optional<double> {
+        const auto a = At(wave1_, i);
+        const auto b = At(wave2_, i);
+        if (!a || !b) return std::nullopt;
+        return *a - *b;
+    });
+
+    const auto flow = [&](int i) -> std::optional<double> {
+        const auto v = At(smoothed_, i);
+        if (!v) return std::nullopt;
+        return 1.25 * *v;
+    };
+    painter.setClipRect(QRectF(f.Left, f.Top, f.PW, std::max(0.0, y0 - f.Top)));
+    painter.setBrush(WithAlpha(c.FlowUp, 135));
+    FillRuns(painter, f, y0, flow);
+    painter.setClipRect(QRectF(f.Left, y0, f.PW, std::max(0.0, f.Bottom - y0)));
+    painter.setBrush(WithAlpha(c.FlowDown, 135));
+    FillRuns(painter, f, y0, flow);
+    painter.setClipping(false);
+
+    PaintMoneyFlowLine(painter, f);
+    PaintMarkers(painter, f);
+    painter.restore();
+
+    for (const double level : {50.0, 0.0, -50.0})
+        DrawValueLabel(painter, f, PaneText::Format(level, 0, 0), ValueToY(level));
+    if (ShowTitle) DrawTitle(painter, f, Title, c.Fast);
+    if (const auto h = HoveredIn(f)) {
+        if (const auto v = At(wave2_, *h)) DrawHoverDot(painter, *h, c.Slow, *v);
+        if (const auto v = At(wave1_, *h)) DrawHoverDot(painter, *h, c.Fast, *v);
+    }
+    RenderDrawings(painter);
+}
+
+}  // namespace tavlin

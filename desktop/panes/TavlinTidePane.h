@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QRect>
+
+#include "desktop/panes/DrawablePaneBase.h"
+
+namespace tavlin {
+
+// The Tide oscillator's pane: on one scale symmetric around zero, an RSI regime glow, guides at ±50, the
+// zero line, the fast and slow waves as areas and lines, the band of their difference, the money-flow area
+// coloured by its sign and the signal markers riding on the slow wave.
+class TavlinTidePane : public DrawablePaneBase {
+    Q_OBJECT
+
+public:
+    enum class RsiState : std::uint8_t { Neutral = 0, Green = 1, Red = 2 };
+    enum class LegendGlyph { Line = 0, Area = 1, Band = 2, Dot = 3, Ring = 4, GoldDot = 5 };
+    struct LegendItem {
+        LegendGlyph Glyph = LegendGlyph::Line;
+        QColor Color;
+        std::optional<QColor> Color2;
+        QString Text;
+        bool operator==(const LegendItem&) const = default;
+    };
+    // What every layer of the pane means, for the window to show.
+    static const std::vector<LegendItem>& Legend();
+
+    explicit TavlinTidePane(QWidget* parent = nullptr);
+
+    void SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries moneyFlow, PaneSeries rsi, PaneSeries buySignal,
+                 PaneSeries sellSignal, PaneSeries goldBuy, PaneSeries bullDiv, PaneSeries bearDiv);
+    const PaneSeries& Wave1() const { return wave1_; }
+
+    QString Title;
+    bool ShowTitle = true;
+    // The glow follows the raw RSI (true) or its 14-slot average (false).
+    bool RawRsiTrigger = false;
+
+    // The regime of every slot at the last paint, for the legend.
+    const std::vector<RsiState>& RsiStates() const { return states_; }
+
+    // The display smoothing of the money flow: the mean of the values present among slots i − 2 .. i + 2.
+    static void SmoothMoneyFlow(std::span<const std::optional<double>> flow, PaneSeries& out);
+    // The mean of the 14 RSI values ending at each slot, none unless all 14 are present.
+    static void AverageRsi(std::span<const std::optional<double>> rsi, PaneSeries& out);
+    // The regime per slot: entered below 30 (Green) or above 70 (Red), held until the RSI is back at 50.
+    static void ComputeRsiStates(std::span<const std::optional<double>> rsi, std::vector<RsiState>& out);
+    // Half the height of the symmetric range for the visible slots, never below 100.
+    static double RangeHalf(std::span<const std::optional<double>> wave1, std::span<const std::optional<double>> wave2,
+                            std::span<const std::optional<double>> smoothedFlow, int from, int end);
+
+    QString FormatValue(double value) const override;
+    std::optional<std::vector<PaneLegendEntry>> LegendValuesAt(int index) const override;
+    void Render(QPainter& painter, QSizeF size) override;
+
+private:
+    template <class ValueAt>
+    void FillRuns(QPainter& painter, const Frame& frame, double y0, ValueAt&& valueAt);
+    void SmoothVisibleMoneyFlow(int from, int end);
+    void PaintGlow(QPainter& painter, const Frame& frame);
+    void PaintMoneyFlowLine(QPainter& painter, const Frame& frame);
+    void PaintMarkers(QPainter& painter, const Frame& frame);
+
+    PaneSeries wave1_, wave2_, moneyFlow_, rsi_, buy_, sell_, gold_, bullDiv_, bearDiv_;
+    // Recomputed at each paint; kept so that a paint allocates nothing once the sizes settle.
+    PaneSeries smoothed_, averagedRsi_;
+    std::vector<RsiState> states_;
+    int smoothedFrom_ = 0, smoothedEnd_ = 0;
+    bool statesValid_ = false;
+    bool statesRaw_ = false;
+    std::vector<QLineF> upLines_, downLines_;
+    std::vector<QRect> rects_;
+};
+
+}  // namespace tavlin

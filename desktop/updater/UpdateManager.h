@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "desktop/updater/UpdateRelease.h"
+
+class QNetworkAccessManager;
+
+namespace tavlin {
+
+// The installer-and-update layer on Linux.
+//
+// An installed copy lives in a folder of versions beside a link to the current one:
+//   ROOT/versions/1.4.0/   the program folder of each installed version
+//   ROOT/current           symbolic link to versions/<running version>
+//   ROOT/packages/         verified downloads waiting to be applied
+// A program started from anywhere else (a build folder) is not installed and is never updated.
+//
+// The feed is an https address or a local folder holding "release.json":
+//   {"Version":"1.4.0","Notes":"...","Package":{"File":"tavlin-1.4.0.tar.gz","Sha256":"<hex>","Size":123}}
+// A package counts only once its size and SHA-256 match the feed; applying re-checks the file, unpacks
+// it into a staging folder and only then swaps the link, so a failed apply leaves the running copy as
+// it was. (A macOS build would in addition require the unpacked bundle to pass
+// `codesign --verify --deep --strict` with the team's identifier and a notarisation check before the
+// swap; that path is not built here.)
+class UpdateManager {
+public:
+    using Restarter = std::function<void(const QString& program)>;
+
+    // ArgumentError unless the feed is an https address (plain http only to the loopback host, for
+    // local testing) or an existing local folder.
+    UpdateManager(const QString& feed, QString programFolder, QString currentVersion);
+    ~UpdateManager();
+
+    bool IsInstalled() const { return installRoot_.has_value(); }
+    const QString& CurrentVersion() const { return currentVersion_; }
+
+    // The offered release when it is newer than the running version, else nothing. Raises on an
+    // unreachable or garbled feed.
+    QCoro::Task<std::optional<UpdateRelease>> CheckForUpdatesAsync();
+    // Downloads and verifies the package; progress gets whole percentages, each once, ending at 100.
+    // Raises when the download fails or does not match the feed.
+    QCoro::Task<void> DownloadUpdatesAsync(UpdateRelease release, std::function<void(int)> progress);
+    // Whether a verified package of the release is waiting.
+    bool IsDownloaded(const UpdateRelease& release) const;
+    // Installs the verified package and starts the new version through the restarter (by default:
+    // start it detached and quit this process). Raises when there is nothing verified or the install
+    // fails; the running copy is untouched then.
+    void ApplyUpdatesAndRestart(const UpdateRelease& release);
+
+    void SetRestarter(Restarter restarter) { restarter_ = std::move(restarter); }
+    // The folder of versions, links and packages of an installed copy.
+    std::optional<QString> InstallRoot() const { return installRoot_; }
+
+    // "1.10.0" > "1.9.2"; numeric parts compared in order, missing parts count as 0.
+    static int CompareVersions(const QString& a, const QString& b);
+
+private:
+    QCoro::Task<QByteArray> FetchAsync(QString file, qint64 expectedSize, std::function<void(int)> progress);
+    QString PackagePath(const UpdateRelease& release) const;
+
+    std::optional<QUrl> feedUrl_;
+    QString feedFolder_;
+    QString programFolder_;
+    QString programName_;
+    QString currentVersion_;
+    std::optional<QString> installRoot_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    Restarter restarter_;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,110 @@
+#include "client_core/candles/CandleMerge.h"
+
+#include <gtest/gtest.h>
+
+#include "client_core/candles/ChartSlots.h"
+
+namespace tavlin::testing {
+namespace {
+
+DateTime At(int hour, int minute) { return DateTime::Utc(2026, 3, 2, hour, minute); }
+
+CandleDto C(DateTime t, const TavlinTimeframe& tf, double close, bool final = true, double high = 0, double low = 0) {
+    return CandleDto(t, tf, 10, high == 0 ? std::max(10.0, close) : high, low == 0 ? std::min(10.0, close) : low, close,
+                     5, final);
+}
+const TavlinTimeframe& M1 = TavlinTimeframe::OneMinute();
+const TavlinTimeframe& H1 = TavlinTimeframe::OneHour();
+
+TEST(CandleMergeTest, LaterEntriesWinOnEqualOpenTimes) {
+    const auto merged = CandleMerge::Merge({C(At(10, 0), H1, 1), C(At(10, 0), H1, 2)}, {C(At(10, 0), H1, 3)});
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged[0].Close(), 3);
+    EXPECT_EQ(CandleMerge::Merge({C(At(10, 0), H1, 1), C(At(10, 0), H1, 2)}, {})[0].Close(), 2);
+}
+
+TEST(CandleMergeTest, FillMissedKeepsTheLiveCandle) {
+    const std::vector<CandleDto> existing{C(At(10, 0), H1, 1), C(At(12, 0), H1, 7, false, 12, 9)};
+    const std::vector<CandleDto> fetched{C(At(11, 0), H1, 4), CandleDto(At(12, 0), H1, 8, 20, 2, 3, 99, true),
+                                         C(At(13, 0), H1, 5)};
+    const auto filled = CandleMerge::FillMissed(existing, fetched);
+    ASSERT_EQ(filled.size(), 3u);
+    EXPECT_EQ(filled[1].OpenTime(), At(11, 0));
+    const CandleDto& open = filled[2];
+    EXPECT_EQ(open.Open(), 8);
+    EXPECT_EQ(open.High(), 20);
+    EXPECT_EQ(open.Low(), 2);
+    EXPECT_EQ(open.Close(), 7);
+    EXPECT_EQ(open.Volume(), 5);
+}
+
+TEST(CandleMergeTest, ApplyLiveOfFinerCandles) {
+    const std::vector<CandleDto> set{C(At(11, 0), H1, 1, false), C(At(12, 0), H1, 2, false)};
+    struct Case {
+        const char* name;
+        CandleDto live;
+        std::size_t index;
+        double close;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"open minute updates the close", C(At(12, 37), M1, 3, false, 30, 1), 1, 3, 2},
+        {"finished minute leaves the close", C(At(12, 37), M1, 3, true, 30, 1), 1, 2, 2},
+        {"next hour appends", C(At(13, 0), M1, 4, false), 2, 4, 3},
+        {"last minute closes the earlier hour", C(At(11, 59), M1, 6, true), 0, 6, 2},
+        {"other minute of the earlier hour keeps its close", C(At(11, 58), M1, 6, true), 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        auto list = set;
+        CandleMerge::ApplyLive(list, H1, c.live);
+        ASSERT_EQ(list.size(), c.size) << c.name;
+        EXPECT_EQ(list[c.index].Close(), c.close) << c.name;
+    }
+    auto list = set;
+    CandleMerge::ApplyLive(list, H1, C(At(13, 0), M1, 4, false));
+    EXPECT_EQ(list[2].Volume(), 0);
+}
+
+TEST(CandleMergeTest, ApplyLiveOfTheSameTimeframe) {
+    std::vector<CandleDto> list{C(At(11, 0), H1, 1, false)};
+    EXPECT_TRUE(CandleMerge::ApplyLive(list, H1, C(At(11, 0), H1, 2, true)));
+    EXPECT_FALSE(CandleMerge::ApplyLive(list, H1, C(At(11, 0), H1, 3, false)));
+    EXPECT_EQ(list[0].Close(), 2);
+}
+
+TEST(CandleMergeTest, MissingOpenTimesAndSameEnd) {
+    const std::vector<CandleDto> list{C(At(10, 0), M1, 1), C(At(10, 3), M1, 1), C(At(10, 4), M1, 1)};
+    EXPECT_EQ(CandleMerge::MissingOpenTimes(list, M1, 3), (std::vector<DateTime>{At(10, 1), At(10, 2)}));
+    EXPECT_TRUE(CandleMerge::MissingOpenTimes(list, M1, 1).empty());
+    EXPECT_TRUE(CandleMerge::SameEnd(list, list));
+    EXPECT_FALSE(CandleMerge::SameEnd(list, {list[0], list[1]}));
+}
+
+TEST(ChartSlotsTest, GridOfAtMostFiftyThousandSlots) {
+    std::vector<CandleDto> list;
+    for (int i = 0; i < 60'000; ++i) list.push_back(C(At(0, 0) + TimeSpan::FromMinutes(i), M1, 1));
+    const auto slots = ChartSlots::Build(list, M1, {});
+    EXPECT_EQ(slots->FirstCandle, 10'000);
+    EXPECT_EQ(slots->CandleIndex.size(), 50'000u);
+}
+
+TEST(ChartSlotsTest, AlignStopsAtTheFirstGapNotKnownMissing) {
+    const std::vector<CandleDto> list{C(At(10, 0), M1, 1), C(At(10, 1), M1, 1), C(At(10, 3), M1, 1)};
+    const std::vector<std::optional<double>> values{1.0, 2.0, 3.0};
+    const auto slots = ChartSlots::Build(list, M1, {});
+    EXPECT_EQ(slots->Times[2], At(10, 2));
+    EXPECT_EQ(slots->Align(values), (std::vector<std::optional<double>>{1.0, 2.0, std::nullopt, std::nullopt}));
+    const auto confirmed = ChartSlots::Build(list, M1, {At(10, 2).Ticks()});
+    EXPECT_EQ(confirmed->Align(values), (std::vector<std::optional<double>>{1.0, 2.0, std::nullopt, 3.0}));
+}
+
+TEST(ChartSlotsTest, MonthsStepByTheCalendar) {
+    const TavlinTimeframe& month = TavlinTimeframe::OneMonth();
+    const auto slots =
+        ChartSlots::Build({C(DateTime::Utc(2026, 1, 1), month, 1), C(DateTime::Utc(2026, 3, 1), month, 1)}, month, {});
+    ASSERT_EQ(slots->Times.size(), 3u);
+    EXPECT_EQ(slots->Times[1], DateTime::Utc(2026, 2, 1));
+}
+
+}  // namespace
+}  // namespace tavlin::testing

@@ -1,0 +1,207 @@
+#include "client_core/candles/ChartCandles.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <QCoro/QCoroTimer>
+
+#include "../async/ProcessEvents.h"
+#include "client_core/candles/CandleMerge.h"
+#include "tavlin_testing/CapturedLog.h"
+#include "testserver/RunTask.h"
+
+namespace tavlin::testing {
+namespace {
+
+const TavlinTimeframe& M1 = TavlinTimeframe::OneMinute();
+const DateTime Start = DateTime::Utc(2026, 3, 2, 10, 0);
+
+std::vector<CandleDto> Minutes(int from, int count, bool lastOpen = false) {
+    std::vector<CandleDto> list;
+    for (int i = from; i < from + count; ++i) {
+        list.emplace_back(Start + TimeSpan::FromMinutes(i), M1, 10, 11, 9, 10 + i * 0.01, 1, true);
+    }
+    if (lastOpen && !list.empty()) {
+        const CandleDto& l = list.back();
+        list.back() = CandleDto(l.OpenTime(), M1, l.Open(), l.High(), l.Low(), l.Close(), l.Volume(), false);
+    }
+    return list;
+}
+
+QCoro::Task<CandleList> Ready(CandleList list) { co_return list; }
+
+// Answers the cache at once and hands out the complete set when the test says so.
+class FakeLoader final : public ICandleLoader {
+public:
+    CandleList cached;
+    CandleList complete;
+    bool hasAnswer = true;
+    bool holdComplete = false;
+    bool released = false;
+
+    QCoro::Task<CandleList> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
+                                      std::int32_t) override {
+        co_return complete;
+    }
+    QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange, std::string, TavlinTimeframe,
+                                                                      TavlinMarket, std::int32_t) override {
+        if (!hasAnswer) co_return std::nullopt;
+        CacheFirstCandles answer;
+        answer.Cached = cached.value_or(std::vector<CandleDto>{});
+        answer.Complete = std::make_shared<QCoro::Task<CandleList>>(Complete(this));
+        co_return answer;
+    }
+    QCoro::Task<std::optional<std::vector<TickerDto>>> LoadTickersAsync() override { co_return std::nullopt; }
+
+private:
+    static QCoro::Task<CandleList> Complete(FakeLoader* self) {
+        if (self->holdComplete) {
+            auto waiting = QCoro::sleepFor(std::chrono::milliseconds(1));
+            while (!self->released) {
+                co_await waiting;
+                waiting = QCoro::sleepFor(std::chrono::milliseconds(1));
+            }
+        }
+        co_return self->complete;
+    }
+};
+
+class ChartCandlesTest : public ::testing::Test {
+protected:
+    ChartCandlesTest() {
+        chart.OnChanged([this](const ChartCandlesChange& change) { changes.push_back(change); });
+    }
+
+    static QCoro::Task<> NoDelay(std::chrono::milliseconds) { co_return; }
+
+    FakeLoader loader;
+    std::deque<CandleList> pages;
+    std::vector<std::pair<DateTime, int>> asked;
+    std::vector<std::chrono::milliseconds> delays;
+    DateTime now = Start + TimeSpan::FromMinutes(300);
+    std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
+    ChartSeries series{TavlinExchange::Binance, "BTCUSDT", TavlinMarket{}, M1, 300};
+    ChartCandles chart{loader,
+                       [this](ChartSeries, DateTime since, std::int32_t count) {
+                           asked.emplace_back(since, count);
+                           CandleList page = pages.empty() ? CandleList{} : pages.front();
+                           if (!pages.empty()) pages.pop_front();
+                           return Ready(page);
+                       },
+                       [this](std::chrono::milliseconds pause) {
+                           delays.push_back(pause);
+                           return NoDelay(pause);
+                       },
+                       [this] { return now; }, Logger(log, "ChartCandles")};
+    std::vector<ChartCandlesChange> changes;
+};
+
+TEST_F(ChartCandlesTest, DrawsTheCacheThenTheCompleteSet) {
+    loader.cached = Minutes(0, 200);
+    loader.complete = Minutes(0, 300);
+    const ChartLoadOutcome outcome = RunTask(chart.LoadAsync(series));
+    EXPECT_EQ(outcome.Result, ChartLoadResult::Drawn);
+    EXPECT_GE(outcome.DrawnFromCacheMs, 0);
+    EXPECT_EQ(outcome.CachedCount, 200);
+    EXPECT_EQ(outcome.CompleteCount, 300);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_TRUE(changes[0].IsNewSet && changes[0].Refit);
+    EXPECT_EQ(changes[0].Candles->size(), 200u);
+    EXPECT_TRUE(changes[1].IsNewSet);
+    EXPECT_FALSE(changes[1].Refit);
+    EXPECT_EQ(changes[1].Candles->size(), 300u);
+}
+
+TEST_F(ChartCandlesTest, OutcomesWithoutEnoughCandles) {
+    struct Case {
+        const char* name;
+        CandleList cached;
+        CandleList complete;
+        ChartLoadResult result;
+        std::int64_t drawnMs;
+    };
+    const Case cases[] = {
+        {"one cached, complete set", Minutes(0, 1), Minutes(0, 300), ChartLoadResult::Drawn, -1},
+        {"cache only", Minutes(0, 500), std::nullopt, ChartLoadResult::Drawn, 0},
+        {"nothing", std::nullopt, std::nullopt, ChartLoadResult::Failed, -1},
+        {"one complete candle", std::nullopt, Minutes(0, 1), ChartLoadResult::NotEnoughHistory, -1},
+    };
+    for (const Case& c : cases) {
+        loader.cached = c.cached;
+        loader.complete = c.complete;
+        const ChartLoadOutcome outcome = RunTask(chart.LoadAsync(series));
+        EXPECT_EQ(outcome.Result, c.result) << c.name;
+        EXPECT_EQ(outcome.DrawnFromCacheMs < 0, c.drawnMs < 0) << c.name;
+    }
+}
+
+TEST_F(ChartCandlesTest, ALaterLoadSupersedesTheFirst) {
+    loader.cached = Minutes(0, 200);
+    loader.complete = Minutes(0, 300);
+    loader.holdComplete = true;
+    std::optional<ChartLoadOutcome> first;
+    auto running = [](ChartCandles& chart, ChartSeries series, std::optional<ChartLoadOutcome>& out) -> QCoro::Task<> {
+        auto loading = chart.LoadAsync(series);
+        out = co_await loading;
+    }(chart, series, first);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return changes.size() == 1; }));
+    loader.holdComplete = false;
+    const ChartLoadOutcome second = RunTask(chart.LoadAsync(series));
+    loader.released = true;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(first->Result, ChartLoadResult::Superseded);
+    EXPECT_EQ(second.Result, ChartLoadResult::Drawn);
+    EXPECT_EQ(changes.size(), 3u);  // first cache, second cache, second complete set
+}
+
+TEST_F(ChartCandlesTest, LiveCandlesMergeAndAGapIsFilled) {
+    loader.cached = Minutes(0, 300, true);
+    loader.complete = std::nullopt;
+    RunTask(chart.LoadAsync(series));
+    const std::size_t published = changes.size();
+    // 15:00 finishes and 15:01 opens: merged by open time.
+    chart.ApplyLiveCandle(series.MarketKey(), Minutes(299, 1)[0]);
+    chart.ApplyLiveCandle(series.MarketKey(), Minutes(300, 1, true)[0]);
+    EXPECT_EQ(chart.Candles().size(), 301u);
+    EXPECT_TRUE(chart.Candles()[299].IsFinalized());
+    EXPECT_GT(changes.size(), published);
+    EXPECT_FALSE(changes.back().IsNewSet);
+
+    // Minute 303 skips two: the server fills them in on the first attempt.
+    pages.push_back(Minutes(301, 3, true));
+    now = Start + TimeSpan::FromMinutes(304);
+    chart.ApplyLiveCandle(series.MarketKey(), Minutes(303, 1, true)[0]);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].first, Start + TimeSpan::FromMinutes(300));
+    EXPECT_EQ(chart.Candles().size(), 304u);
+    EXPECT_TRUE(CandleMerge::MissingOpenTimes(chart.Candles(), M1, 304).empty());
+}
+
+TEST_F(ChartCandlesTest, AGapTheServerCannotFillIsTriedNineTimesTwentySecondsApart) {
+    loader.cached = Minutes(0, 10);
+    auto withGap = Minutes(0, 10);
+    withGap.erase(withGap.begin() + 5);
+    loader.cached = withGap;
+    loader.complete = std::nullopt;
+    RunTask(chart.LoadAsync(series));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+    EXPECT_EQ(asked.size(), 9u);
+    EXPECT_EQ(delays, std::vector<std::chrono::milliseconds>(8, std::chrono::milliseconds(20'000)));
+}
+
+TEST_F(ChartCandlesTest, AGapTheServerConfirmsEmptyStopsTheFill) {
+    auto withGap = Minutes(0, 10);
+    withGap.erase(withGap.begin() + 5);
+    loader.cached = withGap;
+    loader.complete = std::nullopt;
+    pages.push_back(withGap);  // finalized candles after the gap came back without it
+    RunTask(chart.LoadAsync(series));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(changes.back().Slots->AlignedSlots, 10);
+}
+
+}  // namespace
+}  // namespace tavlin::testing
