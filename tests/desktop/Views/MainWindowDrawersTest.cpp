@@ -277,6 +277,30 @@ TEST_F(MainWindowDrawersTest, FixedSizesFollowAChangeOfTheInterfaceScale) {
     EXPECT_EQ(window.CbIndicator->font().pixelSize(), 18);
 }
 
+TEST_F(MainWindowDrawersTest, TheParameterGridMovesBetweenTheSweepAndWalkForwardSlotsKeepingItsRows) {
+    auto window = ShownWindow();
+    StackPanel* grid = window->OptGridHost;
+    EXPECT_EQ(window->OptGridSlot->Child(), grid);
+    EXPECT_EQ(window->WfGridSlot->Child(), nullptr);
+    QWidget* row = grid->Add(new QWidget);
+
+    window->WfGridSlot->SetChild(grid);
+    window->SetDrawerState(MainWindow::ResearchTools);
+    window->WfSetup->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->WfGridSlot->Child(), grid);
+    EXPECT_EQ(window->OptGridSlot->Child(), nullptr);
+    EXPECT_EQ(row->parentWidget(), grid);
+    EXPECT_TRUE(grid->isVisible());
+
+    window->OptGridSlot->SetChild(grid);
+    EXPECT_EQ(window->OptGridSlot->Child(), grid);
+    EXPECT_EQ(window->WfGridSlot->Child(), nullptr);
+    // The one grid is still the one the lookup finds.
+    window->InitializeComponent(false);
+    EXPECT_EQ(window->OptGridHost, grid);
+}
+
 TEST_F(MainWindowDrawersTest, TheHistoryRowsReachPastTheContentMarginOnBothSides) {
     auto window = ShownWindow();
     window->SetDrawerState(MainWindow::History);
