@@ -160,13 +160,26 @@ TEST_F(MainWindowDrawersTest, SteppersCarryTheirLimitsAndIncrements) {
         {window.DiscoveryTrainPct, "70", "30", "90", "5", "%"},
         {window.DiscoveryTopN, "10", "1", "50", "1", ""},
         {window.DiscoverySlMin, "2", "0.5", "100", "0.5", "%"},
+        {window.DiscoverySlMax, "20", "0.5", "100", "0.5", "%"},
+        {window.DiscoveryTpMin, "3", "0.5", "200", "0.5", "%"},
         {window.DiscoveryTpMax, "40", "0.5", "200", "0.5", "%"},
+        {window.NudPeriod, "20", "1", "400", "1", ""},
+        {window.NudP2, "26", "1", "400", "1", ""},
+        {window.NudP3, "9", "1", "400", "1", ""},
         {window.NudTargetValue, "0", "-100000", "1000000", "1", ""},
+        {window.NudTargetPeriod, "20", "1", "400", "1", ""},
         {window.NudLookback, "0", "0", "200", "1", "bars"},
         {window.InSl, "0", "0", "90", "0.5", "%"},
+        {window.InTp, "0", "0", "500", "0.5", "%"},
         {window.InCap, "10000", "100", "100000000", "1000", ""},
+        {window.InPosSize, "100", "1", "100", "5", "%"},
+        {window.InEntryOffset, "0", "0", "100", "0.1", "%"},
+        {window.InLimitOffset, "1", "0", "100", "0.1", "%"},
+        {window.InEntryTimeout, "10", "1", "500", "1", "bars"},
         {window.InTakerFee, "0.1", "0", "10", "0.01", "%"},
+        {window.InMakerFee, "0.1", "0", "10", "0.01", "%"},
         {window.InSlippage, "5", "0", "1000", "1", "bps"},
+        {window.InFunding, "0", "0", "10", "0.01", "%"},
         {window.InFundingHours, "8", "1", "72", "1", "hrs"},
         {window.PortfolioCapital, "10000", "100", "100000000", "1000", ""},
     };
@@ -178,6 +191,42 @@ TEST_F(MainWindowDrawersTest, SteppersCarryTheirLimitsAndIncrements) {
         EXPECT_EQ(c.stepper->Increment(), *Decimal::Parse(std::string_view(c.increment)));
         EXPECT_EQ(c.stepper->Unit(), QString::fromUtf8(c.unit));
     }
+}
+
+TEST_F(MainWindowDrawersTest, TypedStepperEntriesAreBoundedAndTextThatIsNoNumberIsRefused) {
+    auto window = ShownWindow();
+    window->SetDrawerState(MainWindow::BacktestDrawer);
+    QApplication::processEvents();
+    struct Case {
+        TavlinStepper* stepper;
+        const char* typed;
+        const char* value;
+        bool announced;
+    };
+    const Case cases[] = {
+        {window->NudTargetValue, "-100000", "-100000", true},
+        {window->NudTargetValue, "-100001", "-100000", true},
+        {window->InSl, "95", "90", true},
+        {window->InTakerFee, "abc", "0.1", false},
+        {window->NudLookback, "-", "0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        int announcements = 0;
+        const auto connection =
+            QObject::connect(c.stepper, &TavlinStepper::ValueChanged, [&announcements] { ++announcements; });
+        QLineEdit* box = c.stepper->TextBox();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(c.stepper->Value(), Decimal::Parse(std::string_view(c.value)));
+        EXPECT_EQ(announcements > 0, c.announced);
+        QObject::disconnect(connection);
+    }
+    // The capital steps by 1000 from its start.
+    QTest::mouseClick(window->InCap->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(window->InCap->Value(), Decimal::Parse(std::string_view("11000")));
 }
 
 TEST_F(MainWindowDrawersTest, ThePasswordBoxMasksWithBlackCirclesAndNeverLetsItsTextOut) {
