@@ -69,6 +69,13 @@ int ShownCount(MainWindow& w) {
     return shown;
 }
 
+// Lets the layout requests that a change posts, and those they post in turn, run.
+void Settle() {
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+    }
+}
+
 // Presses the rail button in a corner of its 38 by 38 box, away from the icon's strokes.
 void PressRail(Border* host) { QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(2, 2)); }
 
@@ -348,6 +355,55 @@ TEST_F(MainWindowDrawersTest, TheParameterGridMovesBetweenTheSweepAndWalkForward
     // The one grid is still the one the lookup finds.
     window->InitializeComponent(false);
     EXPECT_EQ(window->OptGridHost, grid);
+}
+
+TEST_F(MainWindowDrawersTest, TheStatusBarKeepsItsContentAtTheRightEndAndAHiddenLogoTakesNoSpace) {
+    auto window = ShownWindow();
+    window->DataSourceText->setText("Binance");
+    Settle();
+    const int textLeft = TopLeftIn(*window, *window->DataSourceText).x();
+
+    // Right end: the connection strip ends at the padding of 10.
+    EXPECT_EQ(TopLeftIn(*window, *window->ConnectionStatus).x() + window->ConnectionStatus->width(), 1200 - 10);
+    EXPECT_LT(TopLeftIn(*window, *window->DataSourceText).x() + window->DataSourceText->width(),
+              TopLeftIn(*window, *window->ConnectionStatus).x());
+
+    auto* badge = new QWidget;
+    badge->setFixedSize(13, 13);
+    window->DataSourceLogo->SetChild(badge);
+    window->DataSourceLogo->show();
+    Settle();
+    // The content is anchored at the right end, so the name stays and the label before it moves.
+    EXPECT_EQ(TopLeftIn(*window, *window->DataSourceText).x(), textLeft);
+    EXPECT_EQ(TopLeftIn(*window, *window->DataSourceLogo).x(), textLeft - 5 - 13);
+    window->DataSourceLogo->hide();
+    Settle();
+    EXPECT_EQ(TopLeftIn(*window, *window->DataSourceText).x(), textLeft);
+    // Hidden, the logo leaves no gap: "Market Data:" sits one spacing before the name.
+    TextBlock* caption = nullptr;
+    for (auto* text : window->DataSourceText->parentWidget()->findChildren<TextBlock*>()) {
+        caption = text->text() == "Market Data:" ? text : caption;
+    }
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(TopLeftIn(*window, *caption).x() + caption->width() + 5, textLeft);
+
+    // The gap between the text and the dot belongs to the strip, so a press there reaches it.
+    const QPoint gap = TopLeftIn(*window, *window->StatusText) +
+                       QPoint(window->StatusText->width() + 3, window->StatusText->height() / 2);
+    EXPECT_EQ(window->childAt(gap), window->ConnectionStatus);
+    EXPECT_EQ(window->ConnectionStatus->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(MainWindowDrawersTest, ALongDiscoveryTargetIsCutWithAnEllipsisInsteadOfWideningTheDrawer) {
+    auto window = ShownWindow();
+    window->SetDrawerState(MainWindow::Discovery);
+    QApplication::processEvents();
+    const int drawerWidth = window->DiscoveryDrawer->width();
+    window->DiscoveryTargetLabel->setText(QString("VERYLONGSYMBOLNAME").repeated(6) + " · 1h");
+    QApplication::processEvents();
+    EXPECT_EQ(window->DiscoveryDrawer->width(), drawerWidth);
+    EXPECT_LE(TopLeftIn(*window, *window->DiscoveryTargetLabel).x() + window->DiscoveryTargetLabel->width(),
+              TopLeftIn(*window, *window->DiscoveryDrawer).x() + drawerWidth - 16);
 }
 
 TEST_F(MainWindowDrawersTest, TheHistoryRowsReachPastTheContentMarginOnBothSides) {

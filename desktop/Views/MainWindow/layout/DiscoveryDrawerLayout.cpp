@@ -165,6 +165,7 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     // 7: the target.
     auto* target = Text("DiscoveryTargetLabel", "—", "TextPrimary", 13, true);
     target->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    target->CharacterEllipsis();
     target->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* targetRow = body->Add(Element<Grid>(""));
     targetRow->Columns({{GridLength::Auto()}, {GridLength::Star()}});
