@@ -14,4 +14,4 @@ cmake --build "$build" --target tavlin_desktop_tests
 
 TAVLIN_UPDATE_GOLDENS=1 QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin LC_ALL=C.UTF-8 \
   "$build/tests/desktop/tavlin_desktop_tests" --gtest_filter="${1:-*Golden*}"
-git status --short -- 'tests/**/goldens/*.png'
+git status --short -- 'tests/**/goldens/*.png' desktop/app/assets/AppIcon.png

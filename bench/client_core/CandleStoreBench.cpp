@@ -155,7 +155,9 @@ void BM_BuildFiveThousandHoursFromTiers(benchmark::State& state) {
     }
     state.counters["candles"] = static_cast<double>(built);
 }
-BENCHMARK(BM_BuildFiveThousandHoursFromTiers)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The build runs on the store's worker thread: the CPU column is the whole process's, so it shows that
+// thread's work too.
+BENCHMARK(BM_BuildFiveThousandHoursFromTiers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 QCoro::Task<CandleList> NoFetch(ChartSeries, DateTime, std::int32_t) { co_return std::nullopt; }
 QCoro::Task<> NoDelay(std::chrono::milliseconds) { co_return; }

@@ -278,11 +278,12 @@ QCoro::Task<std::shared_ptr<void>> TavlinApiService::TryGetByTypeAsync(std::stri
     try {
         auto task = ExecuteHttpAsync("GET", std::move(url), std::nullopt, std::move(operationName));
         const HttpResponse response = co_await task;
+        // A finished run whose result reads as null has no result: a record of defaults would show as
+        // a real, empty outcome.
+        if (ApiJsonExtensions::IsJsonNull(response.Body)) co_return std::shared_ptr<void>();
         std::shared_ptr<void> record = type.Create();
-        if (!ApiJsonExtensions::IsJsonNull(response.Body)) {
-            type.ReadInto(std::string_view(response.Body.constData(), static_cast<std::size_t>(response.Body.size())),
-                          record.get());
-        }
+        type.ReadInto(std::string_view(response.Body.constData(), static_cast<std::size_t>(response.Body.size())),
+                      record.get());
         co_return record;
     } catch (...) {
         // Logged by the request routine when the call failed; an unreadable body just gives nothing.

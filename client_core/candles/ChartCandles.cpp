@@ -4,8 +4,18 @@
 #include <algorithm>
 
 #include "client_core/candles/CandleMerge.h"
+#include "core/records/RecordText.h"
 
 namespace tavlin {
+
+std::string ChartCandlesChange::ToString() const {
+    return RecordTextBuilder("ChartCandlesChange")
+        .AddText("Candles", Candles ? "ReadOnlyList<CandleDto>" : "")
+        .AddText("Slots", Slots ? "ChartSlots" : "")
+        .Add("IsNewSet", IsNewSet)
+        .Add("Refit", Refit)
+        .Str();
+}
 
 ChartCandles::ChartCandles(ICandleLoader& loader, FetchFunction fetch, DelayFunction delay, Clock clock, Logger logger)
     : loader_(loader),
@@ -16,8 +26,7 @@ ChartCandles::ChartCandles(ICandleLoader& loader, FetchFunction fetch, DelayFunc
       candles_(std::make_shared<std::vector<CandleDto>>()),
       slots_(ChartSlots::Empty()) {}
 
-std::vector<CandleDto> ChartCandles::MergeRememberedLive(const std::vector<CandleDto>& list) const {
-    std::vector<CandleDto> copy = list;
+std::vector<CandleDto> ChartCandles::MergeRememberedLive(std::vector<CandleDto> copy) const {
     if (!series_) return copy;
     for (const auto& [series, open] : openCandles_) {
         if (series == *series_ && !copy.empty() && copy.back().OpenTime() < open.OpenTime()) {
@@ -85,10 +94,12 @@ QCoro::Task<ChartLoadOutcome> ChartCandles::LoadAsync(ChartSeries series, Before
 
     ChartLoadOutcome outcome;
     bool drawn = false;
+    // The cached set is moved, not copied, on its way to the first draw.
     std::optional<std::vector<CandleDto>> cached;
-    if (answer && !answer->Cached.empty()) cached = MergeRememberedLive(answer->Cached);
+    if (answer && !answer->Cached.empty()) cached = MergeRememberedLive(std::move(answer->Cached));
+    const std::int32_t cachedCount = cached ? static_cast<std::int32_t>(cached->size()) : 0;
     if (cached && cached->size() >= 2) {
-        Publish(*cached, true, true);
+        Publish(std::move(*cached), true, true);
         drawn = true;
         outcome.DrawnFromCacheMs = watch.elapsed();
     }
@@ -116,7 +127,7 @@ QCoro::Task<ChartLoadOutcome> ChartCandles::LoadAsync(ChartSeries series, Before
         outcome.Result = complete ? ChartLoadResult::NotEnoughHistory : ChartLoadResult::Failed;
     }
     CheckUnfinalized(generation);
-    outcome.CachedCount = cached ? static_cast<std::int32_t>(cached->size()) : 0;
+    outcome.CachedCount = cachedCount;
     outcome.CompleteCount = complete ? static_cast<std::int32_t>(complete->size()) : 0;
     co_return outcome;
 }

@@ -24,6 +24,10 @@ struct ChartCandlesChange {
     bool IsNewSet = false;  // the set replaces the previous one
     bool Refit = false;     // the view is fitted to the new set
 
+    // The lists are shared, so the text names their types rather than their content:
+    // ChartCandlesChange { Candles = ReadOnlyList<CandleDto>, Slots = ChartSlots, IsNewSet = True, Refit = False }.
+    std::string ToString() const;
+
     bool operator==(const ChartCandlesChange&) const = default;
 };
 
@@ -54,7 +58,7 @@ public:
     const std::vector<CandleDto>& Candles() const { return *candles_; }
 
 private:
-    std::vector<CandleDto> MergeRememberedLive(const std::vector<CandleDto>& list) const;
+    std::vector<CandleDto> MergeRememberedLive(std::vector<CandleDto> list) const;
     void RememberLiveMinute(const ChartMarket& market, const CandleDto& candle);
     void Publish(std::vector<CandleDto> list, bool isNewSet, bool refit);
     void PublishCurrent(bool isNewSet, bool refit);

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "core/enums/EnumInfo.h"
 #include "core/market/TavlinExchange.h"
 #include "core/market/TavlinMarket.h"
 #include "core/market/TavlinTimeframe.h"
@@ -14,6 +17,9 @@ struct ChartMarket {
     TavlinExchange Exchange = TavlinExchange::Binance;
     std::string Symbol;
     TavlinMarket Market{};
+
+    // ChartMarket { Exchange = Binance, Symbol = BTCUSDT, Market = Spot }, for logs and test failures.
+    std::string ToString() const;
 
     bool operator==(const ChartMarket&) const = default;
     auto operator<=>(const ChartMarket&) const = default;
@@ -28,10 +34,25 @@ struct ChartSeries {
     std::int32_t Limit = 0;
 
     ChartMarket MarketKey() const { return ChartMarket{Exchange, Symbol, Market}; }
+    // The members, then MarketKey: ChartSeries { ..., Limit = 500, MarketKey = ChartMarket { ... } }.
+    std::string ToString() const;
+
     bool operator==(const ChartSeries&) const = default;
 };
 
 enum class ChartLoadResult { Drawn = 0, DrawnOffline = 1, NotEnoughHistory = 2, Failed = 3, Superseded = 4 };
+
+template <>
+struct EnumInfo<ChartLoadResult> {
+    static constexpr std::string_view Name = "ChartLoadResult";
+    static constexpr std::pair<ChartLoadResult, std::string_view> Members[] = {
+        {ChartLoadResult::Drawn, "Drawn"},
+        {ChartLoadResult::DrawnOffline, "DrawnOffline"},
+        {ChartLoadResult::NotEnoughHistory, "NotEnoughHistory"},
+        {ChartLoadResult::Failed, "Failed"},
+        {ChartLoadResult::Superseded, "Superseded"},
+    };
+};
 
 struct ChartLoadOutcome {
     ChartLoadResult Result = ChartLoadResult::Superseded;
@@ -39,6 +60,9 @@ struct ChartLoadOutcome {
     std::int64_t CompleteMs = 0;
     std::int32_t CachedCount = 0;
     std::int32_t CompleteCount = 0;
+
+    // ChartLoadOutcome { Result = Drawn, DrawnFromCacheMs = 12, ... }.
+    std::string ToString() const;
 
     bool operator==(const ChartLoadOutcome&) const = default;
 };

@@ -1,6 +1,3 @@
-// Ahead of every Qt header: Qt's "emit" macro would break the aggregation template.
-#include "core/candles/CandleAggregation.h"
-
 #include "client_core/candles/CoinCandleStore.h"
 
 #include <QDir>
@@ -9,6 +6,7 @@
 #include <limits>
 
 #include "client_core/storage/StorageError.h"
+#include "core/candles/CandleAggregation.h"
 #include "core/candles/CandleRetentionTier.h"
 #include "core/market/TimeExtensions.h"
 
@@ -77,6 +75,25 @@ StoredCandleRow ReadRow(const SqliteRow& row) {
                            row.GetDouble(3), row.GetDouble(4), row.GetDouble(5), row.GetDouble(6), row.GetDouble(7));
 }
 
+// A stored row as a build reads it: the tier only matters for the data end, which is kept apart.
+struct BuildRow {
+    std::int64_t OpenMs;
+    double O, H, L, C, V;
+    DateTime OpenTime() const { return DateTime::FromUnixMilliseconds(OpenMs); }
+    double Open() const { return O; }
+    double High() const { return H; }
+    double Low() const { return L; }
+    double Close() const { return C; }
+    double Volume() const { return V; }
+};
+
+// Rows a build's buffer keeps between builds: a chart of 5,000 hours reads about 50,000.
+constexpr std::size_t KeptBuildRows = 200'000;
+
+constexpr std::string_view BuildSql =
+    "SELECT timeframe, open_time_ms, open, high, low, close, volume FROM stored_candles "
+    "WHERE ticker_id = ? AND open_time_ms >= ? AND open_time_ms < ? ORDER BY open_time_ms";
+
 constexpr std::string_view SelectColumns =
     "SELECT ticker_id, timeframe, open_time_ms, open, high, low, close, volume FROM stored_candles ";
 
@@ -102,6 +119,9 @@ void Initialise(SqliteDatabase& db) {
                            db.Path(), 0);
     }
     db.QueryValue("PRAGMA journal_mode=WAL");
+    // A chart's build reads a few megabytes of one coin's rows; with SQLite's 2 MB default page cache
+    // every build would read them from the file again.
+    db.ExecuteScript("PRAGMA cache_size = -65536");
     db.ExecuteScript(
         "CREATE TABLE IF NOT EXISTS stored_candles (ticker_id INTEGER NOT NULL, timeframe TEXT NOT NULL, "
         "open_time_ms INTEGER NOT NULL, open REAL NOT NULL, high REAL NOT NULL, low REAL NOT NULL, "
@@ -117,6 +137,8 @@ void Initialise(SqliteDatabase& db) {
 struct CoinCandleStore::Shared {
     // Set by the initialisation job; read only by jobs, which run after it on the same thread.
     std::exception_ptr initError;
+    // The rows of the build that runs; kept between builds so that their memory is reused.
+    std::vector<BuildRow> buildRows;
 };
 
 CoinCandleStore::CoinCandleStore(std::string path, Logger logger)
@@ -209,51 +231,46 @@ QCoro::Task<std::vector<CandleDto>> CoinCandleStore::BuildAsync(std::int32_t tic
         const std::int64_t endMs = to ? TimeExtensions::ToUnixMs(*to) : std::numeric_limits<std::int64_t>::max();
         const std::vector<TavlinTimeframe> tiers = CandleRetentionTier::TiersFor(timeframe);
 
-        std::string sql(SelectColumns);
-        sql += "WHERE ticker_id = ? AND open_time_ms >= ? AND open_time_ms < ? AND timeframe IN (";
-        std::vector<SqliteValue> parameters{std::int64_t{tickerId}, startMs, endMs};
-        for (std::size_t i = 0; i < tiers.size(); ++i) {
-            sql += i == 0 ? "?" : ",?";
-            parameters.emplace_back(tiers[i].Value());
-        }
-        sql += ") ORDER BY open_time_ms";
-
-        // Rows are read into a flat candle type; the tier of each row only matters for the data end.
-        struct Row {
-            DateTime Time;
-            double O, H, L, C, V;
-            DateTime OpenTime() const { return Time; }
-            double Open() const { return O; }
-            double High() const { return H; }
-            double Low() const { return L; }
-            double Close() const { return C; }
-            double Volume() const { return V; }
-        };
-        std::vector<Row> rows;
+        // The tiers are picked here rather than by an IN list in the query: SQLite would look every row
+        // up in a temporary index, while the row's code is read anyway for the data end and changes only
+        // at a tier boundary.
+        std::vector<BuildRow>& rows = shared->buildRows;
+        rows.clear();
         std::int64_t dataEndMs = std::numeric_limits<std::int64_t>::min();
         std::string lastCode;
-        std::int64_t lastStepMs = 60'000;
-        db.Query(sql, parameters, [&](const SqliteRow& row) {
-            const std::int64_t openMs = row.GetInt64(2);
-            rows.push_back(Row{DateTime::FromUnixMilliseconds(openMs), row.GetDouble(3), row.GetDouble(4),
-                               row.GetDouble(5), row.GetDouble(6), row.GetDouble(7)});
-            const std::string code = row.GetText(1);
+        bool lastIncluded = false;
+        std::int64_t lastStepMs = 0;
+        db.Query(BuildSql, {std::int64_t{tickerId}, startMs, endMs}, [&](const SqliteRow& row) {
+            const std::string code = row.GetText(0);
             if (code != lastCode) {
                 lastCode = code;
-                lastStepMs = TavlinTimeframe::Parse(code).ToTimeSpan().Ticks() / TimeSpan::TicksPerMillisecond;
+                const auto tier = std::find_if(tiers.begin(), tiers.end(),
+                                               [&](const TavlinTimeframe& t) { return t.Value() == code; });
+                lastIncluded = tier != tiers.end();
+                lastStepMs = lastIncluded ? tier->ToTimeSpan().Ticks() / TimeSpan::TicksPerMillisecond : 0;
             }
+            if (!lastIncluded) {
+                return;
+            }
+            const std::int64_t openMs = row.GetInt64(1);
+            rows.push_back(BuildRow{openMs, row.GetDouble(2), row.GetDouble(3), row.GetDouble(4), row.GetDouble(5),
+                                    row.GetDouble(6)});
             dataEndMs = std::max(dataEndMs, openMs + lastStepMs);
         });
 
         std::vector<CandleDto> candles =
-            CandleAggregation::Aggregate(std::span<const Row>(rows), timeframe,
+            CandleAggregation::Aggregate(std::span<const BuildRow>(rows), timeframe,
                                          [&](DateTime bucket, double o, double h, double l, double c, double v) {
                                              return CandleDto(bucket, timeframe, o, h, l, c, v, true);
                                          });
+        const DateTime dataEnd = rows.empty() ? now : DateTime::FromUnixMilliseconds(dataEndMs);
+        // A long build keeps its buffer only up to a bound; the usual chart span is reused as it is.
+        if (rows.capacity() > KeptBuildRows) {
+            std::vector<BuildRow>().swap(rows);
+        }
         if (limit && candles.size() > static_cast<std::size_t>(std::max(0, *limit))) {
             candles.erase(candles.begin(), candles.end() - std::max(0, *limit));
         }
-        const DateTime dataEnd = rows.empty() ? now : DateTime::FromUnixMilliseconds(dataEndMs);
         const DateTime closedUpTo = std::min(dataEnd, now);
         for (auto it = candles.rbegin(); it != candles.rend(); ++it) {
             if (!(closedUpTo < timeframe.AddSteps(it->OpenTime(), 1))) {

@@ -67,7 +67,7 @@ struct CandleAggregation {
         Bucket all;
         Bucket traded;
         DateTime currentStart = bucketStart(candles.front().OpenTime());
-        const auto emit = [&] {
+        const auto closeBucket = [&] {
             const Bucket& prices = traded.Started ? traded : all;
             result.push_back(factory(currentStart, prices.Open, prices.High, prices.Low, prices.Close, all.Volume));
         };
@@ -78,7 +78,7 @@ struct CandleAggregation {
             if (!sameBar) {
                 const DateTime start = bucketStart(candle.OpenTime());
                 if (start != currentStart) {
-                    emit();
+                    closeBucket();
                     all = Bucket{};
                     traded = Bucket{};
                     currentStart = start;
@@ -87,7 +87,7 @@ struct CandleAggregation {
             all.Add(candle);
             if (candle.Volume() != 0.0) traded.Add(candle);  // NaN volume counts as traded
         }
-        emit();
+        closeBucket();
         return result;
     }
 

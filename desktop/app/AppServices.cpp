@@ -33,6 +33,7 @@
 #include "client_core/storage/SqliteKeyValueStore.h"
 #include "desktop/app/ApiBase.h"
 #include "desktop/logging/LogSetup.h"
+#include "desktop/updater/AppUpdater.h"
 
 #ifndef TAVLIN_VERSION
 #define TAVLIN_VERSION "0.0.0"
@@ -112,6 +113,13 @@ void AppServices::Install(std::unique_ptr<AppServices> services) {
 }
 
 std::string AppServices::BuildVersion() { return TAVLIN_VERSION; }
+
+AppUpdater& AppServices::Updater() {
+    if (!updater_) {
+        updater_ = std::make_unique<AppUpdater>(LoggerFor("AppUpdater"), QString::fromStdString(options_.AppVersion));
+    }
+    return *updater_;
+}
 
 void AppServices::ApplyClientAgent(HttpClient& client) const {
     const std::string text = agent_.ToString();

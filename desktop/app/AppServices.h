@@ -13,6 +13,7 @@ class QObject;
 
 namespace tavlin {
 
+class AppUpdater;
 class HttpClient;
 class HttpMessageHandler;
 class ILocalStorageService;
@@ -58,6 +59,8 @@ public:
     ServiceProvider& Services() { return services_; }
     // The notice board over the global store; read directly, not through the provider.
     NoticeBoard& Notices() const { return *notices_; }
+    // The one updater, made on first read. Read on the UI thread only, so making it takes no lock.
+    AppUpdater& Updater();
     // A logger for the category, writing where every service writes.
     Logger LoggerFor(std::string category) const { return Logger(options_.LogSink, std::move(category)); }
 
@@ -82,6 +85,7 @@ private:
     std::shared_ptr<HttpMessageHandler> apiChain_;
     std::once_flag networkOnce_;
     std::unique_ptr<INetworkChanges> network_;
+    std::unique_ptr<AppUpdater> updater_;
 };
 
 }  // namespace tavlin

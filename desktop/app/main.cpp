@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <cstdio>
@@ -11,13 +12,17 @@
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/ApiBase.h"
 #include "desktop/app/App.h"
+#include "desktop/app/AppAssets.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/Program.h"
 #include "desktop/controls/TooltipPlacement.h"
 #include "desktop/crash/CrashReporting.h"
+#include "desktop/platform/InstallDiskEjector.h"
+#include "desktop/platform/MacDockIcon.h"
 #include "desktop/theme/ApplicationMenu.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
+#include "desktop/updater/AppUpdater.h"
 
 namespace {
 
@@ -32,6 +37,12 @@ void ReportStartFailure(int argc, char** argv, const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     QApplication app(argc, argv);
     QMessageBox::critical(nullptr, "Tavlin", QString::fromStdString(message));
+}
+
+// The running program's file, known before the application object exists.
+QString ProgramPath(const char* argv0) {
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return self.isEmpty() ? QFileInfo(QString::fromLocal8Bit(argv0)).absoluteFilePath() : self;
 }
 
 tavlin::CrashReportingServices BuildServices() {
@@ -65,7 +76,8 @@ std::unique_ptr<QWidget> MakeMainWindow(tavlin::AppServices& services) {
     using namespace tavlin;
     ThemeManager::SetLogger(services.LoggerFor("ThemeManager"));
     IconGeometry::SetLogger(services.LoggerFor("IconGeometry"));
-    auto window = std::make_unique<MainWindow>(services.KeyValueStore());
+    MainWindow::SetLogger(services.LoggerFor("MainWindow"));
+    auto window = std::make_unique<MainWindow>(services.KeyValueStore(), services.ApiBase());
     auto* app = qobject_cast<App*>(QCoreApplication::instance());
     QMenuBar* menu =
         ApplicationMenu::Create(window.get(), {[app] { app->OnAboutMenu(); }, [app] { app->OnSettingsMenu(); }});
@@ -90,10 +102,20 @@ int main(int argc, char** argv) {
     }
 
     StartupHooks hooks;
+    hooks.RunUpdaterStartupHook = [program = ProgramPath(argv[0])] {
+        AppUpdater::RunStartupHook(program, QString::fromStdString(AppServices::BuildVersion()));
+    };
     // Installing crash reporting builds the composition root, which must exist before the first window.
     hooks.InstallCrashReporting = [] { CrashReporting::Install(BuildServices); };
     hooks.ScheduleTestCrashIfRequested = [] { CrashReporting::ScheduleTestCrashIfRequested(); };
     hooks.InstallTooltipPlacement = [] { TooltipPlacement::Install(*qApp); };
+    hooks.SetDockIcon = [](QWidget*) {
+        LoadAppAssets();
+        MacDockIcon::SetDockIcon(QString::fromLatin1(AppIconResource));
+    };
+    hooks.EjectInBackground = [] {
+        InstallDiskEjector(AppServices::Current().LoggerFor("InstallDiskEjector")).EjectInBackground();
+    };
     try {
         Program::Main(argc, argv, hooks, [] { return MakeMainWindow(AppServices::Current()); });
     } catch (const StartupFailure& failure) {

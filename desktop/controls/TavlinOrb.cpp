@@ -106,6 +106,8 @@ void TavlinOrb::Render(QPainter& painter, double width, double height) {
 
 void TavlinOrb::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // The part of a layout nudge finer than a pixel.
+    painter.translate(0, property("renderOffsetY").toDouble());
     Render(painter, width(), height());
 }
 

@@ -1,7 +1,8 @@
 #include "desktop/crash/EmailScrubber.h"
 
-#include <QRegularExpression>
 #include <QString>
+
+#include "client_core/text/EmailRedactor.h"
 
 namespace tavlin {
 
@@ -10,10 +11,7 @@ std::string EmailScrubber::Scrub(const std::string& text) {
     if (text.find('@') == std::string::npos) {
         return text;
     }
-    static const QRegularExpression pattern(QStringLiteral(R"([A-Za-z0-9._%+\-]+@[A-Za-z0-9.\-]+\.[A-Za-z]{2,})"));
-    QString value = QString::fromStdString(text);
-    value.replace(pattern, QStringLiteral("[email]"));
-    return value.toStdString();
+    return EmailRedactor::Redact(QString::fromStdString(text)).toStdString();
 }
 
 std::optional<std::string> EmailScrubber::Scrub(const std::optional<std::string>& text) {

@@ -6,8 +6,8 @@
 namespace tavlin {
 
 // Replaces every e-mail address in a text with "[email]" before the text leaves the machine in a
-// crash report. The pattern is the one the support excerpt uses: a local part of letters, digits and
-// . _ % + -, an at sign, a domain, a full stop and a top-level part of two or more letters.
+// crash report: the crash reporter's texts are standard strings, so this adapts EmailRedactor, the
+// one pattern that the support excerpt uses too.
 class EmailScrubber {
 public:
     static std::string Scrub(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "desktop/layout/MarginItem.h"
 #include "desktop/scale/InterfaceScale.h"
 
 namespace tavlin {
@@ -43,6 +44,15 @@ Grid& Grid::RowSpacing(double dips) {
     rowSpacing_ = dips;
     Apply();
     return *this;
+}
+
+void Grid::PlaceItem(QWidget* child, int row, int column, const Thickness& margin, Qt::Alignment alignment,
+                     double offsetY) {
+    // Added as a plain widget first, so that it is adopted and shown as the layout does it, then given
+    // its margin.
+    layout_->addWidget(child, row, column);
+    delete layout_->takeAt(layout_->indexOf(child));
+    layout_->addItem(new MarginItem(child, margin, offsetY), row, column, 1, 1, alignment);
 }
 
 void Grid::SetColumn(int index, Definition definition) {

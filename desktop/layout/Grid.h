@@ -6,6 +6,7 @@
 
 #include "desktop/layout/GridLength.h"
 #include "desktop/layout/LayoutElement.h"
+#include "desktop/layout/Thickness.h"
 
 namespace tavlin {
 
@@ -32,6 +33,15 @@ public:
         return child;
     }
 
+    // Places the child with a margin in DIPs (negative margins reach out of the cell) and, where given,
+    // an alignment inside the cell and a vertical render offset (see MarginItem).
+    template <typename T>
+    T* PlaceWithMargin(T* child, int row, int column, const Thickness& margin, Qt::Alignment alignment = {},
+                       double offsetY = 0) {
+        PlaceItem(child, row, column, margin, alignment, offsetY);
+        return child;
+    }
+
     const std::vector<Definition>& ColumnDefinitions() const { return columns_; }
     const std::vector<Definition>& RowDefinitions() const { return rows_; }
     void SetColumn(int index, Definition definition);
@@ -40,6 +50,8 @@ public:
 
 private:
     void Apply();
+    void PlaceItem(QWidget* child, int row, int column, const Thickness& margin, Qt::Alignment alignment,
+                   double offsetY);
 
     QGridLayout* layout_;
     std::vector<Definition> columns_;

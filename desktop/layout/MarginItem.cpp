@@ -1,112 +1,79 @@
 #include "desktop/layout/MarginItem.h"
 
-#include <QBoxLayout>
-#include <QGridLayout>
-#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "desktop/scale/InterfaceScale.h"
 
 namespace tavlin {
 
-namespace {
+MarginItem::MarginItem(QWidget* widget, const Thickness& margin, double offsetY)
+    : QWidgetItem(widget), margin_(margin), offsetY_(offsetY) {}
 
-QSize Grow(const QSize& size, const QMargins& m) {
-    return {std::max(0, size.width() + m.left() + m.right()), std::max(0, size.height() + m.top() + m.bottom())};
-}
-
-// The child joins the layout's widget the way QLayout::addWidget would take it, keeping a declared
-// hidden state, and the layout is measured again when the scale changes the margin's pixels.
-void Adopt(QLayout* layout, QWidget* child) {
-    const bool declaredHidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden();
-    if (child->parentWidget() != layout->parentWidget()) {
-        child->setParent(layout->parentWidget());
-    }
-    child->setVisible(!declaredHidden);
-    QPointer<QLayout> guarded(layout);
-    QObject::connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, child, [guarded](double) {
-        if (guarded) {
-            guarded->invalidate();
-        }
-    });
-}
-
-}  // namespace
-
-MarginItem::MarginItem(QWidget* child, const Thickness& margin) : QWidgetItem(child), margin_(margin) {}
+int MarginItem::Round(double dips) { return static_cast<int>(std::nearbyint(InterfaceScale::ToPixels(dips))); }
 
 QMargins MarginItem::Pixels() const {
-    const auto px = [](double dips) { return InterfaceScale::ToPixelsRounded(dips); };
-    return {px(margin_.Left), px(margin_.Top), px(margin_.Right), px(margin_.Bottom)};
+    return {Round(margin_.Left), Round(margin_.Top), Round(margin_.Right), Round(margin_.Bottom)};
 }
 
-QSize MarginItem::sizeHint() const { return isEmpty() ? QSize(0, 0) : Grow(QWidgetItem::sizeHint(), Pixels()); }
-
-QSize MarginItem::minimumSize() const { return isEmpty() ? QSize(0, 0) : Grow(QWidgetItem::minimumSize(), Pixels()); }
-
-QSize MarginItem::maximumSize() const {
-    if (isEmpty()) {
-        return {0, 0};
-    }
-    const QSize inner = QWidgetItem::maximumSize();
-    const QSize grown = Grow(inner, Pixels());
-    return {inner.width() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : grown.width(),
-            inner.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : grown.height()};
+QSize MarginItem::Grow(QSize size) const {
+    const QMargins m = Pixels();
+    const auto grow = [](int value, int by) {
+        return value >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : std::clamp(value + by, 0, QWIDGETSIZE_MAX);
+    };
+    return {grow(size.width(), m.left() + m.right()), grow(size.height(), m.top() + m.bottom())};
 }
+
+QSize MarginItem::sizeHint() const { return isEmpty() ? QSize(0, 0) : Grow(QWidgetItem::sizeHint()); }
+QSize MarginItem::minimumSize() const { return isEmpty() ? QSize(0, 0) : Grow(QWidgetItem::minimumSize()); }
+QSize MarginItem::maximumSize() const { return Grow(QWidgetItem::maximumSize()); }
+
+bool MarginItem::hasHeightForWidth() const { return QWidgetItem::hasHeightForWidth(); }
 
 int MarginItem::heightForWidth(int width) const {
     const QMargins m = Pixels();
-    const int inner = QWidgetItem::heightForWidth(width - m.left() - m.right());
-    return inner < 0 ? inner : std::max(0, inner + m.top() + m.bottom());
+    return std::max(0, QWidgetItem::heightForWidth(width - m.left() - m.right()) + m.top() + m.bottom());
 }
 
 void MarginItem::setGeometry(const QRect& rect) {
+    rect_ = rect;
     if (isEmpty()) {
         return;
     }
-    // Qt's own placement would compare the shrunk slot with the grown hint, so it is done here.
-    const QRect inner = rect.marginsRemoved(Pixels());
-    QSize size = inner.size().boundedTo(widget()->maximumSize()).expandedTo({0, 0});
+    // The room inside the margins, which may be larger than the slot; the widget keeps its own size
+    // along an aligned direction and fills the room along the others, within its limits.
+    const QRect room = rect.marginsRemoved(Pixels());
+    QWidget* w = widget();
     const QSize hint = QWidgetItem::sizeHint();
+    const QSize least = w->minimumSize();
+    const QSize most = w->maximumSize();
     const Qt::Alignment a = alignment();
-    if (a & Qt::AlignHorizontal_Mask) {
-        size.setWidth(std::min(size.width(), hint.width()));
-    }
-    if (a & Qt::AlignVertical_Mask) {
-        const int wanted = QWidgetItem::hasHeightForWidth() ? QWidgetItem::heightForWidth(size.width()) : hint.height();
-        size.setHeight(std::min(size.height(), wanted));
-    }
-    int x = inner.x();
+    int width = (a & Qt::AlignHorizontal_Mask) ? std::min(room.width(), hint.width()) : room.width();
+    int height = (a & Qt::AlignVertical_Mask) ? std::min(room.height(), hint.height()) : room.height();
+    width = std::clamp(width, least.width(), std::max(least.width(), most.width()));
+    height = std::clamp(height, least.height(), std::max(least.height(), most.height()));
+    int x = room.x();
     if (a & Qt::AlignRight) {
-        x = inner.x() + inner.width() - size.width();
+        x = room.right() + 1 - width;
     } else if (a & Qt::AlignHCenter) {
-        x = inner.x() + (inner.width() - size.width()) / 2;
+        x = room.x() + (room.width() - width) / 2;
     }
-    int y = inner.y();
+    int y = room.y();
     if (a & Qt::AlignBottom) {
-        y = inner.y() + inner.height() - size.height();
+        y = room.bottom() + 1 - height;
     } else if (a & Qt::AlignVCenter) {
-        y = inner.y() + (inner.height() - size.height()) / 2;
+        y = room.y() + (room.height() - height) / 2;
     }
-    widget()->setGeometry(QRect(QPoint(x, y), size));
+    const double offset = InterfaceScale::ToPixels(offsetY_);
+    const double whole = std::floor(offset);
+    w->setGeometry(x, y + static_cast<int>(whole), width, height);
+    if (offsetY_ != 0) {
+        w->setProperty("renderOffsetY", offset - whole);
+    }
 }
 
-QRect MarginItem::geometry() const { return QWidgetItem::geometry().marginsAdded(Pixels()); }
-
-QWidget* AddWithMargin(QBoxLayout* layout, QWidget* child, const Thickness& margin, Qt::Alignment alignment) {
-    Adopt(layout, child);
-    auto* item = new MarginItem(child, margin);
-    item->setAlignment(alignment);
-    layout->addItem(item);
-    return child;
-}
-
-QWidget* PlaceWithMargin(QGridLayout* layout, QWidget* child, const Thickness& margin, int row, int column, int rowSpan,
-                         int columnSpan, Qt::Alignment alignment) {
-    Adopt(layout, child);
-    layout->addItem(new MarginItem(child, margin), row, column, rowSpan, columnSpan, alignment);
-    return child;
-}
+QRect MarginItem::geometry() const { return rect_; }
 
 }  // namespace tavlin

@@ -23,14 +23,16 @@ void Panel::RaiseAligned() {
     std::vector<Aligned> order = aligned_;
     std::stable_sort(order.begin(), order.end(), [](const Aligned& a, const Aligned& b) { return a.Z < b.Z; });
     for (const Aligned& a : order) {
-        a.Child->raise();
+        if (a.Child) {
+            a.Child->raise();
+        }
     }
 }
 
 void Panel::ArrangeAligned() {
     const auto px = [](double dips) { return InterfaceScale::ToPixelsRounded(dips); };
     for (const Aligned& a : aligned_) {
-        if (a.Child->isHidden()) {
+        if (!a.Child || a.Child->isHidden()) {
             continue;
         }
         const QRect room =
@@ -49,8 +51,25 @@ void Panel::ArrangeAligned() {
         } else if (a.Alignment & Qt::AlignVCenter) {
             y = room.top() + (room.height() - size.height()) / 2;
         }
-        a.Child->setGeometry(x, y, size.width(), size.height());
+        const QRect placed(x, y, size.width(), size.height());
+        QWidget* outer = parentWidget();
+        const bool overhangs = a.Margin.Left < 0 || a.Margin.Top < 0 || a.Margin.Right < 0 || a.Margin.Bottom < 0;
+        if (outer != nullptr && overhangs) {
+            if (a.Child->parentWidget() != outer) {
+                a.Child->setParent(outer);
+                a.Child->show();
+            }
+            a.Child->setGeometry(placed.translated(pos()));
+            a.Child->raise();
+        } else {
+            a.Child->setGeometry(placed);
+        }
     }
+}
+
+void Panel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    ArrangeAligned();
 }
 
 void Panel::resizeEvent(QResizeEvent* event) {

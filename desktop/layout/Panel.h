@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStackedLayout>
 #include <QWidget>
 #include <vector>
@@ -9,7 +10,9 @@
 namespace tavlin {
 
 // Children laid over one another, each filling the panel; later children lie on top. An aligned child
-// keeps its own size at a corner or edge, inset by its margin, and takes pointer input only there.
+// keeps its own size at a corner or edge, inset by its margin, and takes pointer input only there. A
+// negative margin lets it overhang the panel: then it is kept in the panel's parent, over the panel,
+// so the overhang is drawn rather than clipped.
 class Panel : public QWidget {
     Q_OBJECT
 
@@ -38,11 +41,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Aligned {
-        QWidget* Child;
+        QPointer<QWidget> Child;
         Qt::Alignment Alignment;
         Thickness Margin;
         int Z;

@@ -74,6 +74,8 @@ void Path::ApplySize() {
 void Path::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The part of a layout nudge finer than a pixel.
+    painter.translate(0, property("renderOffsetY").toDouble());
     const double s = static_cast<double>(width()) / 24.0;
     painter.translate(InterfaceScale::ToPixels(dx_), InterfaceScale::ToPixels(dy_));
     painter.scale(s, s);

@@ -1,5 +1,6 @@
 #include "desktop/layout/StackPanel.h"
 
+#include "desktop/layout/MarginItem.h"
 #include "desktop/scale/InterfaceScale.h"
 
 namespace tavlin {
@@ -12,6 +13,17 @@ StackPanel::StackPanel(Qt::Orientation orientation, QWidget* parent)
     layout_->setContentsMargins(0, 0, 0, 0);
     ApplySpacing();
     connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this, [this](double) { ApplySpacing(); });
+}
+
+void StackPanel::AddItem(QWidget* child, const Thickness& margin, Qt::Alignment alignment, double offsetY) {
+    // Added as a plain widget first, so that it is adopted and shown as the layout does it, then given
+    // its margin.
+    layout_->addWidget(child);
+    const int index = layout_->indexOf(child);
+    delete layout_->takeAt(index);
+    auto* item = new MarginItem(child, margin, offsetY);
+    item->setAlignment(alignment);
+    layout_->insertItem(index, item);
 }
 
 StackPanel& StackPanel::Spacing(double dips) {

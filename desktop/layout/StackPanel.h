@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "desktop/layout/LayoutElement.h"
+#include "desktop/layout/Thickness.h"
 
 namespace tavlin {
 
@@ -23,6 +24,13 @@ public:
         layout_->addWidget(child, 0, alignment);
         return child;
     }
+    // Appends the child with a margin in DIPs (negative margins reach over its neighbours) and a
+    // vertical render offset (see MarginItem).
+    template <typename T>
+    T* AddWithMargin(T* child, const Thickness& margin, Qt::Alignment alignment = {}, double offsetY = 0) {
+        AddItem(child, margin, alignment, offsetY);
+        return child;
+    }
     // Ends the panel with a stretch, so that children keep their natural size.
     void AddStretch() { layout_->addStretch(1); }
     QBoxLayout* Layout() const { return layout_; }
@@ -30,6 +38,7 @@ public:
 
 private:
     void ApplySpacing();
+    void AddItem(QWidget* child, const Thickness& margin, Qt::Alignment alignment, double offsetY);
 
     LayoutSizing sizing_;
     Qt::Orientation orientation_;

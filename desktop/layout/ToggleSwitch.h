@@ -4,8 +4,10 @@
 
 namespace tavlin {
 
-// An on/off switch without words beside the knob: a pill track ("Brand" while on, "Divider" while off)
-// and a round knob. The owner reacts to its toggled signal.
+// An on/off switch without words beside the knob, in the toolkit's look: while on, a pill filled with
+// the theme's "ToggleSwitchFillOn" (the accent) and a white knob; while off, an outlined pill and knob
+// in "TextSecondary", which stand out on every card of both themes. The owner reacts to its toggled
+// signal.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 
@@ -16,6 +18,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool hovered_ = false;
 };
 
 }  // namespace tavlin

@@ -17,6 +17,14 @@ QString AppUpdater::FeedLocation() {
     return value.trimmed().isEmpty() ? BuiltInFeed() : value.trimmed();
 }
 
+void AppUpdater::RunStartupHook(const QString& programPath, const QString& currentVersion) {
+    try {
+        UpdateManager::ApplyDownloadedUpdate(programPath, currentVersion);
+    } catch (const std::exception& error) {
+        qWarning("AppUpdater: couldn't install the downloaded update: %s", error.what());
+    }
+}
+
 AppUpdater::AppUpdater(Logger logger, QString currentVersion, QString programFolder) : logger_(std::move(logger)) {
     if (programFolder.isEmpty()) programFolder = QCoreApplication::applicationDirPath();
     try {

@@ -24,6 +24,11 @@ public:
     AppUpdater(Logger logger, QString currentVersion, QString programFolder = {});
     ~AppUpdater();
 
+    // The update layer's start-up hook, the first step of every start, before crash reporting and the
+    // logging exist: installs an already downloaded newer version and restarts into it, else returns.
+    // A failed install is written to the standard error stream and start-up goes on with this copy.
+    static void RunStartupHook(const QString& programPath, const QString& currentVersion);
+
     // The feed location in use.
     static QString FeedLocation();
     static QString BuiltInFeed();

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,8 @@ namespace tavlin {
 namespace {
 
 const QString ReleaseFile = QStringLiteral("release.json");
+// Beside each verified package: the feed's description of it, so a later start can check it offline.
+const QString DescriptorSuffix = QStringLiteral(".release.json");
 constexpr qint64 MaxFeedBytes = 1 << 20;
 constexpr qint64 MaxPackageBytes = qint64(2) << 30;
 constexpr int UnpackTimeoutMs = 300'000;
@@ -66,6 +69,16 @@ UpdateRelease ParseRelease(const QByteArray& text) {
     return release;
 }
 
+QByteArray DescribeRelease(const UpdateRelease& release) {
+    const nlohmann::json text = {{"Version", release.Version.toStdString()},
+                                 {"Notes", release.Notes.toStdString()},
+                                 {"Package",
+                                  {{"File", release.PackageFile.toStdString()},
+                                   {"Sha256", release.Sha256.toHex().toStdString()},
+                                   {"Size", release.Size}}}};
+    return QByteArray::fromStdString(text.dump());
+}
+
 QByteArray Sha256Of(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -95,11 +108,20 @@ void DefaultRestart(const QString& program) {
     QCoreApplication::exit(0);
 }
 
+// Before the application object exists there is no event loop to leave: the process ends here.
+void RestartAtStartup(const QString& program) {
+    if (!QProcess::startDetached(program, {})) {
+        throw InvalidOperationError("The new version could not be started: " + program.toStdString());
+    }
+    std::exit(0);
+}
+
 }  // namespace
 
-UpdateManager::UpdateManager(const QString& feed, QString programFolder, QString currentVersion)
+UpdateManager::UpdateManager(const QString& feed, QString programFolder, QString currentVersion, QString programName)
     : programFolder_(std::move(programFolder)),
-      programName_(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
+      programName_(programName.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                         : std::move(programName)),
       currentVersion_(std::move(currentVersion)),
       restarter_(&DefaultRestart) {
     const QString trimmed = feed.trimmed();
@@ -191,6 +213,10 @@ QString UpdateManager::PackagePath(const UpdateRelease& release) const {
     return QDir(*installRoot_).filePath(QStringLiteral("packages/") + release.PackageFile);
 }
 
+QString UpdateManager::DescriptorPath(const UpdateRelease& release) const {
+    return PackagePath(release) + DescriptorSuffix;
+}
+
 QCoro::Task<void> UpdateManager::DownloadUpdatesAsync(UpdateRelease release, std::function<void(int)> progress) {
     if (!installRoot_) throw InvalidOperationError("This copy is not installed.");
     auto fetch = FetchAsync(release.PackageFile, release.Size, progress);
@@ -206,6 +232,13 @@ QCoro::Task<void> UpdateManager::DownloadUpdatesAsync(UpdateRelease release, std
     QSaveFile file(PackagePath(release));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         throw InvalidOperationError("The update package could not be saved: " + file.errorString().toStdString());
+    }
+    const QByteArray description = DescribeRelease(release);
+    QSaveFile descriptor(DescriptorPath(release));
+    if (!descriptor.open(QIODevice::WriteOnly) || descriptor.write(description) != description.size() ||
+        !descriptor.commit()) {
+        throw InvalidOperationError("The update package's description could not be saved: " +
+                                    descriptor.errorString().toStdString());
     }
 }
 
@@ -257,7 +290,40 @@ void UpdateManager::ApplyUpdatesAndRestart(const UpdateRelease& release) {
         throw InvalidOperationError("The update could not be installed: the current link could not be replaced.");
     }
     QFile::remove(PackagePath(release));
+    QFile::remove(DescriptorPath(release));
     restarter_(root.filePath(QStringLiteral("current/")) + programName_);
+}
+
+bool UpdateManager::ApplyDownloadedUpdate(const QString& programPath, const QString& currentVersion,
+                                          Restarter restarter) {
+    const QFileInfo program(programPath);
+    const std::optional<QString> root = FindInstallRoot(program.absolutePath());
+    if (!root) return false;
+    const QDir packages(QDir(*root).filePath(QStringLiteral("packages")));
+    if (!packages.exists()) return false;
+
+    // The packages folder serves as the feed: nothing is fetched, the descriptions are read from it.
+    UpdateManager manager(packages.absolutePath(), program.absolutePath(), currentVersion, program.fileName());
+    manager.SetRestarter(restarter ? std::move(restarter) : Restarter(&RestartAtStartup));
+    std::optional<UpdateRelease> newest;
+    for (const QString& name : packages.entryList({QLatin1Char('*') + DescriptorSuffix}, QDir::Files, QDir::Name)) {
+        QFile file(packages.filePath(name));
+        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFeedBytes) continue;
+        UpdateRelease release;
+        try {
+            release = ParseRelease(file.readAll());
+        } catch (const std::exception& error) {
+            // A description that does not read describes no verified package; the others still count.
+            qWarning("Skipping the unreadable update description %s: %s", qPrintable(name), error.what());
+            continue;
+        }
+        if (name != release.PackageFile + DescriptorSuffix) continue;
+        if (CompareVersions(release.Version, currentVersion) <= 0 || !manager.IsDownloaded(release)) continue;
+        if (!newest || CompareVersions(release.Version, newest->Version) > 0) newest = release;
+    }
+    if (!newest) return false;
+    manager.ApplyUpdatesAndRestart(*newest);
+    return true;
 }
 
 }  // namespace tavlin

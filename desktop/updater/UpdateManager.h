@@ -33,8 +33,9 @@ public:
     using Restarter = std::function<void(const QString& program)>;
 
     // ArgumentError unless the feed is an https address (plain http only to the loopback host, for
-    // local testing) or an existing local folder.
-    UpdateManager(const QString& feed, QString programFolder, QString currentVersion);
+    // local testing) or an existing local folder. The program's file name defaults to the running
+    // application's (which needs the application object).
+    UpdateManager(const QString& feed, QString programFolder, QString currentVersion, QString programName = {});
     ~UpdateManager();
 
     bool IsInstalled() const { return installRoot_.has_value(); }
@@ -54,6 +55,14 @@ public:
     void ApplyUpdatesAndRestart(const UpdateRelease& release);
 
     void SetRestarter(Restarter restarter) { restarter_ = std::move(restarter); }
+
+    // The start-up hook, run before the application object exists: when the installed copy that holds
+    // the program has a verified package of a newer version waiting, installs the newest and restarts
+    // into it (by default: starts it detached and ends this process). Answers whether it installed one.
+    // A waiting package is checked against the size and SHA-256 recorded beside it at download, which
+    // came from the feed. Raises when the install fails; the running copy is untouched then.
+    static bool ApplyDownloadedUpdate(const QString& programPath, const QString& currentVersion,
+                                      Restarter restarter = {});
     // The folder of versions, links and packages of an installed copy.
     std::optional<QString> InstallRoot() const { return installRoot_; }
 
@@ -63,6 +72,7 @@ public:
 private:
     QCoro::Task<QByteArray> FetchAsync(QString file, qint64 expectedSize, std::function<void(int)> progress);
     QString PackagePath(const UpdateRelease& release) const;
+    QString DescriptorPath(const UpdateRelease& release) const;
 
     std::optional<QUrl> feedUrl_;
     QString feedFolder_;

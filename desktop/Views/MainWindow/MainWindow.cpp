@@ -9,10 +9,17 @@
 
 namespace tavlin {
 
-MainWindow::MainWindow(ILocalStorageService& settings, QWidget* parent) : QWidget(parent) {
+MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWidget* parent)
+    : QWidget(parent), settings_(settings), apiBase_(std::move(apiBase)) {
     ThemeManager::LoadThemeSettings(settings);
     InitializeComponent(true);
     WireLibSplitter();
+    WireScaleTransforms();
+    RestoreLibrarySections();
+    RestorePanelLayout();
+    WireTimeAxis();
+    WireDrawRail();
+    WireRailIcons();
     WireRightRail();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
 #include "desktop/chart/CandleChart.h"
@@ -25,10 +26,13 @@
 #include "desktop/layout/Viewbox.h"
 #include "desktop/layout/WrapPanel.h"
 
+class QTimer;
+
 namespace tavlin {
 
 class ILocalStorageService;
 class LayoutBuilder;
+class Logger;
 
 // The one window of the program. Its control tree is built once in the constructor, one file per
 // region under layout/; the features reach the fixed elements through the named fields below.
@@ -36,8 +40,12 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Applies the stored theme and accent, then builds and looks up the control tree.
-    explicit MainWindow(ILocalStorageService& settings, QWidget* parent = nullptr);
+    // Applies the stored theme and accent, then builds and looks up the control tree and restores the
+    // library's stored layout. The stored layout is kept per server (`apiBase`).
+    explicit MainWindow(ILocalStorageService& settings, std::string apiBase = {}, QWidget* parent = nullptr);
+
+    // Where the window reports what it could not do (a layout that would not store, for one).
+    static void SetLogger(const Logger& logger);
 
     // Builds the tree when asked, then looks up every named control into its field.
     void InitializeComponent(bool loadLayout);
@@ -134,8 +142,30 @@ public:
     bool LibraryOpen() const { return libraryOpen_; }
     bool SectionCollapsed(int section) const { return sectionCollapsed_[section]; }
     void WireLibSplitter();
-    // Moves the boundary below section `index` (0 to 2) by dy pixels.
+    // Moves the boundary below section `index` (0 to 2) by dy pixels from where the drag began.
+    void BeginLibrarySplitterDrag(int index);
     void DragLibrarySplitter(int index, int dy);
+    void EndLibrarySplitterDrag(int index);
+    // The star height a section's body row has now (0 while collapsed), and the one it gets back.
+    double SectionStarHeight(int section) const;
+    double LibrarySectionHeight(int row) const;
+    double DefaultSectionHeight(int row) const;
+    // The library width remembered for reopening, in DIPs.
+    double LibraryWidth() const { return libraryWidth_; }
+
+    // The library's stored layout: open state, collapsed sections, section heights and width.
+    void SaveLibraryOpen();
+    void SaveCollapsedSections();
+    void RestoreCollapsedSections();
+    void SaveLibrarySections();
+    void RestoreLibrarySections();
+    void RestorePanelLayout();
+    void QueueLayoutSave();
+    void SetPortfolioCollapsed(bool collapsed);
+
+    // The rail icons: hover and open regions stand out in the brand colour.
+    void WireRailIcons();
+    void UpdateRailHighlights();
 
     // The right drawer shown now: 0 none, 1 backtest, 2 research, 3 portfolio, 4 discovery, 5 history.
     enum DrawerState {
@@ -172,11 +202,35 @@ private:
     void HookClick(QAbstractButton* button, ClickHandlerType handler);
     void HookChecked(QAbstractButton* toggle, CheckedHandlerType handler);
     void ToggleSection(int section);
+    void SetSectionCollapsed(int section, bool collapsed);
+    void ApplySectionCollapsed(int section, bool collapsed);
+    void UpdateLibraryBottomMargin();
+    void NormalizeSectionHeights();
+    std::string LayoutKey(const char* literal) const { return literal + apiBase_; }
+    // The chart's slot times and the shared viewport reach the time axis under it.
+    void WireTimeAxis();
+    // The floating drawing rail shows only while it holds tools.
+    void WireDrawRail();
+    void WireScaleTransforms();
 
+    ILocalStorageService& settings_;
+    std::string apiBase_;
     bool libraryOpen_ = true;
-    int rememberedLibraryWidth_ = 240;
+    double libraryWidth_ = 240;
     bool sectionCollapsed_[4] = {false, false, false, false};
-    double sectionWeight_[4] = {1, 1, 1, 1};
+    bool portfolioCollapseChosen_ = false;
+    // Remembered star heights of the sections' body rows; 0 means none remembered.
+    double sectionHeights_[4] = {0, 0, 0, 0};
+    struct SplitterDrag {
+        bool Dragging = false;
+        int UpperStart = 0;
+        int LowerStart = 0;
+    };
+    SplitterDrag splitterDrags_[3];
+    QTimer* layoutSaveTimer_ = nullptr;
+    Path* hoveredRailIcon_ = nullptr;
+    bool settingsFlyoutOpen_ = false;
+    bool notificationsOpen_ = false;
 
     // Right rail and drawers.
     Border* BuildResearchDrawer();

@@ -89,6 +89,9 @@ TEST_F(TavlinApiServiceEdgeCasesTest, NullAnswersGiveEmptyValuesWhereTheReadAllo
     ASSERT_TRUE(history.has_value());
     EXPECT_TRUE(history->empty());
     EXPECT_FALSE(RunTask(api->GetVersionInfoAsync()).has_value());
+    // A run's result or request that reads as null is not there at all.
+    EXPECT_FALSE(RunTask(api->GetResearchResultAsync<RobustnessJobResult>(TheJob())).has_value());
+    EXPECT_FALSE(RunTask(api->GetResearchRequestAsync<RobustnessJobRequest>(TheJob())).has_value());
 }
 
 TEST_F(TavlinApiServiceEdgeCasesTest, BodiesThatAreNotTheRecordGiveTheJsonErrorOrNothingWithoutAFailureLine) {

@@ -67,6 +67,33 @@ TEST_F(CoinCandleStoreTest, BuildsHoursFromTiersAndMarksTheUnclosedOnes) {
     EXPECT_EQ(RunTask(store->GetStateAsync(1))->LastUsedTicks, now.Ticks());
 }
 
+TEST_F(CoinCandleStoreTest, BuildsOnlyFromTheTiersThatDivideTheTimeframe) {
+    // An hour row, then 15m, 5m and 1m rows up to 01:50; a 15m build leaves the hour row out.
+    std::vector<StoredCandleRow> rows{Row(0, "1h", 50), Row(60 * Minute, "15m", 10), Row(75 * Minute, "15m", 11)};
+    for (int i = 0; i < 3; ++i) rows.push_back(Row((90 + 5 * i) * Minute, "5m", 12));
+    for (int i = 0; i < 5; ++i) rows.push_back(Row((105 + i) * Minute, "1m", 13));
+    RunTask(store->ReplaceRangeAsync(1, 0, 1'000'000'000, rows));
+    const DateTime now = DateTime::FromUnixMilliseconds(10 * 60 * Minute);
+    const auto build = [&](const TavlinTimeframe& timeframe) {
+        return RunTask(store->BuildAsync(1, timeframe, DateTime::UnixEpoch(), std::nullopt, std::nullopt, now));
+    };
+    const auto quarters = build(TavlinTimeframe::FifteenMinutes());
+    ASSERT_EQ(quarters.size(), 4u);
+    EXPECT_EQ(quarters[0].OpenTime(), DateTime::FromUnixMilliseconds(60 * Minute));
+    EXPECT_EQ(quarters[2].Close(), 12);
+    EXPECT_TRUE(quarters[2].IsFinalized());
+    EXPECT_FALSE(quarters[3].IsFinalized());  // the 1m rows end at 01:50
+    // The next build of the same coin starts from nothing of the last one's rows.
+    const auto hours = build(TavlinTimeframe::OneHour());
+    ASSERT_EQ(hours.size(), 2u);
+    EXPECT_EQ(hours[0].Close(), 50);
+    EXPECT_TRUE(hours[0].IsFinalized());
+    EXPECT_EQ(hours[1].Open(), 10);
+    EXPECT_EQ(hours[1].Close(), 13);
+    EXPECT_FALSE(hours[1].IsFinalized());
+    EXPECT_EQ(build(TavlinTimeframe::FiveMinutes()).size(), 3u + 1u);
+}
+
 TEST_F(CoinCandleStoreTest, RemovesUnusedCoinsWithTheirCandles) {
     RunTask(store->ReplaceRangeAsync(1, 0, 10'000, {Row(0), Row(Minute)}));
     RunTask(store->ReplaceRangeAsync(2, 0, 10'000, {StoredCandleRow(2, "1m", 0, 1, 1, 1, 1, 1)}));

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "../api/ApiServiceFixture.h"
 #include "../storage/TempFolder.h"
 #include "client_core/candles/CoinCandleStore.h"
 #include "core/errors/Errors.h"
 #include "testserver/RunTask.h"
 #include "testserver/StoredCandleHistory.h"
+#include "testserver/SyntheticMarket.h"
 
 namespace tavlin::testing {
 namespace {
@@ -121,6 +124,50 @@ TEST_F(CoinCandleSyncTest, ADroppedConnectionMidDownloadResumesNextTime) {
     EXPECT_EQ(static_cast<std::size_t>(again), history.Rows(Coin).size());
     EXPECT_EQ(static_cast<std::size_t>(StoredCount()), history.Rows(Coin).size());
     EXPECT_TRUE(RunTask(store.GetStateAsync(Coin))->Complete);
+}
+
+// The development server's stored history: the synthetic market's own minutes, a year seeded when a
+// coin is first asked for, grown by the minutes that closed since with every request.
+class MarketHistorySyncTest : public ApiServiceFixture {
+protected:
+    MarketHistorySyncTest() {
+        history.FollowClock([this] { return DateTime(serverTicks.load(), DateTimeKind::Utc); });
+        history.Serve(server);
+    }
+
+    const SyntheticMarket market{42};
+    StoredCandleHistory history{StoredCandleHistory::MinutesOf(market)};
+    std::atomic<std::int64_t> serverTicks{DateTime::Utc(2026, 6, 1, 12, 0, 30).Ticks()};
+    DateTime now = DateTime::Utc(2026, 6, 1, 12, 1);
+    TempFolder folder;
+    CoinCandleStore store{folder.File("candles.db"), Logger()};
+    CoinCandleSync sync{*api, store, Logger(), [this] { return now; }};
+};
+
+TEST_F(MarketHistorySyncTest, StoresTheMarketsMinutesAndGrowsWithTheClock) {
+    constexpr std::int32_t Btc = 1;  // the market's first ticker
+    const std::int32_t whole = RunTask(sync.SyncAsync(Btc));
+    EXPECT_GT(whole, 50'000);
+    EXPECT_EQ(static_cast<std::size_t>(whole), history.Rows(Btc).size());
+
+    // The newest stored minute is the last one closed at the server's time, as the market draws it.
+    const std::int64_t lastMinute = (serverTicks.load() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerMinute - 1;
+    const auto stored = RunTask(store.GetStoredAsync(Btc, 0, std::numeric_limits<std::int64_t>::max()));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().OpenTimeMs, lastMinute * 60'000);
+    const CandleDto minute = *market.MinuteCandle(Btc, lastMinute);
+    EXPECT_EQ(stored.back(), StoredCandleRow(Btc, "1m", lastMinute * 60'000, minute.Open(), minute.High(), minute.Low(),
+                                             minute.Close(), minute.Volume()));
+
+    serverTicks += 3 * TimeSpan::TicksPerMinute;
+    now = now + TimeSpan::FromMinutes(3);
+    EXPECT_EQ(RunTask(sync.SyncAsync(Btc)), 1 + 3);  // the old newest minute and the three closed since
+    EXPECT_EQ(RunTask(store.GetStoredAsync(Btc, 0, std::numeric_limits<std::int64_t>::max())).back().OpenTimeMs,
+              (lastMinute + 3) * 60'000);
+
+    // A ticker id the market does not have has no history.
+    EXPECT_EQ(RunTask(sync.SyncAsync(999)), 0);
+    EXPECT_TRUE(history.Rows(999).empty());
 }
 
 TEST(CoinCandleSyncRulesTest, MovedSpans) {

@@ -179,9 +179,9 @@ TEST_F(ResearchJobClientTest, ATokenCanceledBeforeTheStartStillSubmitsThenCancel
 }
 
 TEST_F(ResearchJobClientTest, AMissingOrUnreadableResultRaisesTheLoadSentence) {
-    // A body that isn't the record, and figures that can't be read (a text for a number in a
-    // figure-bearing record).
-    const QByteArray bodies[] = {"[1,2]", R"({"score":"high"})", R"({"medianReturn":"0.5"})"};
+    // A body that isn't the record, figures that can't be read (a text for a number in a
+    // figure-bearing record), and no record at all.
+    const QByteArray bodies[] = {"[1,2]", R"({"score":"high"})", R"({"medianReturn":"0.5"})", "null"};
     ResearchJobClient client(api, hub, 1ms);
     for (const auto& body : bodies) {
         research.ScriptNextJob({Step("succeeded", 1)}, body);

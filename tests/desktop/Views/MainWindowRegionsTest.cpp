@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/ApplicationStyles.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
@@ -189,8 +190,7 @@ TEST_F(MainWindowRegionsTest, SectionSplittersMoveTheBoundaryAndKeepTheMinimum) 
                     Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(window->LibSplitStrat, &far);
     QApplication::processEvents();
-    const QWidget* strategyBody = window->StrategyScroll->parentWidget();
-    EXPECT_GE(strategyBody->height(), 44 - 1);
+    EXPECT_GE(window->LibraryGrid->Layout()->cellRect(6, 0).height(), 44);
 }
 
 TEST_F(MainWindowRegionsTest, FlyoutsOpenBesideTheirButtonsAndClose) {
@@ -243,6 +243,181 @@ TEST_F(MainWindowRegionsTest, ThemeChangeWhileFlyoutsAreClosedShowsWhenTheyOpen)
     fx->hide();
 }
 
+TEST_F(MainWindowRegionsTest, RailIconsLightUpUnderThePointerAndForWhatIsOpen) {
+    // The library is open: its icon is lit; the others are plain until hovered.
+    EXPECT_EQ(window->LibraryRailBtn->StrokeKey(), "Brand");
+    EXPECT_EQ(window->SettingsRailIcon->StrokeKey(), "TextPrimary");
+    EXPECT_EQ(window->NotificationsRailIcon->StrokeKey(), "TextPrimary");
+    QTest::mouseMove(window->NotificationsRailHost, Centre(*window->NotificationsRailHost));
+    QApplication::processEvents();
+    EXPECT_EQ(window->NotificationsRailIcon->StrokeKey(), "Brand");
+    // Moving on to the settings button passes the highlight along.
+    QTest::mouseMove(window->SettingsBtn, Centre(*window->SettingsBtn));
+    QApplication::processEvents();
+    EXPECT_EQ(window->NotificationsRailIcon->StrokeKey(), "TextPrimary");
+    EXPECT_EQ(window->SettingsRailIcon->StrokeKey(), "Brand");
+    QTest::mouseMove(window->Chart, Centre(*window->Chart));
+    QApplication::processEvents();
+    EXPECT_EQ(window->SettingsRailIcon->StrokeKey(), "TextPrimary");
+
+    // An open settings flyout keeps its button lit.
+    Flyout* flyout = window->SettingsBtn->AttachedFlyout();
+    flyout->Open();
+    EXPECT_EQ(window->SettingsRailIcon->StrokeKey(), "Brand");
+    flyout->hide();
+    EXPECT_EQ(window->SettingsRailIcon->StrokeKey(), "TextPrimary");
+
+    // A closed library leaves its icon plain, except under the pointer.
+    QTest::mouseClick(window->LibraryRailHost, Qt::LeftButton, {}, Centre(*window->LibraryRailHost));
+    QTest::mouseMove(window->Chart, Centre(*window->Chart));
+    QApplication::processEvents();
+    EXPECT_EQ(window->LibraryRailBtn->StrokeKey(), "TextPrimary");
+    QTest::mouseMove(window->LibraryRailHost, Centre(*window->LibraryRailHost));
+    QApplication::processEvents();
+    EXPECT_EQ(window->LibraryRailBtn->StrokeKey(), "Brand");
+}
+
+TEST_F(MainWindowRegionsTest, TheBadgeOverhangsTheBellsCornerGrowsLeftAndLetsPressesThrough) {
+    Border* host = window->NotificationsRailHost;
+    window->NotificationsBadgeText->setText("3");
+    window->NotificationsBadge->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(window->NotificationsBadge->isVisible());
+    // 16 by 16, its right edge 7 past the bell (on the host's edge), its top 6 above the bell.
+    const QRect badge(window->NotificationsBadge->mapTo(host, QPoint(0, 0)), window->NotificationsBadge->size());
+    const QRect bell(window->NotificationsRailIcon->mapTo(host, QPoint(0, 0)), window->NotificationsRailIcon->size());
+    // Its insets of 4.5 round to whole pixels, so a one-digit count may make it a pixel wider.
+    EXPECT_EQ(badge.height(), 16);
+    EXPECT_GE(badge.width(), 16);
+    EXPECT_LE(badge.width(), 17);
+    EXPECT_EQ(badge.right(), bell.right() + 7);
+    EXPECT_EQ(badge.top(), bell.top() - 6);
+    EXPECT_EQ(host->size(), QSize(38, 38));
+
+    window->NotificationsBadgeText->setText("128");
+    QApplication::processEvents();
+    const QRect wide(window->NotificationsBadge->mapTo(host, QPoint(0, 0)), window->NotificationsBadge->size());
+    EXPECT_GT(wide.width(), 16);
+    EXPECT_EQ(wide.right(), badge.right());
+    EXPECT_EQ(wide.top(), badge.top());
+
+    // What lies under the badge for the pointer is the notifications button.
+    QWidget* hit = window->childAt(window->NotificationsBadge->mapTo(window.get(), QPoint(8, 8)));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == host || host->isAncestorOf(hit));
+    EXPECT_FALSE(hit == window->NotificationsBadge || window->NotificationsBadge->isAncestorOf(hit));
+}
+
+TEST_F(MainWindowRegionsTest, TheDrawingRailShowsOnceItHoldsToolsAndTheAxisLabelsTheChartsSlots) {
+    EXPECT_FALSE(window->DrawRail->isVisible());
+    auto* tool = new Border;
+    tool->Width(30).Height(28);
+    window->DrawRailHost->Add(tool);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->DrawRail->isVisible());
+    delete tool;
+    QApplication::processEvents();
+    EXPECT_FALSE(window->DrawRail->isVisible());
+
+    ASSERT_EQ(window->TimeAxisStrip->Times.size(), window->Chart->Slots().size());
+    EXPECT_EQ(window->TimeAxisStrip->Times.back(), window->Chart->Slots().back().T);
+}
+
+TEST_F(MainWindowRegionsTest, AnOpenFilterBoxIsAsWideAsTheHeadersAndTheListReachesTenFurther) {
+    QWidget* header = window->WatchChevron->parentWidget()->parentWidget();
+    const int listTop = TopLeftIn(*window, *window->WatchScroll).y();
+    window->WatchFilter->show();
+    QApplication::processEvents();
+    EXPECT_EQ(TopLeftIn(*window, *window->WatchFilter).x(), TopLeftIn(*window, *header).x());
+    EXPECT_EQ(window->WatchFilter->width(), header->width());
+    EXPECT_EQ(window->WatchScroll->width(), header->width() + 10);
+    // The open box pushes the list down by its height plus 6.
+    EXPECT_EQ(TopLeftIn(*window, *window->WatchScroll).y(), listTop + window->WatchFilter->height() + 6);
+}
+
+TEST_F(MainWindowRegionsTest, TheFlyoutsTakeTheInterfaceScaleAlthoughTheyLieOutsideTheWindow) {
+    InterfaceScale::SetFactor(1.5);
+    QApplication::processEvents();
+    for (LayoutTransformControl* scaled : {window->RootScale, window->SettingsScale, window->FxScale}) {
+        EXPECT_DOUBLE_EQ(scaled->Scale(), 1.5) << scaled->objectName().toStdString();
+    }
+    Flyout* settingsFlyout = window->SettingsBtn->AttachedFlyout();
+    Flyout* fx = window->FxButton->AttachedFlyout();
+    settingsFlyout->Open();
+    fx->Open();
+    QApplication::processEvents();
+    EXPECT_EQ(window->SettingsScale->width(), 444);  // (272 + 2 * 12) * 1.5
+    EXPECT_EQ(window->FxScale->width(), 588);        // (380 + 2 * 6) * 1.5
+    EXPECT_EQ(window->TimeAxisStrip->height(), 30);
+    settingsFlyout->hide();
+    fx->hide();
+    InterfaceScale::SetFactor(1.0);
+    QApplication::processEvents();
+    EXPECT_EQ(window->TimeAxisStrip->height(), 20);
+}
+
+TEST_F(MainWindowRegionsTest, AnOffSwitchStandsOutOnTheFlyoutInBothThemes) {
+    Flyout* flyout = window->SettingsBtn->AttachedFlyout();
+    for (const char* theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        ThemeManager::ApplyTheme(theme, "#0077EE");
+        flyout->Open();
+        QApplication::processEvents();
+        ToggleSwitch* toggle = window->CrashReportsToggle;
+        ASSERT_EQ(toggle->size(), QSize(40, 20));
+        QImage shot(toggle->size(), QImage::Format_ARGB32);
+        const QColor card = ThemeManager::GetColor("CardRaised");
+        shot.fill(card);
+        toggle->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        flyout->hide();
+        const auto distance = [&card](QColor c) {
+            return std::abs(c.red() - card.red()) + std::abs(c.green() - card.green()) +
+                   std::abs(c.blue() - card.blue());
+        };
+        // Along the middle: the outline at both ends and the knob on the left differ clearly from the card.
+        int outline = 0;
+        int knob = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            const int d = distance(shot.pixelColor(x, shot.height() / 2));
+            (x < 3 || x >= shot.width() - 3 ? outline : knob) =
+                std::max(x < 3 || x >= shot.width() - 3 ? outline : knob, d);
+        }
+        EXPECT_GT(outline, 150);
+        EXPECT_GT(knob, 150);
+    }
+}
+
+TEST_F(MainWindowRegionsTest, AtItsMinimumAndAt3840By2160EveryRegionKeepsItsPlace) {
+    for (const QSize size : {window->minimumSizeHint(), QSize(3840, 2160)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QApplication::processEvents();
+        const QRect all = window->rect();
+        const auto box = [this](QWidget* w) { return QRect(TopLeftIn(*window, *w), w->size()); };
+        // Every region lies inside the window and the fixed ones keep their sizes.
+        for (QWidget* w : std::initializer_list<QWidget*>{window->TitleBar, window->LibraryPane, window->CenterGrid,
+                                                          window->ChartTopToolbar, window->ChartBottomBar,
+                                                          window->BottomPanel, window->SettingsBtn,
+                                                          window->NotificationsRailHost, window->LibraryRailHost}) {
+            EXPECT_TRUE(all.contains(box(w))) << w->objectName().toStdString();
+        }
+        EXPECT_GE(window->LibraryPane->width(), 170);
+        EXPECT_GE(window->CenterGrid->width(), 360);
+        EXPECT_GE(window->ChartHostPanel->height(), 160);
+        EXPECT_GE(window->BottomPanel->height(), 120);
+        // The rail's bottom buttons stay below the library switch, the toolbar inside the chart host
+        // and clear of the bottom bar.
+        EXPECT_LT(box(window->LibraryRailHost).bottom(), box(window->NotificationsRailHost).top());
+        EXPECT_TRUE(box(window->ChartHostPanel).contains(box(window->ChartTopToolbar)));
+        EXPECT_LT(box(window->ChartTopToolbar).bottom(), box(window->TimeAxisStrip).top());
+        // Every library header shows in full.
+        for (Path* chevron :
+             {window->WatchChevron, window->StrategyChevron, window->PortfolioChevron, window->DiscoveryChevron}) {
+            EXPECT_TRUE(box(window->LibraryPane).contains(box(chevron)));
+        }
+    }
+}
+
 // The window with an open flyout painted where the popup lies over it.
 QImage WindowShot(MainWindow& window, Flyout* open) {
     QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -253,19 +428,22 @@ QImage WindowShot(MainWindow& window, Flyout* open) {
     return shot;
 }
 
-TEST_F(MainWindowRegionsTest, GoldenWindowDarkAndLight) {
+TEST_F(MainWindowRegionsTest, GoldenWindowDarkLightAndAnAccentPreset) {
     ApplicationStyles::Install(*qApp);
     struct Variant {
         const char* Theme;
+        const char* Accent;
         bool SettingsOpen;
         const char* File;
     };
-    for (const Variant& v :
-         {Variant{"Dark", true, "window_dark_settings.png"}, Variant{"Light", false, "window_light.png"}}) {
+    // The default accent in both themes, and one of the other presets.
+    for (const Variant& v : {Variant{"Dark", "#0077EE", true, "window_dark_settings.png"},
+                             Variant{"Dark", "#00B894", false, "window_dark_green.png"},
+                             Variant{"Light", "#0077EE", false, "window_light.png"}}) {
         SCOPED_TRACE(v.File);
         ThemeManager::ResetToDefaults();
         // The window applies the stored theme first, so the variant goes through the store.
-        ThemeManager::ApplyTheme(v.Theme, "#0077EE");
+        ThemeManager::ApplyTheme(v.Theme, v.Accent);
         ThemeManager::SaveThemeSettings(settings);
         MainWindow shown(settings);
         shown.resize(1200, 760);

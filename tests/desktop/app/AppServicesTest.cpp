@@ -27,6 +27,7 @@
 #include "client_core/research/IResearchJobClient.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/app/AppServices.h"
+#include "desktop/updater/AppUpdater.h"
 
 namespace tavlin::testing {
 namespace {
@@ -108,6 +109,9 @@ TEST_F(AppServicesTest, SharedServicesAreMadeOnceAndTheHeaderHandlerForEachUse) 
     EXPECT_NE(services.Get<IWatchlistService>(), nullptr);
     EXPECT_NE(services.Get<ISyncService>(), nullptr);
     EXPECT_FALSE(services.Get<IAuthSession>()->IsSignedIn());
+    // One updater for the run; a test build runs from its build folder, so it is not an installed copy.
+    EXPECT_EQ(&services.Updater(), &services.Updater());
+    EXPECT_FALSE(services.Updater().IsInstalled());
 }
 
 TEST_F(AppServicesTest, TheAgentCarriesTheVersionBeforeThePlus) {

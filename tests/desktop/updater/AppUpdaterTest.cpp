@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/errors/Errors.h"
 #include "desktop/updater/UpdateManager.h"
 #include "tavlin_testing/CapturedLog.h"
 #include "testserver/RunTask.h"
@@ -276,6 +277,77 @@ TEST_F(AppUpdaterTest, AFailedApplyLeavesTheRunningCopyAsItWas) {
     EXPECT_EQ(RunTask(second->DownloadAsync()), QStringLiteral("1.1.0"));
     WriteFile(root.filePath(QStringLiteral("packages/tavlin-1.1.0.tar.gz")), "tampered");
     EXPECT_FALSE(second->ApplyAndRestart());
+    ExpectRunningCopyUntouched();
+}
+
+// The start-up hook runs before the application object exists, with nothing but the program's path.
+TEST_F(AppUpdaterTest, AStartInstallsTheDownloadedNewerVersionOnce) {
+    FolderFeed(ReleaseJson(package), package);
+    ASSERT_EQ(RunTask(Make(feed.path())->DownloadAsync()), QStringLiteral("1.1.0"));
+    const QString packages = root.filePath(QStringLiteral("packages/"));
+    EXPECT_TRUE(QFileInfo::exists(packages + QStringLiteral("tavlin-1.1.0.tar.gz.release.json")));
+
+    const auto restart = [this](const QString& next) { restartedWith = next; };
+    const QString oldProgram = program + QLatin1Char('/') + ProgramName();
+    EXPECT_TRUE(UpdateManager::ApplyDownloadedUpdate(oldProgram, QStringLiteral("1.0.0"), restart));
+    const QString current = root.filePath(QStringLiteral("current/")) + ProgramName();
+    EXPECT_EQ(restartedWith, current);
+    EXPECT_EQ(ReadFile(current), "new program");
+    EXPECT_TRUE(QDir(packages).entryList(QDir::Files).isEmpty());
+
+    // The new version's own start finds nothing left to do.
+    restartedWith.clear();
+    EXPECT_FALSE(UpdateManager::ApplyDownloadedUpdate(current, QStringLiteral("1.1.0"), restart));
+    EXPECT_TRUE(restartedWith.isEmpty());
+}
+
+TEST_F(AppUpdaterTest, AStartWithoutAVerifiedNewerPackageGoesOnUnchanged) {
+    const QString oldProgram = program + QLatin1Char('/') + ProgramName();
+    const QString waiting = root.filePath(QStringLiteral("packages/tavlin-1.1.0.tar.gz"));
+    const auto download = [&] {
+        FolderFeed(ReleaseJson(package), package);
+        ASSERT_EQ(RunTask(Make(feed.path())->DownloadAsync()), QStringLiteral("1.1.0"));
+    };
+    QTemporaryDir plain;
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QString programPath;
+        QString version;
+    };
+    const Case cases[] = {
+        {"nothing downloaded", [] {}, oldProgram, QStringLiteral("1.0.0")},
+        {"package altered after its download", [&] { download(), WriteFile(waiting, "tampered"); }, oldProgram,
+         QStringLiteral("1.0.0")},
+        {"description garbled", [&] { download(), WriteFile(waiting + QStringLiteral(".release.json"), "{\"Ver"); },
+         oldProgram, QStringLiteral("1.0.0")},
+        {"description names another file",
+         [&] {
+             download();
+             WriteFile(waiting + QStringLiteral(".release.json"),
+                       ReleaseJson(package).replace("tavlin-1.1.0.tar.gz", "other.tar.gz"));
+         },
+         oldProgram, QStringLiteral("1.0.0")},
+        {"that version already runs", download, oldProgram, QStringLiteral("1.1.0")},
+        {"a program outside any installation", download, plain.filePath(ProgramName()), QStringLiteral("1.0.0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        EXPECT_FALSE(UpdateManager::ApplyDownloadedUpdate(c.programPath, c.version,
+                                                          [this](const QString& next) { restartedWith = next; }));
+        ExpectRunningCopyUntouched();
+    }
+}
+
+TEST_F(AppUpdaterTest, AFailedInstallAtStartLetsTheStartGoOn) {
+    const QByteArray broken = MakePackage(work.filePath(QStringLiteral("broken")), false);
+    FolderFeed(ReleaseJson(broken), broken);
+    ASSERT_EQ(RunTask(Make(feed.path())->DownloadAsync()), QStringLiteral("1.1.0"));
+    const QString oldProgram = program + QLatin1Char('/') + ProgramName();
+    EXPECT_THROW(UpdateManager::ApplyDownloadedUpdate(oldProgram, QStringLiteral("1.0.0"), [](const QString&) {}),
+                 InvalidOperationError);
+    EXPECT_NO_THROW(AppUpdater::RunStartupHook(oldProgram, QStringLiteral("1.0.0")));
     ExpectRunningCopyUntouched();
 }
 

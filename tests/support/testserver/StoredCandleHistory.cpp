@@ -10,6 +10,7 @@
 #include "api_contracts/storedcandles/StoredCandleLayoutDto.h"
 #include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "api_contracts/storedcandles/StoredHistoryChangesDto.h"
+#include "testserver/SyntheticMarket.h"
 #include "testserver/TestServer.h"
 
 namespace tavlin::testing {
@@ -45,6 +46,32 @@ StoredCandleHistory::Row Fold(const std::vector<StoredCandleHistory::Row>& minut
 }  // namespace
 
 StoredCandleHistory::Row StoredCandleHistory::MinuteAt(std::int32_t tickerId, std::int64_t unixMinute) const {
+    if (source_) {
+        if (const std::optional<Row> row = source_(tickerId, unixMinute)) return *row;
+    }
+    return SeededMinute(tickerId, unixMinute);
+}
+
+StoredCandleHistory::MinuteSource StoredCandleHistory::MinutesOf(const SyntheticMarket& market) {
+    return [&market](std::int32_t tickerId, std::int64_t unixMinute) -> std::optional<Row> {
+        const std::optional<CandleDto> candle = market.MinuteCandle(tickerId, unixMinute);
+        if (!candle) return std::nullopt;
+        return Row{static_cast<double>(unixMinute * MinuteMs),
+                   1,
+                   candle->Open(),
+                   candle->High(),
+                   candle->Low(),
+                   candle->Close(),
+                   candle->Volume()};
+    };
+}
+
+std::optional<StoredCandleHistory::Row> StoredCandleHistory::Minute(std::int32_t tickerId,
+                                                                    std::int64_t unixMinute) const {
+    return source_ ? source_(tickerId, unixMinute) : std::optional<Row>(SeededMinute(tickerId, unixMinute));
+}
+
+StoredCandleHistory::Row StoredCandleHistory::SeededMinute(std::int32_t tickerId, std::int64_t unixMinute) const {
     const std::uint64_t key = (static_cast<std::uint64_t>(seed_) << 40) ^ (static_cast<std::uint64_t>(tickerId) << 32);
     const auto price = [&](std::int64_t minute) {
         const double t = static_cast<double>(minute);
@@ -71,7 +98,9 @@ void StoredCandleHistory::SeedYear(std::int32_t tickerId, DateTime end) {
     std::vector<Row> minutes;
     minutes.reserve(static_cast<std::size_t>(endMinute - first));
     for (std::int64_t m = first; m < endMinute; ++m) {
-        minutes.push_back(MinuteAt(tickerId, m));
+        std::optional<Row> minute = Minute(tickerId, m);
+        if (!minute) return;  // a coin the market does not have
+        minutes.push_back(*minute);
     }
     const std::int64_t fiveFrom = (lastDay - 90) * DayMinutes;
     const std::int64_t oneFrom = (lastDay - 7) * DayMinutes;
@@ -98,6 +127,36 @@ void StoredCandleHistory::AppendMinutes(std::int32_t tickerId, int minutes) {
     for (int i = 0; i < minutes; ++i) {
         coin.rows.push_back(MinuteAt(tickerId, next++));
     }
+}
+
+void StoredCandleHistory::Follow(std::int32_t tickerId) {
+    if (!clock_) return;
+    std::lock_guard follow(followMutex_);
+    const DateTime now = clock_();
+    // Only minutes that have closed are history; the one still forming is the live stream's.
+    const std::int64_t nowMinute = (now.Ticks() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerMinute;
+    std::int64_t next = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = coins_.find(tickerId);
+        if (found != coins_.end() && !found->second.rows.empty()) {
+            const Row& last = found->second.rows.back();
+            next = static_cast<std::int64_t>(last[0]) / MinuteMs + static_cast<std::int64_t>(last[1]);
+        }
+    }
+    if (next == 0) {
+        SeedYear(tickerId, now);
+        return;
+    }
+    std::vector<Row> grown;
+    for (std::int64_t m = next; m < nowMinute; ++m) {
+        const std::optional<Row> minute = Minute(tickerId, m);
+        if (!minute) break;
+        grown.push_back(*minute);
+    }
+    std::lock_guard lock(mutex_);
+    auto& rows = coins_[tickerId].rows;
+    rows.insert(rows.end(), grown.begin(), grown.end());
 }
 
 void StoredCandleHistory::Change(std::int32_t tickerId, std::int64_t fromMs, std::int64_t toMs, double factor) {
@@ -138,6 +197,7 @@ void StoredCandleHistory::Serve(TestServer& server) {
             return ScriptedResponse::Error(400, "fromMs and toMs are required");
         }
         const std::int32_t id = tickerOf(request);
+        Follow(id);
         std::lock_guard lock(mutex_);
         if (dropAt_ == 0) ++pagesServed_;
         if (dropAt_ != 0 && ++pagesServed_ >= dropAt_) {
@@ -161,6 +221,7 @@ void StoredCandleHistory::Serve(TestServer& server) {
     });
     server.Route("GET", "/api/candles/stored/{id}/layout").Respond([this, tickerOf](const RecordedRequest& request) {
         const std::int32_t id = tickerOf(request);
+        Follow(id);
         std::lock_guard lock(mutex_);
         auto tiers = std::make_shared<std::vector<StoredTierDto>>();
         std::int64_t latest = 0;
@@ -183,6 +244,7 @@ void StoredCandleHistory::Serve(TestServer& server) {
         const QUrlQuery query(QString::fromUtf8(request.Query));
         const std::int64_t after = query.queryItemValue("afterId").toLongLong();
         const std::int32_t id = tickerOf(request);
+        Follow(id);
         std::lock_guard lock(mutex_);
         auto changes = std::make_shared<std::vector<StoredHistoryChangeDto>>();
         std::int64_t latest = 0;

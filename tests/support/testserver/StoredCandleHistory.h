@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "api_contracts/storedcandles/StoredHistoryChangeDto.h"
@@ -11,6 +13,7 @@
 
 namespace tavlin::testing {
 
+class SyntheticMarket;
 class TestServer;
 
 // The server's stored candle history of a few coins: a year of seeded one-minute prices kept in
@@ -21,7 +24,20 @@ public:
     // open time (Unix ms), length in minutes, open, high, low, close, volume
     using Row = std::array<double, 7>;
 
+    // Where the one-minute candles come from: nothing for a coin the market does not have.
+    using MinuteSource = std::function<std::optional<Row>(std::int32_t tickerId, std::int64_t unixMinute)>;
+    using Clock = std::function<DateTime()>;
+
     explicit StoredCandleHistory(std::uint32_t seed = 7) : seed_(seed) {}
+    // The history of another market's one-minute candles (the development server's synthetic market).
+    explicit StoredCandleHistory(MinuteSource source) : seed_(7), source_(std::move(source)) {}
+
+    // The market's one-minute candles (which must outlive the source).
+    static MinuteSource MinutesOf(const SyntheticMarket& market);
+
+    // From now on a coin the source has is seeded with a year ending at the clock's time when it is
+    // first asked for, and every request first grows it by the minutes that closed since.
+    void FollowClock(Clock clock) { clock_ = std::move(clock); }
 
     // A year of history for the coin, ending at end (floored to the minute).
     void SeedYear(std::int32_t tickerId, DateTime end);
@@ -40,7 +56,7 @@ public:
     std::vector<Row> Rows(std::int32_t tickerId) const;
     std::int64_t LatestChangeId(std::int32_t tickerId) const;
 
-    // The one-minute candle of the seeded market at that minute.
+    // The one-minute candle at that minute: the source's, else the seeded prices'.
     Row MinuteAt(std::int32_t tickerId, std::int64_t unixMinute) const;
 
     // Serves /api/candles/stored/{id}/layout, /changes?afterId= and ?fromMs=&toMs=.
@@ -53,8 +69,16 @@ private:
         std::int64_t latestChangeId = 0;
     };
 
+    std::optional<Row> Minute(std::int32_t tickerId, std::int64_t unixMinute) const;
+    Row SeededMinute(std::int32_t tickerId, std::int64_t unixMinute) const;
+    // Seeds or grows the coin to the clock when the history follows one.
+    void Follow(std::int32_t tickerId);
+
     mutable std::mutex mutex_;
+    std::mutex followMutex_;  // one seeding at a time, outside the lock the routes answer under
     std::uint32_t seed_;
+    MinuteSource source_;
+    Clock clock_;
     int pageSize_ = 5000;
     int pagesServed_ = 0;
     int dropAt_ = 0;

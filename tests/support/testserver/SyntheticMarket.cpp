@@ -149,6 +149,16 @@ std::vector<CandleDto> SyntheticMarket::Candles(const std::string& symbol, const
     return candles;
 }
 
+std::optional<CandleDto> SyntheticMarket::MinuteCandle(std::int32_t tickerId, std::int64_t unixMinute) const {
+    const auto ticker =
+        std::find_if(tickers_.begin(), tickers_.end(), [&](const TickerDto& t) { return t.TickerId == tickerId; });
+    if (ticker == tickers_.end()) {
+        return std::nullopt;
+    }
+    const DateTime open = DateTime::FromUnixMilliseconds(unixMinute * 60'000);
+    return CandleAt(*ticker, TavlinTimeframe::OneMinute(), open, open + TimeSpan::FromMinutes(1));
+}
+
 void SyntheticMarket::Serve(TestServer& server) const {
     server.Route("GET", "/api/version")
         .Respond(ScriptedResponse::Json(ToBytes(ApiJsonContext::Write(VersionInfoDto("dev", "0.0.0", "0.1.0", {})))));

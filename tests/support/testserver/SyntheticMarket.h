@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "api_contracts/market/CandleDto.h"
@@ -25,6 +27,9 @@ public:
     std::vector<CandleDto> Candles(const std::string& symbol, const std::string& market,
                                    const TavlinTimeframe& timeframe, int limit, std::optional<DateTime> start,
                                    std::optional<DateTime> end, DateTime now) const;
+
+    // The finished one-minute candle of the ticker opening at that Unix minute; nothing for an unknown id.
+    std::optional<CandleDto> MinuteCandle(std::int32_t tickerId, std::int64_t unixMinute) const;
 
     // Serves the version, the ticker lists, ticker names, historical candles and (empty) coin icons.
     void Serve(TestServer& server) const;

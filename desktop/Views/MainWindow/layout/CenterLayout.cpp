@@ -32,12 +32,11 @@ TextBlock* AddLink(const char* name) {
 }  // namespace
 
 Grid* MainWindow::BuildCenterGrid() {
-    const auto px = [](double dips) { return InterfaceScale::ToPixelsRounded(dips); };
     auto* center = Element<Grid>("CenterGrid");
-    center->setMinimumWidth(360);
+    regions::FollowScale(center, [center] { center->setMinimumWidth(InterfaceScale::ToPixelsRounded(360)); });
     auto* rows = new SplitterRegion(Qt::Vertical);
     auto* chartHost = Element<Panel>("ChartHostPanel");
-    chartHost->setMinimumHeight(160);
+    regions::FollowScale(chartHost, [chartHost] { chartHost->setMinimumHeight(InterfaceScale::ToPixelsRounded(160)); });
     rows->AddRegion(chartHost, QString(), 1);
 
     // The chart stack: chart rows, the shared time axis, the bottom bar.
@@ -54,7 +53,7 @@ Grid* MainWindow::BuildCenterGrid() {
     auto* crosshair = stack->Place(Element<tavlin::CrosshairOverlay>("CrosshairOverlay"), 0, 0);
     crosshair->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* timeAxis = stack->Place(Element<TimeAxis>("TimeAxisStrip"), 1, 0);
-    timeAxis->setFixedHeight(px(20));
+    regions::FollowScale(timeAxis, [timeAxis] { timeAxis->setFixedHeight(InterfaceScale::ToPixelsRounded(20)); });
 
     auto* bottomBar = stack->Place(Element<Border>("ChartBottomBar"), 2, 0);
     bottomBar->Background("IconRailBg").BorderBrush("Divider").BorderThickness({0, 1, 0, 0}).Padding({8, 4, 8, 4});
@@ -92,11 +91,10 @@ Grid* MainWindow::BuildCenterGrid() {
         button->SetChild(Element<Path>(v.PathName, v.Icon(), 16))->Classes({"icon"});
         Hook(button, v.Handler);
     }
-    auto* clock = barGrid->Place(Element<TextBlock>("ClockLabel"), 0, 2);
+    auto* clock = barGrid->PlaceWithMargin(Element<TextBlock>("ClockLabel"), 0, 2, {12, 4, 2, 0},
+                                           Qt::AlignVCenter | Qt::AlignRight);
     clock->Foreground("TextSecondary").Weight(600);
     clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    clock->setContentsMargins(px(12), px(4), px(2), 0);
-    barGrid->Layout()->setAlignment(clock, Qt::AlignVCenter | Qt::AlignRight);
 
     // The floating drawing-tool rail.
     auto* railBand =
@@ -123,17 +121,16 @@ Grid* MainWindow::BuildCenterGrid() {
     Hook(picker, &MainWindow::OnOpenTickerPicker);
     auto* pickerRow = picker->SetChild(Element<StackPanel>("", Qt::Horizontal));
     pickerRow->Spacing(7);
-    auto* iconHost = pickerRow->Add(Element<Border>("TickerIconHost"), Qt::AlignVCenter);
-    iconHost->setContentsMargins(0, -px(3), 0, 0);
+    pickerRow->AddWithMargin(Element<Border>("TickerIconHost"), {0, -3, 0, 0}, Qt::AlignVCenter);
     auto* ticker = pickerRow->Add(Element<TextBlock>("TickerLabel", "BTCUSDT"), Qt::AlignVCenter);
     ticker->Foreground("TextPrimary").Bold();
     auto* futTag = pickerRow->Add(Hidden(Element<Border>("TickerFutTag")), Qt::AlignVCenter);
     futTag->Background(QColor(0xFF, 0xB7, 0x4D, 0x33)).CornerRadius(3).Padding({4, 0, 4, 0});
     futTag->SetChild(Element<TextBlock>("", "FUT"))->Foreground(QColor(0xFF, 0xB7, 0x4D)).FontSize(9).Bold();
-    // The 18-wide frame with margins of -4.5 takes 9 of width and nudges half a pixel up.
-    auto* tickerArrow = pickerRow->Add(Element<Path>("TickerArrow", IconGeometry::ChevronDown(), 18), Qt::AlignVCenter);
+    // The 18-wide frame reaches over its neighbours by its negative margins, nudged half a pixel up.
+    auto* tickerArrow = pickerRow->AddWithMargin(Element<Path>("TickerArrow", IconGeometry::ChevronDown(), 18),
+                                                 {-4.5, -4, -4.5, -4}, Qt::AlignVCenter, -0.5);
     tickerArrow->Classes({"icon"}).StrokeThickness(2);
-    tickerArrow->setContentsMargins(0, 0, 0, 0);
 
     auto* timeframes = row->Add(Element<StackPanel>("TfHost", Qt::Horizontal), Qt::AlignVCenter);
     timeframes->Spacing(5);
@@ -163,12 +160,11 @@ Grid* MainWindow::BuildCenterGrid() {
     fxBody->Add(Element<StackPanel>("OscHost"))->Spacing(6);
 
     auto* fxContent = Element<StackPanel>("", Qt::Horizontal);
-    // The arrow's 18-wide frame carries its own inset, so no gap is added before it.
-    fxContent->Spacing(0);
-    auto* fxText = fxContent->Add(Element<TextBlock>("", QString::fromUtf8("ƒx")), Qt::AlignVCenter);
+    fxContent->Spacing(6);
+    auto* fxText = fxContent->AddWithMargin(Element<TextBlock>("", QString::fromUtf8("ƒx")), {}, Qt::AlignVCenter, 1);
     fxText->Foreground("TextPrimary").Bold();
-    fxText->setContentsMargins(0, 1, 0, 0);
-    auto* fxArrow = fxContent->Add(Element<Path>("FxArrow", IconGeometry::ChevronDown(), 18), Qt::AlignVCenter);
+    auto* fxArrow = fxContent->AddWithMargin(Element<Path>("FxArrow", IconGeometry::ChevronDown(), 18),
+                                             {-4.5, -4, -4.5, -4}, Qt::AlignVCenter, 1);
     fxArrow->Classes({"icon"}).StrokeThickness(2);
     fx->SetContent(fxContent);
     connect(flyout, &Flyout::Opened, fxArrow,

@@ -108,8 +108,9 @@ Border* MainWindow::BuildDiscoveryDrawer() {
           {7, -1, 0, 0}, 0, 1, Qt::AlignVCenter);
     Add(body, Rule(), {0, 4, 0, 2});
 
-    // 3: the service switch and its status line.
-    auto* service = body->Add(Element<Grid>(""));
+    // 3: the service switch and, across both columns below it, its status line.
+    auto* serviceBlock = body->Add(Vertical("", 0));
+    auto* service = serviceBlock->Add(Element<Grid>(""));
     service->Columns({{GridLength::Star()}, {GridLength::Auto()}});
     auto* serviceTitle = service->Place(Text("", "Discovery Service", "TextPrimary", 13, true), 0, 0);
     service->Layout()->setAlignment(serviceTitle, Qt::AlignVCenter);
@@ -117,8 +118,7 @@ Border* MainWindow::BuildDiscoveryDrawer() {
         service->Place(Switch("DiscoveryServiceToggle", "Start / stop the local discovery service"), 0, 1);
     service->Layout()->setAlignment(serviceToggle, Qt::AlignVCenter);
     HookChecked(serviceToggle, &MainWindow::OnToggleDiscoveryService);
-    auto* statusLine = Element<Grid>("");
-    PlaceWithMargin(service->Layout(), statusLine, {0, 2, 0, 0}, 1, 0, 1, 2);
+    auto* statusLine = Add(serviceBlock, Element<Grid>(""), {0, 2, 0, 0});
     statusLine->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Auto()}});
     auto* dot = Element<Ellipse>("DiscoveryStatusDot", 8);
     dot->Fill("AccentRed");

@@ -16,7 +16,6 @@
 #include "desktop/controls/Decimal.h"
 #include "desktop/controls/TavlinStepper.h"
 #include "desktop/layout/LayoutBuilder.h"
-#include "desktop/layout/MarginItem.h"
 #include "desktop/layout/PointerHooks.h"
 #include "desktop/layout/Thickness.h"
 #include "desktop/scale/InterfaceScale.h"
@@ -138,14 +137,12 @@ inline Border* Rule() {
 // Children with an outer margin of their own (negative sides reach past the slot).
 template <typename T>
 T* Add(StackPanel* panel, T* child, const Thickness& margin, Qt::Alignment alignment = {}) {
-    AddWithMargin(panel->Layout(), child, margin, alignment);
-    return child;
+    return panel->AddWithMargin(child, margin, alignment);
 }
 
 template <typename T>
 T* Place(Grid* grid, T* child, const Thickness& margin, int row, int column, Qt::Alignment alignment = {}) {
-    PlaceWithMargin(grid->Layout(), child, margin, row, column, 1, 1, alignment);
-    return child;
+    return grid->PlaceWithMargin(child, row, column, margin, alignment);
 }
 
 // An unnamed icon with the look of its style classes ("icon" unless told otherwise).

@@ -83,11 +83,10 @@ Border* MainWindow::BuildIconRail() {
 
     // Bottom, from the bell down to the account, which sits on the bottom edge.
     auto* notifications = Element<Border>("NotificationsRailHost");
-    // The padding of 7 lives in the panel, so the badge can overhang the bell without being clipped.
-    notifications->Background(Transparent);
+    notifications->Background(Transparent).Padding(7);
     Clickable(notifications, "Notifications");
     auto* bell = notifications->SetChild(Element<Panel>(""));
-    bell->AddAligned(Element<Path>("NotificationsRailIcon", IconGeometry::Bell(), 24), Qt::AlignLeft | Qt::AlignTop, 7)
+    bell->Add(Element<Path>("NotificationsRailIcon", IconGeometry::Bell(), 24))
         ->Stroke("TextSecondary")
         .StrokeThickness(2.4);
     auto* badge = Hidden(Element<Border>("NotificationsBadge"));
@@ -103,12 +102,11 @@ Border* MainWindow::BuildIconRail() {
     badgeText->Foreground(QColor(255, 255, 255)).FontSize(9.5).Weight(700);
     badgeText->setAlignment(Qt::AlignCenter);
     badgeText->setContentsMargins(0, 1, 0, -1);
-    // The badge overhangs the bell's top right corner (margin 0,-6,-7,0 outside the bell's box).
-    bell->AddAligned(badge, Qt::AlignRight | Qt::AlignTop, {0, 7 - 6, 7 - 7, 0});
-    bell->setFixedSize(InterfaceScale::ToPixelsRounded(38), InterfaceScale::ToPixelsRounded(38));
+    // Overhangs the bell's top right corner, over the button's padding.
+    bell->AddAligned(badge, Qt::AlignRight | Qt::AlignTop, {0, -6, -7, 0});
     Hook(notifications, &MainWindow::OnNotifications);
     column->addWidget(notifications, 0, Qt::AlignHCenter);
-    column->addSpacing(InterfaceScale::ToPixelsRounded(4 + 0));
+    regions::Space(column, 4);
 
     auto* settings = Element<Button>("SettingsBtn");
     settings->ControlTheme("TavlinButtonBase").TransparentBackground().Padding(7);
@@ -147,7 +145,8 @@ Border* MainWindow::BuildIconRail() {
     auto* syncStatus = syncLabel->Add(Hidden(Element<TextBlock>("SyncStatusText")));
     syncStatus->Foreground("TextSecondary").FontSize(11);
     syncStatus->setWordWrap(true);
-    syncStatus->setMaximumWidth(InterfaceScale::ToPixelsRounded(260));
+    regions::FollowScale(syncStatus,
+                         [syncStatus] { syncStatus->setMaximumWidth(InterfaceScale::ToPixelsRounded(260)); });
     SwitchRow(body, syncLabel, "SyncStrategiesToggle",
               "Keep a copy of your saved strategies and portfolios in your Tavlin account, so they're backed up and "
               "there wherever you sign in. Otherwise they're kept only on this device, and turning it off removes "
@@ -156,19 +155,19 @@ Border* MainWindow::BuildIconRail() {
         ->Stroke("TextSecondary")
         .StrokeThickness(2.4);
     column->addWidget(settings, 0, Qt::AlignHCenter);
-    column->addSpacing(InterfaceScale::ToPixelsRounded(8));
+    regions::Space(column, 8);
 
     auto* separator = Element<Border>("");
     separator->Height(1).Background("Divider");
     auto* separatorRow = new QHBoxLayout();
-    separatorRow->setContentsMargins(InterfaceScale::ToPixelsRounded(9), 0, InterfaceScale::ToPixelsRounded(9), 0);
+    regions::Inset(separatorRow, {9, 0, 9, 0});
     separatorRow->addWidget(separator);
     column->addLayout(separatorRow);
-    column->addSpacing(InterfaceScale::ToPixelsRounded(14));
+    regions::Space(column, 14);
 
     auto* account = Element<Border>("AccountRailHost");
     column->addWidget(account, 0, Qt::AlignHCenter);
-    column->addSpacing(InterfaceScale::ToPixelsRounded(14));
+    regions::Space(column, 14);
     return rail;
 }
 

@@ -44,9 +44,8 @@ Border* MainWindow::BuildLibraryPane() {
     auto* pane = Element<Border>("LibraryPane");
     pane->MinWidth(170).Background("PaneBg").BorderBrush("Divider").BorderThickness({0, 0, 1, 0});
     auto* grid = pane->SetChild(Element<Grid>("LibraryGrid"));
-    // The side margins of 12 sit on the headers and bodies, so the section splitters can span the pane.
-    const auto px = [](double dips) { return InterfaceScale::ToPixelsRounded(dips); };
-    grid->setContentsMargins(0, px(4), 0, px(14));
+    // Top and bottom margins; the window keeps the bottom one right for the last section's state.
+    grid->setContentsMargins(0, InterfaceScale::ToPixelsRounded(4), 0, InterfaceScale::ToPixelsRounded(14));
     std::vector<Grid::Definition> rows;
     for (int section = 0; section < 4; ++section) {
         rows.push_back({GridLength::Auto()});
@@ -128,8 +127,9 @@ Border* MainWindow::BuildLibraryPane() {
     }};
 
     for (const Section& s : sections) {
-        // Header: chevron, title (star, so the gap also toggles), then the small buttons.
-        auto* header = grid->Place(Element<Grid>(s.HeaderName), s.HeaderRow, 0);
+        // Header: chevron, title (star, so the gap also toggles), then the small buttons. The grid's side
+        // margins of 12 sit on each header and body, so that the section splitters can span the pane.
+        auto* header = grid->PlaceWithMargin(Element<Grid>(s.HeaderName), s.HeaderRow, 0, {12, 0, 12, 0});
         std::vector<Grid::Definition> columns{{GridLength::Auto()}, {GridLength::Star()}};
         for (std::size_t i = 0; i < s.Buttons.size(); ++i) {
             columns.push_back({GridLength::Auto()});
@@ -144,36 +144,30 @@ Border* MainWindow::BuildLibraryPane() {
             ->Classes({"icon", "s12"})
             .StrokeThickness(2);
         Hook(chevron, s.Toggle);
-        header->Place(chevron, 0, 0);
-        header->Layout()->setAlignment(chevron, Qt::AlignVCenter);
-        header->setContentsMargins(px(12 - 4.5), 0, px(12), 0);
-        header->Layout()->setColumnMinimumWidth(0, 0);
-        header->Layout()->setHorizontalSpacing(0);
+        header->PlaceWithMargin(chevron, 0, 0, {-4.5, 0, 2.5, 0}, Qt::AlignVCenter);
 
         auto* title = Element<TextBlock>("", QString::fromUtf8(s.Title));
         title->Foreground("TextSecondary").FontSize(11).Weight(600);
         title->setAutoFillBackground(false);
-        // 2.5 right of the chevron; nudged 1 down.
-        title->setContentsMargins(px(2.5), 1, 0, 0);
+        // In a narrow pane the title gives way: it is cut at the buttons rather than running under them.
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         Clickable(title);
         Hook(title, s.Toggle);
-        header->Place(title, 0, 1);
+        header->PlaceWithMargin(title, 0, 1, {}, Qt::AlignVCenter, 1);
 
         for (std::size_t i = 0; i < s.Buttons.size(); ++i) {
             const HeaderButton& b = s.Buttons[i];
             const bool last = i + 1 == s.Buttons.size();
             auto* box = Element<Border>("");
             box->Background(Transparent).Padding(3);
-            box->setContentsMargins(0, 0, last ? 1 : 7, 0);
             Clickable(box, QString::fromUtf8(b.Tooltip));
             box->SetChild(Element<Path>(b.Path, b.Icon(), 12))->Classes({"icon", "s12"});
             Hook(box, b.Handler);
-            header->Place(box, 0, static_cast<int>(i) + 2);
-            header->Layout()->setAlignment(box, Qt::AlignVCenter);
+            header->PlaceWithMargin(box, 0, static_cast<int>(i) + 2, {0, 0, last ? 1.0 : 7.0, 0}, Qt::AlignVCenter);
         }
 
         // Body: the hidden filter box above the list viewport.
-        auto* body = grid->Place(Element<Grid>(""), s.HeaderRow + 2, 0);
+        auto* body = grid->PlaceWithMargin(Element<Grid>(""), s.HeaderRow + 2, 0, {12, s.BodyTop, 12, 0});
         body->Rows({{GridLength::Auto()}, {GridLength::Star()}});
         auto* filter = Hidden(Element<TextBox>(s.Filter));
         filter->setPlaceholderText(QString::fromUtf8(s.Placeholder));
@@ -181,24 +175,20 @@ Border* MainWindow::BuildLibraryPane() {
         small.setPixelSize(InterfaceScale::ToPixelsRounded(11));
         filter->setFont(small);
         HookText(filter, s.FilterHandler);
-        // The filter's margin below (6) as the row spacing, which a hidden filter does not take.
-        body->RowSpacing(6);
-        body->Place(filter, 0, 0);
+        // A hidden filter takes no room, its margin below included.
+        body->PlaceWithMargin(filter, 0, 0, {0, 0, 0, 6});
         auto* scroll = Element<ScrollViewer>(s.Scroll);
         // The viewport reaches 10 into the grid's right margin; its content keeps the headers' width.
         scroll->SetPadding(0, 0, InterfaceScale::ToPixelsRounded(10), 0);
         auto* host = scroll->SetContent(Element<StackPanel>(s.Host));
         host->AddStretch();
-        body->Place(scroll, 1, 0);
-        body->setContentsMargins(px(12), px(s.BodyTop), px(12 - 10), 0);
+        body->PlaceWithMargin(scroll, 1, 0, {0, 0, -10, 0});
 
         if (s.SplitterBelow != nullptr) {
-            auto* band = Element<Border>("");
-            band->Padding({0, 4, 0, 4});
-            auto* splitter = band->SetChild(Element<Border>(s.SplitterBelow));
+            auto* splitter = Element<Border>(s.SplitterBelow);
             splitter->Height(5).Background("Divider");
             splitter->setCursor(Qt::SizeVerCursor);
-            grid->Place(band, s.HeaderRow + 3, 0);
+            grid->PlaceWithMargin(splitter, s.HeaderRow + 3, 0, {0, 4, 0, 4});
         }
     }
     return pane;

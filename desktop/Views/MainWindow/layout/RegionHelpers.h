@@ -2,9 +2,12 @@
 
 // Small pieces shared by the region files: insets as contents margins and the transparent fill that
 // lets a whole box take the press.
+#include <QBoxLayout>
 #include <QColor>
 #include <QLayout>
+#include <QSpacerItem>
 #include <QWidget>
+#include <functional>
 
 #include "desktop/layout/Thickness.h"
 #include "desktop/scale/InterfaceScale.h"
@@ -13,12 +16,28 @@ namespace tavlin::regions {
 
 inline const QColor Transparent{255, 255, 255, 0};
 
-inline void Inset(QLayout* layout, const Thickness& dips) {
-    const auto px = [](double d) { return InterfaceScale::ToPixelsRounded(d); };
-    layout->setContentsMargins(px(dips.Left), px(dips.Top), px(dips.Right), px(dips.Bottom));
+// Runs `apply` now and again whenever the interface scale changes, for as long as `owner` lives.
+inline void FollowScale(QObject* owner, const std::function<void()>& apply) {
+    apply();
+    QObject::connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, owner, [apply](double) { apply(); });
 }
 
-// Shifts the element's paint by whole device pixels where the layout nudges it by a fraction.
-inline void TranslateY(QWidget* element, double dips) { element->setProperty("translateY", dips); }
+inline void Inset(QLayout* layout, const Thickness& dips) {
+    FollowScale(layout, [layout, dips] {
+        const auto px = [](double d) { return InterfaceScale::ToPixelsRounded(d); };
+        layout->setContentsMargins(px(dips.Left), px(dips.Top), px(dips.Right), px(dips.Bottom));
+    });
+}
+
+// A fixed gap in a stack of DIPs.
+inline void Space(QBoxLayout* layout, double dips) {
+    auto* gap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addItem(gap);
+    FollowScale(layout, [layout, gap, dips] {
+        const int px = InterfaceScale::ToPixelsRounded(dips);
+        gap->changeSize(px, px, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        layout->invalidate();
+    });
+}
 
 }  // namespace tavlin::regions

@@ -1,6 +1,5 @@
 // The right rail whose five buttons open the drawers.
 #include <QTransform>
-#include <QVBoxLayout>
 
 #include "desktop/Views/MainWindow/layout/DrawerParts.h"
 
@@ -35,14 +34,10 @@ Border* MainWindow::BuildRightRail() {
     auto* rail = Element<Border>("");
     rail->Width(48).Background("IconRailBg").BorderBrush("Divider").BorderThickness({1, 0, 0, 0});
 
-    auto* dock = rail->SetChild(Element<QWidget>(""));
-    auto* column = new QVBoxLayout(dock);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* top = Vertical("", 20);
-    AddWithMargin(column, top, {0, 14, 0, 0}, Qt::AlignHCenter | Qt::AlignTop);
-    column->addStretch(1);
+    // Docked: four buttons from the top, the history button at the bottom.
+    auto* dock = rail->SetChild(Vertical("", 0));
+    auto* top = dock->AddWithMargin(Vertical("", 20), {0, 14, 0, 0}, Qt::AlignHCenter | Qt::AlignTop);
+    dock->AddStretch();
 
     // The flask's outline and bubbles lie on one 24 by 24 canvas; they get their drawings when the
     // rail is wired.
@@ -61,10 +56,9 @@ Border* MainWindow::BuildRightRail() {
     top->Add(RailButton("DiscoveryRailHost", RailPath("DiscoveryRailBtn", IconGeometry::SparklesRail()), "Discovery",
                         this, &MainWindow::OnDiscoveryToggle));
 
-    AddWithMargin(column,
-                  RailButton("HistoryRailHost", RailPath("HistoryRailBtn", IconGeometry::History()), "History", this,
-                             &MainWindow::OnHistoryToggle),
-                  {0, 0, 0, 14}, Qt::AlignHCenter | Qt::AlignBottom);
+    dock->AddWithMargin(RailButton("HistoryRailHost", RailPath("HistoryRailBtn", IconGeometry::History()), "History",
+                                   this, &MainWindow::OnHistoryToggle),
+                        {0, 0, 0, 14}, Qt::AlignHCenter | Qt::AlignBottom);
     return rail;
 }
 

@@ -16,15 +16,14 @@ Border* MainWindow::BuildTitleBar() {
 
     auto* lockup = Element<StackPanel>("TitleLockup", Qt::Horizontal);
     lockup->Spacing(3);
-    lockup->setContentsMargins(0, 1, 0, 0);  // translateY(1px)
     Clickable(lockup, "About Tavlin");
     auto* orb = Element<TavlinOrb>("");
-    orb->setFixedHeight(InterfaceScale::ToPixelsRounded(14));
-    lockup->Add(orb, Qt::AlignVCenter);
+    regions::FollowScale(orb, [orb] { orb->setFixedHeight(InterfaceScale::ToPixelsRounded(14)); });
+    lockup->AddWithMargin(orb, {}, Qt::AlignVCenter, -1.7);
     auto* wordmark = lockup->Add(Element<TextBlock>("Wordmark", "Tavlin"), Qt::AlignVCenter);
     wordmark->Foreground("TextPrimary").FontSize(16).Weight(500);
-    grid->Place(lockup, 0, 0, 1, 1);
-    grid->Layout()->setAlignment(lockup, Qt::AlignCenter);
+    // Centred in the whole bar and nudged 1 down.
+    grid->PlaceWithMargin(lockup, 0, 0, {}, Qt::AlignCenter, 1);
     return bar;
 }
 
