@@ -72,7 +72,23 @@ Border& Border::ChildAlignment(Qt::Alignment alignment) {
     return *this;
 }
 
+QWidget* Border::TakeChild() {
+    QWidget* child = child_;
+    if (child != nullptr) {
+        layout_->removeWidget(child);
+        child_ = nullptr;
+    }
+    return child;
+}
+
 void Border::SetChildWidget(QWidget* child) {
+    if (child != nullptr && child == child_) {
+        return;
+    }
+    if (auto* previous = child != nullptr ? qobject_cast<Border*>(child->parentWidget()) : nullptr;
+        previous != nullptr && previous->Child() == child) {
+        previous->TakeChild();
+    }
     if (child_ != nullptr) {
         layout_->removeWidget(child_);
         delete child_;

@@ -30,13 +30,16 @@ public:
     // Where a child smaller than the inside sits (it fills the inside by default).
     Border& ChildAlignment(Qt::Alignment alignment);
 
-    // Places the child inside, replacing any earlier one (which is deleted).
+    // Places the child inside, replacing any earlier one (which is deleted). A child that sits in
+    // another border moves here, leaving that border empty.
     template <typename T>
     T* SetChild(T* child) {
         SetChildWidget(child);
         return child;
     }
     QWidget* Child() const { return child_; }
+    // Gives up the child without deleting it (it stays parented here until placed elsewhere).
+    QWidget* TakeChild();
 
     const ColorRef& BackgroundRef() const { return background_; }
     const ColorRef& BorderBrushRef() const { return borderBrush_; }

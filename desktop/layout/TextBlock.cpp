@@ -1,5 +1,6 @@
 #include "desktop/layout/TextBlock.h"
 
+#include <QPainter>
 #include <QPalette>
 
 #include "desktop/scale/InterfaceScale.h"
@@ -31,6 +32,18 @@ TextBlock& TextBlock::Weight(int weight) {
     return *this;
 }
 
+TextBlock& TextBlock::CharacterEllipsis(bool on) {
+    ellipsis_ = on;
+    updateGeometry();
+    update();
+    return *this;
+}
+
+QSize TextBlock::minimumSizeHint() const {
+    const QSize hint = QLabel::minimumSizeHint();
+    return ellipsis_ && !wordWrap() ? QSize(0, hint.height()) : hint;
+}
+
 void TextBlock::ApplyFont() {
     QFont f = font();
     f.setFamily("Inter");
@@ -46,6 +59,14 @@ void TextBlock::paintEvent(QPaintEvent* event) {
         QPalette p = palette();
         p.setColor(QPalette::WindowText, colour);
         setPalette(p);
+    }
+    const QRect box = contentsRect();
+    if (ellipsis_ && !wordWrap() && fontMetrics().horizontalAdvance(text()) > box.width()) {
+        QPainter painter(this);
+        painter.setPen(colour);
+        painter.drawText(box, static_cast<int>(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+        return;
     }
     QLabel::paintEvent(event);
 }

@@ -18,7 +18,11 @@ public:
     TextBlock& Bold(bool bold = true);
     // A CSS-style weight: 400 regular, 500 medium, 600 semibold, 700 bold.
     TextBlock& Weight(int weight);
+    // Ends a line that does not fit with "…" instead of widening the block.
+    TextBlock& CharacterEllipsis(bool on = true);
     const ColorRef& ForegroundRef() const { return foreground_; }
+
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +33,7 @@ private:
     ColorRef foreground_ = "TextPrimary";
     double fontSize_ = 13;
     int weight_ = 400;
+    bool ellipsis_ = false;
 };
 
 }  // namespace tavlin
