@@ -1,8 +1,11 @@
 #include "desktop/layout/TextBlock.h"
 
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
 
 #include "desktop/scale/InterfaceScale.h"
+#include "desktop/theme/StyleClasses.h"
 
 namespace tavlin {
 
@@ -13,6 +16,7 @@ TextBlock::TextBlock(const QString& text, QWidget* parent) : QLabel(text, parent
 
 TextBlock& TextBlock::Foreground(ColorRef colour) {
     foreground_ = std::move(colour);
+    foregroundSet_ = true;
     update();
     return *this;
 }
@@ -46,6 +50,14 @@ void TextBlock::paintEvent(QPaintEvent* event) {
         QPalette p = palette();
         p.setColor(QPalette::WindowText, colour);
         setPalette(p);
+    }
+    // The style sheet paints a classed label in its class colour whatever the palette says, so a label
+    // with a class and a colour of its own draws its plain text itself.
+    if (foregroundSet_ && textFormat() != Qt::RichText && !StyleClasses::Of(this).isEmpty()) {
+        QPainter painter(this);
+        const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), text(), QPalette::WindowText);
+        return;
     }
     QLabel::paintEvent(event);
 }

@@ -27,6 +27,8 @@ private:
     void ApplyFont();
 
     ColorRef foreground_ = "TextPrimary";
+    // A colour set on the element wins over the one of its style class, as a local value does.
+    bool foregroundSet_ = false;
     double fontSize_ = 13;
     int weight_ = 400;
 };

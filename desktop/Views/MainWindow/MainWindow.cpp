@@ -13,6 +13,7 @@ MainWindow::MainWindow(ILocalStorageService& settings, QWidget* parent) : QWidge
     ThemeManager::LoadThemeSettings(settings);
     InitializeComponent(true);
     WireLibSplitter();
+    WireBottomPanel();
 }
 
 void MainWindow::InitializeComponent(bool loadLayout) {

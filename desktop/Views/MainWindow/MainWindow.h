@@ -6,6 +6,8 @@
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
 #include "desktop/chart/TimeAxis.h"
+#include "desktop/controls/LinearScoreGauge.h"
+#include "desktop/controls/ResultsPane.h"
 #include "desktop/controls/TavlinStepper.h"
 #include "desktop/layout/Border.h"
 #include "desktop/layout/Button.h"
@@ -20,6 +22,9 @@
 #include "desktop/layout/TextBlock.h"
 #include "desktop/layout/TextBox.h"
 #include "desktop/layout/ToggleSwitch.h"
+#include "desktop/layout/UniformGrid.h"
+#include "desktop/results/ComparisonChart.h"
+#include "desktop/results/EquityCurve.h"
 
 namespace tavlin {
 
@@ -81,6 +86,20 @@ public slots:
     void OnAddOverlay(QObject* sender, QEvent* e);
     void OnAddOsc(QObject* sender, QEvent* e);
     void OnApplyIndicatorsPill(QObject* sender, QEvent* e);
+    // Bottom results panel.
+    void OnStatsTab(QObject* sender, QEvent* e);
+    void OnResultsTab(QObject* sender, QEvent* e);
+    void OnTradesTab(QObject* sender, QEvent* e);
+    void OnReturnsTab(QObject* sender, QEvent* e);
+    void OnToolsTab(QObject* sender, QEvent* e);
+    void OnPortfolioTab(QObject* sender, QEvent* e);
+    void OnDiscoveryTab(QObject* sender, QEvent* e);
+    void OnResultNotes(QObject* sender, QEvent* e);
+    void OnCopyActiveTab(QObject* sender, QEvent* e);
+    void OnToggleMinimize(QObject* sender, QEvent* e);
+    void OnToggleMaximize(QObject* sender, QEvent* e);
+    void OnClearDiscoveryResults(QObject* sender, QEvent* e);
+    void OnOpenResearchTools(QObject* sender, QEvent* e);
 
 public:
     using PressHandlerType = void (MainWindow::*)(QObject*, QEvent*);
@@ -92,6 +111,23 @@ public:
     void WireLibSplitter();
     // Moves the boundary below section `index` (0 to 2) by dy pixels.
     void DragLibrarySplitter(int index, int dy);
+
+    // The bottom panel's mechanics that its hookups rely on: which content shows, the look of the tabs,
+    // the panel modes and the re-layout of the results at their two widths.
+    enum class PanelMode { Normal, Minimized, Maximized };
+    static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
+    static constexpr double KpiCellWidth = 140;
+    static constexpr double ResultsStackWidth = 594;
+    // Tab keys "stats", "results", "trades", "returns", "tools", "portfolio", "discovery"; the research
+    // tab shows the content of `researchTool` ("opt", "wf", "compare", "search"), or its empty state.
+    void SelectBottomTab(const QString& key, const QString& researchTool = QString());
+    const QString& BottomTab() const { return bottomTab_; }
+    // Makes `content` the one visible child of BottomContentHost.
+    void ShowBottomContent(QWidget* content);
+    void SetPanelMode(PanelMode mode);
+    PanelMode BottomPanelMode() const { return panelMode_; }
+    // Lays the KPIs and the curve with its gauges out for a results width of `width` DIPs.
+    void LayOutResults(double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,6 +143,9 @@ private:
     Grid* BuildCenterGrid();
     Panel* BuildDrawers();
     Border* BuildRightRail();
+    Border* BuildBottomPanel();
+    void BuildResearchContents(Panel* host);
+    void WireBottomPanel();
     Border* BuildStatusBar();
 
     void Hook(QWidget* element, PressHandlerType handler);
@@ -117,6 +156,10 @@ private:
     int rememberedLibraryWidth_ = 240;
     bool sectionCollapsed_[4] = {false, false, false, false};
     double sectionWeight_[4] = {1, 1, 1, 1};
+    QString bottomTab_ = QStringLiteral("stats");
+    PanelMode panelMode_ = PanelMode::Normal;
+    int rememberedPanelHeight_ = 230;
+    bool resultsStacked_ = false;
 };
 
 }  // namespace tavlin
