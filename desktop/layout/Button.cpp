@@ -43,9 +43,15 @@ Flyout* Button::AttachFlyout(Flyout::Placement placement) {
 }
 
 QSize Button::sizeHint() const {
+    // A button showing its own text (no content element) sizes like any push button.
+    if (layout_->count() == 0) {
+        return QPushButton::sizeHint();
+    }
     const QSize content = layout_->sizeHint();
     return content.isValid() ? content : QPushButton::sizeHint();
 }
+
+QSize Button::minimumSizeHint() const { return layout_->count() == 0 ? QPushButton::minimumSizeHint() : sizeHint(); }
 
 void Button::ApplyPadding() {
     const auto px = [](double dips) { return InterfaceScale::ToPixelsRounded(dips); };

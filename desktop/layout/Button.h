@@ -31,7 +31,7 @@ public:
     Flyout* AttachedFlyout() const { return flyout_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 private:
     void SetContentWidget(QWidget* content);

@@ -31,6 +31,10 @@ QPoint Flyout::PopupPosition() const {
         const QPoint bottomRight = target_->mapToGlobal(QPoint(target_->width(), target_->height()));
         return {bottomRight.x() + gap, bottomRight.y() - size.height()};
     }
+    if (placement_ == Placement::Bottom) {
+        const QPoint bottomCentre = target_->mapToGlobal(QPoint(target_->width() / 2, target_->height()));
+        return {bottomCentre.x() - size.width() / 2, bottomCentre.y() + gap};
+    }
     const QPoint bottomLeft = target_->mapToGlobal(QPoint(0, target_->height()));
     return {bottomLeft.x(), bottomLeft.y() + gap};
 }

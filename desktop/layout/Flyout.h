@@ -12,7 +12,8 @@ class Flyout : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Placement { RightEdgeAlignedBottom, BottomEdgeAlignedLeft };
+    // Bottom: below the target, centred on it.
+    enum class Placement { RightEdgeAlignedBottom, BottomEdgeAlignedLeft, Bottom };
 
     Flyout(QWidget* target, Placement placement);
 

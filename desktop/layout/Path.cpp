@@ -45,6 +45,13 @@ Path& Path::Classes(QStringList classes) {
     return *this;
 }
 
+Path& Path::Translate(double dxDips, double dyDips) {
+    dx_ = dxDips;
+    dy_ = dyDips;
+    update();
+    return *this;
+}
+
 std::string Path::StrokeKey() const { return stroke_.value_or("TextSecondary"); }
 
 double Path::StrokeWidth() const {
@@ -68,6 +75,7 @@ void Path::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = static_cast<double>(width()) / 24.0;
+    painter.translate(InterfaceScale::ToPixels(dx_), InterfaceScale::ToPixels(dy_));
     painter.scale(s, s);
     if (!fill_.empty()) {
         painter.fillPath(data_, ThemeManager::GetColor(fill_));

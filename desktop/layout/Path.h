@@ -22,6 +22,8 @@ public:
     Path& StrokeThickness(double dips);
     Path& Fill(std::string key);
     Path& Classes(QStringList classes);
+    // Shifts the drawing by a fraction of a pixel where the layout nudges it (a render translate).
+    Path& Translate(double dxDips, double dyDips);
 
     const QPainterPath& GeometryData() const { return data_; }
     std::string StrokeKey() const;
@@ -39,6 +41,8 @@ private:
     std::optional<std::string> stroke_;
     std::optional<double> thickness_;
     std::string fill_;
+    double dx_ = 0;
+    double dy_ = 0;
 };
 
 // The rail look: "TextSecondary" strokes 2.4 wide with round ends, no fill.

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/StyleClasses.h"
@@ -43,6 +45,27 @@ void TextBlock::ApplyFont() {
     setFont(f);
 }
 
+TextBlock& TextBlock::ShrinkToFit(bool on) {
+    shrinkToFit_ = on;
+    updateGeometry();
+    update();
+    return *this;
+}
+
+double TextBlock::TextScale() const {
+    if (!shrinkToFit_ || wordWrap()) {
+        return 1;
+    }
+    const int natural = fontMetrics().horizontalAdvance(text());
+    const int room = contentsRect().width();
+    return natural > room && natural > 0 ? std::max(0.0, static_cast<double>(room) / natural) : 1;
+}
+
+QSize TextBlock::minimumSizeHint() const {
+    const QSize hint = QLabel::minimumSizeHint();
+    return shrinkToFit_ ? QSize(0, hint.height()) : hint;
+}
+
 void TextBlock::paintEvent(QPaintEvent* event) {
     // The colour is looked up now, so a theme change shows at the next paint without rebuilding.
     const QColor colour = foreground_.Resolve();
@@ -52,11 +75,21 @@ void TextBlock::paintEvent(QPaintEvent* event) {
         setPalette(p);
     }
     // The style sheet paints a classed label in its class colour whatever the palette says, so a label
-    // with a class and a colour of its own draws its plain text itself.
-    if (foregroundSet_ && textFormat() != Qt::RichText && !StyleClasses::Of(this).isEmpty()) {
+    // with a class and a colour of its own draws its plain text itself, as does a shrinking one.
+    const bool classedColour = foregroundSet_ && !StyleClasses::Of(this).isEmpty();
+    if ((classedColour || shrinkToFit_) && textFormat() != Qt::RichText) {
         QPainter painter(this);
         const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-        style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), text(), QPalette::WindowText);
+        QRect box = contentsRect();
+        const double scale = TextScale();
+        if (scale < 1) {
+            // Scaled about the box's left end of its middle line.
+            painter.translate(box.left(), box.top() + box.height() / 2.0);
+            painter.scale(scale, scale);
+            const int height = static_cast<int>(std::ceil(box.height() / scale));
+            box = QRect(0, -height / 2, fontMetrics().horizontalAdvance(text()) + 1, height);
+        }
+        style()->drawItemText(&painter, box, flags, palette(), isEnabled(), text(), QPalette::WindowText);
         return;
     }
     QLabel::paintEvent(event);

@@ -19,6 +19,13 @@ public:
     // A CSS-style weight: 400 regular, 500 medium, 600 semibold, 700 bold.
     TextBlock& Weight(int weight);
     const ColorRef& ForegroundRef() const { return foreground_; }
+    // A line too long for its box is drawn scaled down to fit it (never up), as a key figure in a
+    // narrow cell is; the box may then be narrower than the text.
+    TextBlock& ShrinkToFit(bool on = true);
+    bool ShrinksToFit() const { return shrinkToFit_; }
+    // The scale the text is drawn at now (1 unless it is shrunk).
+    double TextScale() const;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +36,7 @@ private:
     ColorRef foreground_ = "TextPrimary";
     // A colour set on the element wins over the one of its style class, as a local value does.
     bool foregroundSet_ = false;
+    bool shrinkToFit_ = false;
     double fontSize_ = 13;
     int weight_ = 400;
 };

@@ -23,7 +23,12 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double r = track.height() / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ThemeManager::GetColor(isChecked() ? "Brand" : "Divider"));
+    const QColor trackColour = ThemeManager::GetColor(isChecked() ? "Brand" : "Divider");
+    // A switch the window has disabled (no service to drive it) fades to half.
+    if (!isEnabled()) {
+        painter.setOpacity(0.5);
+    }
+    painter.setBrush(trackColour);
     painter.drawRoundedRect(track, r, r);
     const double knob = track.height() - 6;
     const double x = isChecked() ? track.right() - 3 - knob : track.left() + 3;

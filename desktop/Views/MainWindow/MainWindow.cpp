@@ -14,6 +14,7 @@ MainWindow::MainWindow(ILocalStorageService& settings, QWidget* parent) : QWidge
     InitializeComponent(true);
     WireLibSplitter();
     WireBottomPanel();
+    WireRightRail();
 }
 
 void MainWindow::InitializeComponent(bool loadLayout) {

@@ -12,17 +12,21 @@
 #include "desktop/layout/Border.h"
 #include "desktop/layout/Button.h"
 #include "desktop/layout/ComboBox.h"
+#include "desktop/layout/Ellipse.h"
 #include "desktop/layout/Grid.h"
 #include "desktop/layout/GridSplitter.h"
 #include "desktop/layout/LayoutTransformControl.h"
 #include "desktop/layout/Panel.h"
 #include "desktop/layout/Path.h"
+#include "desktop/layout/ProgressBar.h"
 #include "desktop/layout/ScrollViewer.h"
 #include "desktop/layout/StackPanel.h"
 #include "desktop/layout/TextBlock.h"
 #include "desktop/layout/TextBox.h"
 #include "desktop/layout/ToggleSwitch.h"
 #include "desktop/layout/UniformGrid.h"
+#include "desktop/layout/Viewbox.h"
+#include "desktop/layout/WrapPanel.h"
 #include "desktop/results/ComparisonChart.h"
 #include "desktop/results/EquityCurve.h"
 
@@ -101,9 +105,49 @@ public slots:
     void OnClearDiscoveryResults(QObject* sender, QEvent* e);
     void OnOpenResearchTools(QObject* sender, QEvent* e);
 
+    // Right rail, research and history drawers.
+    void OnHistoryToggle(QObject* sender, QEvent* e);
+    void OnBacktestToggle(QObject* sender, QEvent* e);
+    void OnResearchToggle(QObject* sender, QEvent* e);
+    void OnPortfolioRailToggle(QObject* sender, QEvent* e);
+    void OnResearchBack(QObject* sender, QEvent* e);
+    void OnResearchToolInfo(QObject* sender, QEvent* e);
+    void OnAddCompareStrategy(QObject* sender, QEvent* e);
+    void OnRunOptimizeTab(QObject* sender);
+    void OnWalkForward(QObject* sender);
+    void OnConditionSearch(QObject* sender);
+    void OnHistorySearchToggle(QObject* sender, QEvent* e);
+    void OnHistorySort(QObject* sender, QEvent* e);
+    void OnHistoryInfo(QObject* sender, QEvent* e);
+    void OnHistoryFilter(QObject* sender, const QString& text);
+    // Discovery drawer (OnDiscoveryToggle is above, shared with the library's header button).
+    void OnToggleDiscoveryService(QObject* sender, bool checked);
+    void OnDiscoveryReauth(QObject* sender, QEvent* e);
+    void OnToggleWorker(QObject* sender, bool checked);
+    void OnRunDiscovery(QObject* sender);
+    void OnCancelDiscovery(QObject* sender);
+    // Backtest drawer.
+    void OnAddEntryGroup(QObject* sender, QEvent* e);
+    void OnAddExitGroup(QObject* sender, QEvent* e);
+    void OnBuilderAdd(QObject* sender);
+    void OnBuilderCancel(QObject* sender);
+    void OnRunBacktest(QObject* sender);
+    void OnSaveStrategy(QObject* sender);
+    void OnSaveMenu(QObject* sender);
+    void OnClearStrategy(QObject* sender);
+    // Portfolio drawer.
+    void OnAddPortfolioStrategy(QObject* sender, QEvent* e);
+    void OnRunPortfolio(QObject* sender);
+    void OnSavePortfolio(QObject* sender);
+    void OnSavePortfolioMenu(QObject* sender);
+    void OnClearPortfolio(QObject* sender);
+
 public:
     using PressHandlerType = void (MainWindow::*)(QObject*, QEvent*);
     using TextHandlerType = void (MainWindow::*)(QObject*, const QString&);
+    // Button clicks (sender) and switches' is-checked changes (sender, new state).
+    using ClickHandlerType = void (MainWindow::*)(QObject*);
+    using CheckedHandlerType = void (MainWindow::*)(QObject*, bool);
 
     // Window-shell behaviour of the library that the layout's hookups rely on.
     bool LibraryOpen() const { return libraryOpen_; }
@@ -128,6 +172,20 @@ public:
     PanelMode BottomPanelMode() const { return panelMode_; }
     // Lays the KPIs and the curve with its gauges out for a results width of `width` DIPs.
     void LayOutResults(double width);
+    // The right drawer shown now: 0 none, 1 backtest, 2 research, 3 portfolio, 4 discovery, 5 history.
+    enum DrawerState {
+        NoDrawer = 0,
+        BacktestDrawer = 1,
+        ResearchTools = 2,
+        PortfolioTools = 3,
+        Discovery = 4,
+        History = 5
+    };
+    int CurrentDrawer() const { return drawerState_; }
+    void SetDrawerState(int state);
+    // Shows exactly the drawer of the state and sizes the drawer column for it.
+    void ApplyDrawerState();
+    int RememberedDrawerWidth() const { return drawerWidth_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -147,9 +205,10 @@ private:
     void BuildResearchContents(Panel* host);
     void WireBottomPanel();
     Border* BuildStatusBar();
-
     void Hook(QWidget* element, PressHandlerType handler);
     void HookText(TextBox* box, TextHandlerType handler);
+    void HookClick(QAbstractButton* button, ClickHandlerType handler);
+    void HookChecked(QAbstractButton* toggle, CheckedHandlerType handler);
     void ToggleSection(int section);
 
     bool libraryOpen_ = true;
@@ -160,6 +219,21 @@ private:
     PanelMode panelMode_ = PanelMode::Normal;
     int rememberedPanelHeight_ = 230;
     bool resultsStacked_ = false;
+
+    // Right rail and drawers.
+    Border* BuildResearchDrawer();
+    Border* BuildHistoryDrawer();
+    Border* BuildDiscoveryDrawer();
+    Border* BuildBtDrawer();
+    Border* BuildPortfolioDrawer();
+    void ToggleDrawer(int state);
+    // The flask drawing of the backtest button and the highlight of the right rail's buttons.
+    void WireRightRail();
+    void UpdateRightRailHighlights();
+
+    QWidget* hoveredRail_ = nullptr;
+    int drawerState_ = NoDrawer;
+    int drawerWidth_ = 330;
 };
 
 }  // namespace tavlin

@@ -27,6 +27,15 @@ void MainWindow::HookText(TextBox* box, TextHandlerType handler) {
             [this, box, handler](const QString& text) { (this->*handler)(box, text); });
 }
 
+void MainWindow::HookClick(QAbstractButton* button, ClickHandlerType handler) {
+    connect(button, &QAbstractButton::clicked, this, [this, button, handler] { (this->*handler)(button); });
+}
+
+void MainWindow::HookChecked(QAbstractButton* toggle, CheckedHandlerType handler) {
+    connect(toggle, &QAbstractButton::toggled, this,
+            [this, toggle, handler](bool checked) { (this->*handler)(toggle, checked); });
+}
+
 void MainWindow::OnToggleLibrary(QObject*, QEvent*) {
     auto* columns = qobject_cast<QSplitter*>(LibraryPane->parentWidget());
     libraryOpen_ = !libraryOpen_;
@@ -190,9 +199,8 @@ void MainWindow::OnDiscoverySearchToggle(QObject*,
 }
 void MainWindow::OnDiscoverySort(QObject*, QEvent*) { /* Discovery results belong to market discovery, not built yet. */
 }
-void MainWindow::OnDiscoveryToggle(QObject*,
-                                   QEvent*) { /* The discovery drawer belongs to market discovery, not built yet. */
-}
+// The drawer opens and closes here; filling it on opening belongs to market discovery, not built yet.
+void MainWindow::OnDiscoveryToggle(QObject*, QEvent*) { ToggleDrawer(Discovery); }
 void MainWindow::OnDiscoveryRefresh(QObject*,
                                     QEvent*) { /* Discovery results belong to market discovery, not built yet. */
 }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProgressBar>
 #include <QSplitter>
 #include <QTest>
 #include <cmath>
@@ -222,7 +221,7 @@ TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
     }
     EXPECT_EQ(window->ResMaxDd->ForegroundRef().Key(), "AccentRed");
     EXPECT_TRUE(window->ResultNotesBtn->isHidden());
-    EXPECT_TRUE(window->findChild<QWidget*>("ToolsTabChevronBox")->isHidden());
+    EXPECT_TRUE(window->ToolsTabChevronBox->isHidden());
     for (QWidget* robust :
          std::initializer_list<QWidget*>{window->ResRobustLabel, window->ResRobustNum, window->ResRobustGauge}) {
         EXPECT_TRUE(robust->isHidden());
@@ -258,12 +257,11 @@ TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
     }
     for (QWidget* later : std::initializer_list<QWidget*>{
              window->OptHeader, window->WfHeader, window->SearchHeader, window->OptColHeader, window->SearchColHeader,
-             window->CompareChartBox, window->PortEquityBox, window->PortConstLabel,
-             window->findChild<QProgressBar*>("DiscoveryRunProgress"), window->DiscoveryResultsLabel,
-             window->DiscoveryClearBtn}) {
+             window->CompareChartBox, window->PortEquityBox, window->PortConstLabel, window->DiscoveryRunProgress,
+             window->DiscoveryResultsLabel, window->DiscoveryClearBtn}) {
         EXPECT_TRUE(later->isHidden()) << later->objectName().toStdString();
     }
-    EXPECT_EQ(window->findChild<QProgressBar*>("DiscoveryRunProgress")->value(), 0);
+    EXPECT_EQ(window->DiscoveryRunProgress->value(), 0);
     EXPECT_TRUE(window->DiscoveryRunStatus->text().isEmpty());
     EXPECT_EQ(window->OptParamHead->text(), "Param");
     EXPECT_EQ(window->ReturnsHeader->text(), "Monthly Returns");
@@ -333,7 +331,7 @@ TEST_F(MainWindowBottomPanelTest, ClearLinkFollowsTheResultsLabel) {
               "Remove all stored discovery results for this ticker (every timeframe). Re-run a search to rebuild.");
     // The research chevron takes room only while shown.
     const int narrow = window->ToolsTabHost->sizeHint().width();
-    window->findChild<QWidget*>("ToolsTabChevronBox")->show();
+    window->ToolsTabChevronBox->show();
     EXPECT_GT(window->ToolsTabHost->sizeHint().width(), narrow + 8);
 }
 
@@ -394,6 +392,32 @@ TEST_F(MainWindowBottomPanelTest, ResultsReLayAcrossBothBreakpointsAsTheUserResi
         EXPECT_EQ(gauges.width(), 250);
         EXPECT_GE(window->ResEquity->height(), 150);
     }
+}
+
+TEST_F(MainWindowBottomPanelTest, LongKpiValuesShrinkInTheirCellAndShortOnesKeepTheirSize) {
+    window->SelectBottomTab("results");
+    SetPanelWidth(560);
+    window->ResReturn->setText("+12,345,678.9%");
+    window->ResTrades->setText("7");
+    QApplication::processEvents();
+    const QRect cell = KpiCellOf(window->ResReturn)->geometry();
+    // The value stays inside its cell, drawn smaller, instead of widening the cell or being cut.
+    EXPECT_LE(window->ResReturn->width(), cell.width());
+    EXPECT_GT(window->ResReturn->fontMetrics().horizontalAdvance(window->ResReturn->text()),
+              window->ResReturn->contentsRect().width());
+    EXPECT_LT(window->ResReturn->TextScale(), 1);
+    EXPECT_GT(window->ResReturn->TextScale(), 0.3);
+    EXPECT_EQ(KpiCellOf(window->ResTrades)->width(), cell.width());
+    EXPECT_EQ(window->ResTrades->TextScale(), 1);
+    // The drawn text reaches no further than the value's own box.
+    const QImage shot = window->ResReturn->grab().toImage();
+    int lastInk = -1;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            if (shot.pixelColor(x, y) == ThemeManager::GetColor("TextPrimary")) lastInk = x;
+        }
+    }
+    EXPECT_GT(lastInk, shot.width() * 3 / 4);
 }
 
 TEST_F(MainWindowBottomPanelTest, PanelModesKeepTheHeaderUsableAndRestoreTheHeight) {
@@ -479,8 +503,11 @@ TEST_F(MainWindowBottomPanelTest, SplitterStopsAtThePanelAndChartMinimums) {
     EXPECT_EQ(window->BottomPanel->height(), 120);
     drag(-2000);
     EXPECT_EQ(window->ChartHostPanel->height(), 160);
-    // The header stays whole at the smallest panel.
+    // The header stays whole at the smallest panel, and the stats are cut off below rather than squeezed.
     drag(2000);
+    EXPECT_EQ(window->BottomPanel->height(), 120);
+    EXPECT_GE(window->StatsContent->height(), window->StatsContent->minimumSizeHint().height());
+    EXPECT_GT(window->StatsContent->height(), window->BottomContentHost->height());
     EXPECT_GE(window->BottomContentHost->y(),
               window->MinimizeBtn->mapTo(window->BottomPanel, QPoint(0, 0)).y() + window->MinimizeBtn->height());
 }

@@ -52,15 +52,16 @@ struct HeaderButton {
     QPainterPath (*Icon)();
 };
 
-// A KPI cell: the caption above a value that shrinks to its cell but never grows.
+// A KPI cell: the caption above a value that shrinks to its cell but never grows (the value draws
+// itself scaled, where a box around it would scale it).
 QWidget* KpiCell(const char* label, const char* valueName, const char* foreground) {
     auto* cell = Element<StackPanel>("");
     Margin(cell, {0, 0, 12, 14});
     auto* caption = cell->Add(Element<TextBlock>("", QString::fromUtf8(label)));
     caption->Foreground("TextSecondary").FontSize(11);
     StyleClasses::Add(caption, "kpiLabel");
-    auto* value = cell->Add(Element<TextBlock>(valueName, QString::fromUtf8("—")));  // PENDING-VIEWBOX
-    value->Foreground(foreground).FontSize(20).Bold();
+    auto* value = cell->Add(Element<TextBlock>(valueName, QString::fromUtf8("—")));
+    value->Foreground(foreground).FontSize(20).Bold().ShrinkToFit();
     StyleClasses::Add(value, "kpiValue");
     return cell;
 }
@@ -116,10 +117,8 @@ Border* MainWindow::BuildBottomPanel() {
     microscopeFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
     tools->Add(Tab("ToolsTab", "Research"), Qt::AlignVCenter)->setCursor(Qt::PointingHandCursor);
     // The chevron box's right margin of -3.5 pulls the next tab that much closer: it lays out 10.5 wide.
-    auto* chevronBox = Hidden(Element<QWidget>("ToolsTabChevronBox"));  // PENDING-VIEWBOX
-    chevronBox->setFixedSize(Px(14), Px(14));
-    auto* chevron = Element<Path>("ToolsTabChevron", IconGeometry::ChevronDown(), 14);
-    chevron->setParent(chevronBox);
+    auto* chevronBox = Hidden(Element<Viewbox>("ToolsTabChevronBox", 14.0));
+    auto* chevron = chevronBox->SetChild(Element<Path>("ToolsTabChevron", IconGeometry::ChevronDown(), 14));
     chevron->StrokeThickness(2.57);
     auto* chevronFrame = tools->Add(OffsetFrame(chevronBox, {10.5, 14}, {0, 0}), Qt::AlignVCenter);
     // Shown with its box, so a hidden chevron takes no room and no spacing.

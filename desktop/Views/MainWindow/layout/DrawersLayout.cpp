@@ -1,15 +1,23 @@
 // The five drawers: one cell beside the centre, at most one of them shown.
-#include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/layout/LayoutBuilder.h"
+#include "desktop/Views/MainWindow/layout/DrawerParts.h"
 
 namespace tavlin {
 
+namespace {
+
+// The frame every drawer shares; the drawer's content goes inside.
+Border* DrawerFrame(Border* drawer) {
+    Hidden(drawer)->MinWidth(240).Background("PaneBg").BorderBrush("Divider").BorderThickness({1, 0, 0, 0});
+    return drawer;
+}
+
+}  // namespace
+
 Panel* MainWindow::BuildDrawers() {
     auto* cell = Element<Panel>("");
-    for (const char* name : {"ResearchDrawer", "HistoryDrawer", "DiscoveryDrawer", "BtDrawer", "PortfolioDrawer"}) {
-        auto* drawer = Hidden(Element<Border>(name));
-        drawer->MinWidth(240).Background("PaneBg").BorderBrush("Divider").BorderThickness({1, 0, 0, 0});
-        cell->Add(drawer);
+    for (Border* drawer : {BuildResearchDrawer(), BuildHistoryDrawer(), BuildDiscoveryDrawer(), BuildBtDrawer(),
+                           BuildPortfolioDrawer()}) {
+        cell->Add(DrawerFrame(drawer));
     }
     return cell;
 }

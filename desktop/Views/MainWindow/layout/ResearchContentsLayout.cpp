@@ -1,8 +1,6 @@
 // The bottom panel's research, portfolio and discovery contents, after the four backtest contents in
 // the same host: one content per research tool, the portfolio results, the discovery results and the
 // research tab's empty state. All start hidden, each showing its hint until results arrive.
-#include <QProgressBar>
-
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/layout/RegionHelpers.h"
 #include "desktop/layout/LayoutBuilder.h"
@@ -124,10 +122,10 @@ void MainWindow::BuildResearchContents(Panel* host) {
     auto* runStatus = found->Add(Element<TextBlock>("DiscoveryRunStatus", QString()));
     runStatus->Foreground("TextSecondary").FontSize(12);
     runStatus->setWordWrap(true);
-    auto* progress = found->Add(Hidden(Element<QProgressBar>("DiscoveryRunProgress")));
+    auto* progress = found->Add(Hidden(Element<ProgressBar>("DiscoveryRunProgress")));
     progress->setRange(0, 100);
     progress->setValue(0);
-    progress->setFixedHeight(Px(6));
+    progress->Height(6);
     found->Add(Element<StackPanel>("DiscoveryRunMetricsHost"));
     auto* resultsLine = found->Add(Element<Grid>(""));
     resultsLine->Columns({{GridLength::Star()}, {GridLength::Auto()}});

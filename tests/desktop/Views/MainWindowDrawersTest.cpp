@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTest>
+
+#include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/layout/LayoutBuilder.h"
+#include "desktop/layout/PasswordBox.h"
+#include "desktop/scale/InterfaceScale.h"
+#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/theme/ThemeManager.h"
+#include "golden/GoldenImage.h"
+#include "tavlin_testing/InMemoryLocalStorage.h"
+
+namespace tavlin::testing {
+namespace {
+
+QPoint TopLeftIn(const QWidget& window, const QWidget& w) { return w.mapTo(&window, QPoint(0, 0)); }
+
+class MainWindowDrawersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThemeManager::ResetToDefaults();
+        ApplicationStyles::Install(*qApp);
+    }
+    void TearDown() override {
+        InterfaceScale::SetFactor(1.0);
+        ThemeManager::ResetToDefaults();
+    }
+
+    std::unique_ptr<MainWindow> ShownWindow() {
+        auto window = std::make_unique<MainWindow>(settings);
+        window->resize(1200, 760);
+        window->show();
+        QApplication::processEvents();
+        return window;
+    }
+
+    InMemoryLocalStorage settings;
+};
+
+struct RailCase {
+    const char* name;
+    Border* MainWindow::*host;
+    Border* MainWindow::*drawer;
+};
+
+const RailCase kRail[] = {
+    {"history", &MainWindow::HistoryRailHost, &MainWindow::HistoryDrawer},
+    {"backtest", &MainWindow::BtRailHost, &MainWindow::BtDrawer},
+    {"research", &MainWindow::ResearchRailHost, &MainWindow::ResearchDrawer},
+    {"portfolio", &MainWindow::PortRailHost, &MainWindow::PortfolioDrawer},
+    {"discovery", &MainWindow::DiscoveryRailHost, &MainWindow::DiscoveryDrawer},
+};
+
+std::vector<QWidget*> Drawers(MainWindow& w) {
+    return {w.ResearchDrawer, w.HistoryDrawer, w.DiscoveryDrawer, w.BtDrawer, w.PortfolioDrawer};
+}
+
+int ShownCount(MainWindow& w) {
+    int shown = 0;
+    for (QWidget* drawer : Drawers(w)) {
+        shown += drawer->isVisible() ? 1 : 0;
+    }
+    return shown;
+}
+
+// Presses the rail button in a corner of its 38 by 38 box, away from the icon's strokes.
+void PressRail(Border* host) { QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(2, 2)); }
+
+TEST_F(MainWindowDrawersTest, AtConstructionNoDrawerIsShownAndTheColumnIsZeroWide) {
+    auto window = ShownWindow();
+    EXPECT_EQ(ShownCount(*window), 0);
+    EXPECT_FALSE(window->DrawerSplitter->isVisible());
+    EXPECT_EQ(window->CurrentDrawer(), MainWindow::NoDrawer);
+    // The centre reaches the right rail.
+    EXPECT_EQ(TopLeftIn(*window, *window->CenterGrid).x() + window->CenterGrid->width(), 1200 - 48);
+    // Start states inside the drawers.
+    EXPECT_TRUE(window->ResearchCardsView->isVisibleTo(window->ResearchDrawer));
+    EXPECT_FALSE(window->ResearchFooter->isVisibleTo(window->ResearchDrawer));
+    EXPECT_FALSE(window->BuilderHost->isVisibleTo(window->BtDrawer));
+    EXPECT_EQ(window->CbDirection->currentText(), "Long");
+    EXPECT_EQ(window->CbOrderType->currentText(), "Market");
+    EXPECT_EQ(window->CbOrderType->count(), 4);
+    EXPECT_EQ(window->StatusText->text(), "Checking…");
+    EXPECT_EQ(window->FreeCashLabel->text(), "Free cash: 100%");
+    EXPECT_EQ(window->DiscoveryServiceStatus->text(), "Service offline");
+    EXPECT_FALSE(window->DiscoveryReauth->isVisibleTo(window->DiscoveryDrawer));
+    EXPECT_FALSE(window->DataSourceLogo->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowDrawersTest, EachRailButtonOpensItsDrawerAndClosesItAgain) {
+    auto window = ShownWindow();
+    for (const RailCase& c : kRail) {
+        SCOPED_TRACE(c.name);
+        PressRail(window.get()->*c.host);
+        QApplication::processEvents();
+        QWidget* drawer = window.get()->*c.drawer;
+        EXPECT_TRUE(drawer->isVisible());
+        EXPECT_EQ(ShownCount(*window), 1);
+        EXPECT_TRUE(window->DrawerSplitter->isVisible());
+        EXPECT_EQ(drawer->width(), 330);
+        // Drawer column, splitter and centre fill the space between library and rail.
+        EXPECT_EQ(TopLeftIn(*window, *drawer).x() + 330, 1200 - 48);
+
+        PressRail(window.get()->*c.host);
+        QApplication::processEvents();
+        EXPECT_EQ(ShownCount(*window), 0);
+        EXPECT_FALSE(window->DrawerSplitter->isVisible());
+        EXPECT_EQ(TopLeftIn(*window, *window->CenterGrid).x() + window->CenterGrid->width(), 1200 - 48);
+    }
+}
+
+TEST_F(MainWindowDrawersTest, OpeningASecondDrawerClosesTheFirstWithoutMovingIt) {
+    auto window = ShownWindow();
+    PressRail(window->BtRailHost);
+    QApplication::processEvents();
+    const QRect first(TopLeftIn(*window, *window->BtDrawer), window->BtDrawer->size());
+
+    PressRail(window->HistoryRailHost);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->BtDrawer->isVisible());
+    EXPECT_TRUE(window->HistoryDrawer->isVisible());
+    EXPECT_EQ(ShownCount(*window), 1);
+    EXPECT_EQ(QRect(TopLeftIn(*window, *window->HistoryDrawer), window->HistoryDrawer->size()), first);
+    EXPECT_EQ(QRect(TopLeftIn(*window, *window->BtDrawer), window->BtDrawer->size()), first);
+    EXPECT_EQ(window->CurrentDrawer(), MainWindow::History);
+}
+
+TEST_F(MainWindowDrawersTest, ADraggedDrawerWidthIsRememberedAcrossClosing) {
+    auto window = ShownWindow();
+    window->SetDrawerState(MainWindow::PortfolioTools);
+    QApplication::processEvents();
+    auto* region = qobject_cast<QSplitter*>(window->PortfolioDrawer->parentWidget()->parentWidget());
+    ASSERT_NE(region, nullptr);
+    QList<int> sizes = region->sizes();
+    sizes[1] -= 70;
+    sizes[2] += 70;
+    region->setSizes(sizes);
+    QApplication::processEvents();
+    window->SetDrawerState(MainWindow::NoDrawer);
+    EXPECT_EQ(window->RememberedDrawerWidth(), 400);
+    window->SetDrawerState(MainWindow::ResearchTools);
+    QApplication::processEvents();
+    EXPECT_EQ(window->ResearchDrawer->width(), 400);
+}
+
+TEST_F(MainWindowDrawersTest, SteppersCarryTheirLimitsAndIncrements) {
+    MainWindow window(settings);
+    struct Case {
+        TavlinStepper* stepper;
+        const char *value, *minimum, *maximum, *increment, *unit;
+    };
+    const Case cases[] = {
+        {window.DiscoveryTimeLimit, "0", "0", "1440", "5", ""},
+        {window.DiscoveryTrainPct, "70", "30", "90", "5", "%"},
+        {window.DiscoveryTopN, "10", "1", "50", "1", ""},
+        {window.DiscoverySlMin, "2", "0.5", "100", "0.5", "%"},
+        {window.DiscoveryTpMax, "40", "0.5", "200", "0.5", "%"},
+        {window.NudTargetValue, "0", "-100000", "1000000", "1", ""},
+        {window.NudLookback, "0", "0", "200", "1", "bars"},
+        {window.InSl, "0", "0", "90", "0.5", "%"},
+        {window.InCap, "10000", "100", "100000000", "1000", ""},
+        {window.InTakerFee, "0.1", "0", "10", "0.01", "%"},
+        {window.InSlippage, "5", "0", "1000", "1", "bps"},
+        {window.InFundingHours, "8", "1", "72", "1", "hrs"},
+        {window.PortfolioCapital, "10000", "100", "100000000", "1000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stepper->objectName().toStdString());
+        EXPECT_EQ(c.stepper->Value(), Decimal::Parse(std::string_view(c.value)));
+        EXPECT_EQ(c.stepper->Minimum(), *Decimal::Parse(std::string_view(c.minimum)));
+        EXPECT_EQ(c.stepper->Maximum(), *Decimal::Parse(std::string_view(c.maximum)));
+        EXPECT_EQ(c.stepper->Increment(), *Decimal::Parse(std::string_view(c.increment)));
+        EXPECT_EQ(c.stepper->Unit(), QString::fromUtf8(c.unit));
+    }
+}
+
+TEST_F(MainWindowDrawersTest, ThePasswordBoxMasksWithBlackCirclesAndNeverLetsItsTextOut) {
+    auto window = ShownWindow();
+    window->SetDrawerState(MainWindow::Discovery);
+    QApplication::processEvents();
+    TextBox* box = window->DiscoveryPassword;
+    ASSERT_NE(qobject_cast<PasswordBox*>(box), nullptr);
+    EXPECT_EQ(box->placeholderText(), "Password (first time only)");
+    box->setFocus();
+    QTest::keyClicks(box, "hunter2");
+    EXPECT_EQ(box->text(), "hunter2");
+    // Every character, the last typed one included, shows as a black circle.
+    EXPECT_EQ(box->displayText(), QString(7, QChar(0x25CF)));
+    EXPECT_EQ(box->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box), 0x25CF);
+
+    QApplication::clipboard()->setText("before");
+    box->selectAll();
+    QTest::keySequence(box, QKeySequence::Copy);
+    QTest::keySequence(box, QKeySequence::Cut);
+    box->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    EXPECT_EQ(box->text(), "hunter2");
+    EXPECT_EQ(box->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(box->dragEnabled());
+    // Input methods see the circles only, and are told the text is secret.
+    for (const Qt::InputMethodQuery query :
+         {Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor}) {
+        EXPECT_FALSE(box->inputMethodQuery(query).toString().contains("hunter")) << query;
+    }
+    EXPECT_TRUE(box->inputMethodHints().testFlag(Qt::ImhSensitiveData));
+    // The e-mail box beside it is a plain text box.
+    EXPECT_EQ(qobject_cast<PasswordBox*>(window->DiscoveryEmail), nullptr);
+    EXPECT_EQ(window->DiscoveryEmail->echoMode(), QLineEdit::Normal);
+}
+
+TEST_F(MainWindowDrawersTest, TheRailLightsTheOpenDrawersButtonAndTheOneUnderThePointer) {
+    auto window = ShownWindow();
+    // Wired: every rail icon in the primary text colour, the bubbles following the flask.
+    for (Path* path : {window->HistoryRailBtn, window->BtRailBtn, window->ResearchRailBtn, window->PortRailBtn,
+                       window->DiscoveryRailBtn, window->BtRailBubbles}) {
+        EXPECT_EQ(path->StrokeKey(), "TextPrimary") << path->objectName().toStdString();
+    }
+    EXPECT_FALSE(window->BtRailBtn->GeometryData().isEmpty());
+    EXPECT_FALSE(window->BtRailBubbles->GeometryData().isEmpty());
+
+    PressRail(window->BtRailHost);
+    QApplication::processEvents();
+    EXPECT_EQ(window->BtRailBtn->StrokeKey(), "Brand");
+    EXPECT_EQ(window->BtRailBubbles->StrokeKey(), "Brand");
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(window->PortRailHost, &enter);
+    EXPECT_EQ(window->PortRailBtn->StrokeKey(), "Brand");
+    EXPECT_EQ(window->BtRailBtn->StrokeKey(), "Brand");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window->PortRailHost, &leave);
+    EXPECT_EQ(window->PortRailBtn->StrokeKey(), "TextPrimary");
+
+    PressRail(window->BtRailHost);
+    QApplication::processEvents();
+    EXPECT_EQ(window->BtRailBtn->StrokeKey(), "TextPrimary");
+    EXPECT_EQ(window->BtRailBubbles->StrokeKey(), "TextPrimary");
+}
+
+TEST_F(MainWindowDrawersTest, FixedSizesFollowAChangeOfTheInterfaceScale) {
+    MainWindow window(settings);
+    struct Case {
+        QWidget* control;
+        QSize at100;
+        QSize at150;
+    };
+    const Case cases[] = {
+        {window.RunBtn, {42, 30}, {63, 45}},
+        {window.DiscoveryRunBtn, {42, 30}, {63, 45}},
+        {window.OptBarRunBtn, {42, 30}, {63, 45}},
+        {window.StatusDot, {8, 8}, {12, 12}},
+        {window.DiscoveryStatusDot, {8, 8}, {12, 12}},
+        {window.RunPortfolioPlayIcon, {13, 13}, {20, 20}},
+        {window.PortfolioSavedIcon, {12, 12}, {18, 18}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->minimumSize(), c.at100) << c.control->objectName().toStdString();
+    }
+    EXPECT_EQ(window.DiscoveryTimeLimit->minimumWidth(), 90);
+    EXPECT_EQ(window.InCap->minimumWidth(), 118);
+    EXPECT_EQ(window.OptTargetCombo->minimumWidth(), 130);
+    EXPECT_EQ(window.DiscoveryProgress->minimumHeight(), 4);
+    InterfaceScale::SetFactor(1.5);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.control->minimumSize(), c.at150) << c.control->objectName().toStdString();
+    }
+    EXPECT_EQ(window.DiscoveryTimeLimit->minimumWidth(), 135);
+    EXPECT_EQ(window.InCap->minimumWidth(), 177);
+    EXPECT_EQ(window.OptTargetCombo->minimumWidth(), 195);
+    EXPECT_EQ(window.DiscoveryProgress->minimumHeight(), 6);
+    EXPECT_EQ(window.CbIndicator->font().pixelSize(), 18);
+}
+
+TEST_F(MainWindowDrawersTest, TheHistoryRowsReachPastTheContentMarginOnBothSides) {
+    auto window = ShownWindow();
+    window->SetDrawerState(MainWindow::History);
+    QApplication::processEvents();
+    QWidget* rule = window->HistoryView;
+    EXPECT_EQ(window->HistoryHost->width(), rule->width() + 16);
+    EXPECT_EQ(TopLeftIn(*window, *window->HistoryHost).x(), TopLeftIn(*window, *rule).x() - 8);
+}
+
+// The right part of the window (drawer, splitter and rail) with each drawer open, in both themes.
+TEST_F(MainWindowDrawersTest, EachDrawerOpenMatchesItsGolden) {
+    const struct {
+        const char* name;
+        int state;
+    } drawers[] = {{"research", MainWindow::ResearchTools},
+                   {"history", MainWindow::History},
+                   {"discovery", MainWindow::Discovery},
+                   {"backtest", MainWindow::BacktestDrawer},
+                   {"portfolio", MainWindow::PortfolioTools}};
+    for (const char* theme : {"Dark", "Light"}) {
+        for (const auto& d : drawers) {
+            SCOPED_TRACE(std::string(d.name) + " " + theme);
+            ThemeManager::ResetToDefaults();
+            auto window = ShownWindow();
+            // The window applies the stored theme itself; a change afterwards recolours it in place.
+            ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
+            window->SetDrawerState(d.state);
+            QApplication::processEvents();
+            if (QWidget* focused = QApplication::focusWidget()) {
+                focused->clearFocus();
+            }
+            const QImage shot = window->grab(QRect(1200 - 48 - 330 - 5, 0, 48 + 330 + 5, 760)).toImage();
+            EXPECT_TRUE(MatchesGolden(shot, GoldenFolder("desktop/Views") + "/drawer_" + d.name + "_" +
+                                                QString::fromLatin1(theme).toLower() + ".png"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavlin::testing
