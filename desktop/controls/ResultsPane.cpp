@@ -26,8 +26,9 @@ ResultsPane::ResultsPane(QWidget* parent)
 }
 
 void ResultsPane::SetContent(QWidget* content) {
-    if (content != nullptr) content->setAutoFillBackground(false);
     scroll_->setWidget(content);
+    // The scroll area makes its content fill its background; the pane shows what lies beneath.
+    if (content != nullptr) content->setAutoFillBackground(false);
     overlay_->raise();
 }
 

@@ -13,6 +13,16 @@ void GridSplitter::SetBackground(ColorRef colour) {
     update();
 }
 
+void GridSplitter::KeepHidden(bool hidden) {
+    keptHidden_ = hidden;
+    QSplitterHandle::setVisible(wanted_ && !keptHidden_);
+}
+
+void GridSplitter::setVisible(bool visible) {
+    wanted_ = visible;
+    QSplitterHandle::setVisible(visible && !keptHidden_);
+}
+
 void GridSplitter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), background_.Resolve());

@@ -17,12 +17,19 @@ public:
     GridSplitter(Qt::Orientation orientation, QSplitter* parent);
 
     void SetBackground(ColorRef colour);
+    // While set the handle stays hidden, whatever its splitter decides when it lays its regions out
+    // again (it shows every handle between two shown regions).
+    void KeepHidden(bool hidden);
+    bool KeptHidden() const { return keptHidden_; }
+    void setVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     ColorRef background_ = "Divider";
+    bool keptHidden_ = false;
+    bool wanted_ = true;
 };
 
 // A row or column of regions whose handles are GridSplitters, named as the layout says.

@@ -21,7 +21,12 @@ public:
     // Ends a line that does not fit with "…" instead of widening the block.
     TextBlock& CharacterEllipsis(bool on = true);
     const ColorRef& ForegroundRef() const { return foreground_; }
-
+    // A line too long for its box is drawn scaled down to fit it (never up), as a key figure in a
+    // narrow cell is; the box may then be narrower than the text.
+    TextBlock& ShrinkToFit(bool on = true);
+    bool ShrinksToFit() const { return shrinkToFit_; }
+    // The scale the text is drawn at now (1 unless it is shrunk).
+    double TextScale() const;
     QSize minimumSizeHint() const override;
 
 protected:
@@ -31,6 +36,9 @@ private:
     void ApplyFont();
 
     ColorRef foreground_ = "TextPrimary";
+    // A colour set on the element wins over the one of its style class, as a local value does.
+    bool foregroundSet_ = false;
+    bool shrinkToFit_ = false;
     double fontSize_ = 13;
     int weight_ = 400;
     bool ellipsis_ = false;

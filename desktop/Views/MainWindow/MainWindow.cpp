@@ -20,6 +20,7 @@ MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWid
     WireTimeAxis();
     WireDrawRail();
     WireRailIcons();
+    WireBottomPanel();
     WireRightRail();
 }
 

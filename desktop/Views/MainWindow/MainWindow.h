@@ -7,6 +7,8 @@
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
 #include "desktop/chart/TimeAxis.h"
+#include "desktop/controls/LinearScoreGauge.h"
+#include "desktop/controls/ResultsPane.h"
 #include "desktop/controls/TavlinStepper.h"
 #include "desktop/layout/Border.h"
 #include "desktop/layout/Button.h"
@@ -23,8 +25,11 @@
 #include "desktop/layout/TextBlock.h"
 #include "desktop/layout/TextBox.h"
 #include "desktop/layout/ToggleSwitch.h"
+#include "desktop/layout/UniformGrid.h"
 #include "desktop/layout/Viewbox.h"
 #include "desktop/layout/WrapPanel.h"
+#include "desktop/results/ComparisonChart.h"
+#include "desktop/results/EquityCurve.h"
 
 class QTimer;
 
@@ -93,6 +98,20 @@ public slots:
     void OnAddOverlay(QObject* sender, QEvent* e);
     void OnAddOsc(QObject* sender, QEvent* e);
     void OnApplyIndicatorsPill(QObject* sender, QEvent* e);
+    // Bottom results panel.
+    void OnStatsTab(QObject* sender, QEvent* e);
+    void OnResultsTab(QObject* sender, QEvent* e);
+    void OnTradesTab(QObject* sender, QEvent* e);
+    void OnReturnsTab(QObject* sender, QEvent* e);
+    void OnToolsTab(QObject* sender, QEvent* e);
+    void OnPortfolioTab(QObject* sender, QEvent* e);
+    void OnDiscoveryTab(QObject* sender, QEvent* e);
+    void OnResultNotes(QObject* sender, QEvent* e);
+    void OnCopyActiveTab(QObject* sender, QEvent* e);
+    void OnToggleMinimize(QObject* sender, QEvent* e);
+    void OnToggleMaximize(QObject* sender, QEvent* e);
+    void OnClearDiscoveryResults(QObject* sender, QEvent* e);
+    void OnOpenResearchTools(QObject* sender, QEvent* e);
 
     // Right rail, research and history drawers.
     void OnHistoryToggle(QObject* sender, QEvent* e);
@@ -167,6 +186,22 @@ public:
     void WireRailIcons();
     void UpdateRailHighlights();
 
+    // The bottom panel's mechanics that its hookups rely on: which content shows, the look of the tabs,
+    // the panel modes and the re-layout of the results at their two widths.
+    enum class PanelMode { Normal, Minimized, Maximized };
+    static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
+    static constexpr double KpiCellWidth = 140;
+    static constexpr double ResultsStackWidth = 594;
+    // Tab keys "stats", "results", "trades", "returns", "tools", "portfolio", "discovery"; the research
+    // tab shows the content of `researchTool` ("opt", "wf", "compare", "search"), or its empty state.
+    void SelectBottomTab(const QString& key, const QString& researchTool = QString());
+    const QString& BottomTab() const { return bottomTab_; }
+    // Makes `content` the one visible child of BottomContentHost.
+    void ShowBottomContent(QWidget* content);
+    void SetPanelMode(PanelMode mode);
+    PanelMode BottomPanelMode() const { return panelMode_; }
+    // Lays the KPIs and the curve with its gauges out for a results width of `width` DIPs.
+    void LayOutResults(double width);
     // The right drawer shown now: 0 none, 1 backtest, 2 research, 3 portfolio, 4 discovery, 5 history.
     enum DrawerState {
         NoDrawer = 0,
@@ -196,6 +231,9 @@ private:
     Grid* BuildCenterGrid();
     Panel* BuildDrawers();
     Border* BuildRightRail();
+    Border* BuildBottomPanel();
+    void BuildResearchContents(Panel* host);
+    void WireBottomPanel();
     Border* BuildStatusBar();
     void Hook(QWidget* element, PressHandlerType handler);
     void HookText(TextBox* box, TextHandlerType handler);
@@ -231,6 +269,10 @@ private:
     Path* hoveredRailIcon_ = nullptr;
     bool settingsFlyoutOpen_ = false;
     bool notificationsOpen_ = false;
+    QString bottomTab_ = QStringLiteral("stats");
+    PanelMode panelMode_ = PanelMode::Normal;
+    int rememberedPanelHeight_ = 230;
+    bool resultsStacked_ = false;
 
     // Right rail and drawers.
     Border* BuildResearchDrawer();

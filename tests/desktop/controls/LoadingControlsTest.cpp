@@ -144,6 +144,8 @@ TEST_F(ResultsPaneTest, ScrollsItsContentUnderItsOwnOverlay) {
     QApplication::processEvents();
 
     EXPECT_EQ(pane->Content(), content);
+    // The content lets the pane's background show through.
+    EXPECT_FALSE(content->autoFillBackground());
     EXPECT_EQ(pane->Scroll()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_TRUE(pane->Scroll()->verticalScrollBar()->isVisible());
     EXPECT_FALSE(pane->Overlay()->isVisible());

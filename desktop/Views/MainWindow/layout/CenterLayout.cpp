@@ -182,9 +182,7 @@ Grid* MainWindow::BuildCenterGrid() {
     count->setContentsMargins(0, 1, 0, -1);
     chartHost->AddAligned(toolbar, Qt::AlignLeft | Qt::AlignTop, {10, 10, 0, 0});
 
-    auto* bottom = Element<Border>("BottomPanel");
-    bottom->MinHeight(120).Background("PaneBg").BorderBrush("Divider").BorderThickness({0, 1, 0, 0});
-    rows->AddRegion(bottom, "BottomSplitter", 0);
+    rows->AddRegion(BuildBottomPanel(), "BottomSplitter", 0);
     rows->setSizes({760 - 28 - 22 - 230 - 5, 230});
     center->Place(rows, 0, 0);
     return center;

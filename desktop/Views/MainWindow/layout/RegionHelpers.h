@@ -4,6 +4,7 @@
 // lets a whole box take the press.
 #include <QBoxLayout>
 #include <QColor>
+#include <QEvent>
 #include <QLayout>
 #include <QSpacerItem>
 #include <QWidget>
@@ -39,5 +40,27 @@ inline void Space(QBoxLayout* layout, double dips) {
         layout->invalidate();
     });
 }
+
+// Keeps the target's visibility equal to the source's own (not its ancestors'), as a one-way binding
+// does: whoever shows or hides the source need not know the target.
+class VisibilityBinding : public QObject {
+public:
+    VisibilityBinding(QWidget* source, QWidget* target) : QObject(target), source_(source), target_(target) {
+        source->installEventFilter(this);
+        target->setVisible(!source->isHidden());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == source_ && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+            target_->setVisible(event->type() == QEvent::ShowToParent);
+        }
+        return false;
+    }
+
+private:
+    QWidget* source_;
+    QWidget* target_;
+};
 
 }  // namespace tavlin::regions
