@@ -10,6 +10,7 @@
 #include "desktop/panes/OscillatorPane.h"
 #include "desktop/panes/RsiPane.h"
 #include "desktop/panes/TavlinTidePane.h"
+#include "desktop/theme/ApplicationStyles.h"
 #include "golden/GoldenImage.h"
 #include "indicators/service/IndicatorService.h"
 
@@ -102,6 +103,9 @@ class PaneGoldenTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         EnsureApplication();
+        // The gaps between the panes show the window's ground, as the application's styles paint it;
+        // without them the picture would depend on whether an earlier test installed them.
+        ApplicationStyles::Install(*qApp);
         UseTheme(GetParam());
         ResetSharedViewport();
     }
