@@ -74,7 +74,6 @@ double TextBlock::TextScale() const {
     return natural > room && natural > 0 ? std::max(0.0, static_cast<double>(room) / natural) : 1;
 }
 
-
 void TextBlock::paintEvent(QPaintEvent* event) {
     // The colour is looked up now, so a theme change shows at the next paint without rebuilding.
     const QColor colour = foreground_.Resolve();

@@ -289,6 +289,18 @@ TEST_F(MainWindowLookupTest, EveryNamedControlIsFoundOnceWithItsTypeRightAfterCo
     EXPECT_EQ(static_cast<QObject*>(window.Name), window.findChild<QObject*>(QStringLiteral(#Name))) << #Name;
     TAVLIN_MAIN_WINDOW_CONTROLS(TAVLIN_EXPECT_FIELD)
 #undef TAVLIN_EXPECT_FIELD
+
+    // This table and the bottom panel's together are the whole list: 343 names, each once.
+    std::set<std::string> listed;
+    int entries = 0;
+#define TAVLIN_COUNT_ENTRY(Type, Name) \
+    listed.insert(#Name);              \
+    ++entries;
+    TAVLIN_MAIN_WINDOW_CONTROLS(TAVLIN_COUNT_ENTRY)
+#undef TAVLIN_COUNT_ENTRY
+    EXPECT_EQ(entries, 343);
+    EXPECT_EQ(listed.size(), 343U);
+    for (const std::string& name : seen) EXPECT_EQ(listed.count(name), 1U) << name;
 }
 
 TEST_F(MainWindowLookupTest, AControlOfAnotherTypeUnderAKnownNameFailsTheLookupNamingTheControlAndBothTypes) {
