@@ -13,15 +13,11 @@
 
 namespace tavlin {
 
+using regions::Margin;
+using regions::Px;
 using regions::Transparent;
 
 namespace {
-
-int Px(double dips) { return InterfaceScale::ToPixelsRounded(dips); }
-
-void Margin(QWidget* element, const Thickness& dips) {
-    element->setContentsMargins(Px(dips.Left), Px(dips.Top), Px(dips.Right), Px(dips.Bottom));
-}
 
 // An icon frame that lays out as `box` DIPs while its drawing is moved by `offset`: the negative
 // margins and the render nudge of the header icons, without moving their neighbours.

@@ -28,7 +28,7 @@ namespace tavlin::drawer_parts {
 
 using regions::Transparent;
 
-inline int Px(double dips) { return InterfaceScale::ToPixelsRounded(dips); }
+using regions::Px;
 
 // Runs `apply` now and again after every change of the interface scale, for as long as `owner` lives.
 template <typename F>

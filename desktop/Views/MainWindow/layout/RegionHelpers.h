@@ -17,6 +17,13 @@ namespace tavlin::regions {
 
 inline const QColor Transparent{255, 255, 255, 0};
 
+inline int Px(double dips) { return InterfaceScale::ToPixelsRounded(dips); }
+
+// Insets as the element's contents margins, in pixels at the scale of now.
+inline void Margin(QWidget* element, const Thickness& dips) {
+    element->setContentsMargins(Px(dips.Left), Px(dips.Top), Px(dips.Right), Px(dips.Bottom));
+}
+
 // Runs `apply` now and again whenever the interface scale changes, for as long as `owner` lives.
 inline void FollowScale(QObject* owner, const std::function<void()>& apply) {
     apply();

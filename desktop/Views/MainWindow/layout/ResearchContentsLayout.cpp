@@ -8,15 +8,11 @@
 
 namespace tavlin {
 
+using regions::Margin;
+using regions::Px;
 using regions::Transparent;
 
 namespace {
-
-int Px(double dips) { return InterfaceScale::ToPixelsRounded(dips); }
-
-void Margin(QWidget* element, const Thickness& dips) {
-    element->setContentsMargins(Px(dips.Left), Px(dips.Top), Px(dips.Right), Px(dips.Bottom));
-}
 
 TextBlock* Hint(const char* name, const char* text) {
     auto* hint = Element<TextBlock>(name, QString::fromUtf8(text));
