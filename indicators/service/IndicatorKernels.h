@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "indicators/service/WindowSum.h"
 #include "indicators/service/Workspace.h"
 
@@ -108,6 +112,71 @@ inline double PercentMean(const double* window, std::size_t p, double mean) {
     const double held = Clamp100(mean);
     return allLow ? 0.0 : allHigh ? 100.0 : held;
 }
+
+// The bands of consecutive bars, worked out two at a time: one bar's square root alone holds the loop up
+// for longer than all its other work, and the two roots go in one instruction. Each step is the same
+// correctly rounded operation as for one bar, so the values are the same bit for bit.
+template <class TOut>
+class BandPairs {
+public:
+    BandPairs(double weight, double deviations, TOut& out) : weight_(weight), deviations_(deviations), out_(out) {}
+    BandPairs(const BandPairs&) = delete;
+    BandPairs& operator=(const BandPairs&) = delete;
+
+    // The bar's window sums, of the values less shift; bars come in order.
+    void Add(std::size_t bar, double shift, double sum, double squares) {
+#if defined(__SSE2__)
+        if (!held_) {
+            held_ = true;
+            heldBar_ = bar;
+            heldShift_ = shift;
+            heldSum_ = sum;
+            heldSquares_ = squares;
+            return;
+        }
+        held_ = false;
+        const __m128d weight = _mm_set1_pd(weight_);
+        const __m128d meanOffset = _mm_mul_pd(_mm_set_pd(sum, heldSum_), weight);
+        const __m128d spread =
+            _mm_sub_pd(_mm_mul_pd(_mm_set_pd(squares, heldSquares_), weight), _mm_mul_pd(meanOffset, meanOffset));
+        // Max(spread, 0): a NaN spread gives 0, as the scalar a > b ? a : b does.
+        const __m128d variance = _mm_max_pd(spread, _mm_setzero_pd());
+        const __m128d width = _mm_mul_pd(_mm_set1_pd(deviations_), _mm_sqrt_pd(variance));
+        const __m128d mean = _mm_add_pd(_mm_set_pd(shift, heldShift_), meanOffset);
+        const __m128d upper = _mm_add_pd(mean, width);
+        const __m128d lower = _mm_sub_pd(mean, width);
+        out_(heldBar_, _mm_cvtsd_f64(upper), _mm_cvtsd_f64(mean), _mm_cvtsd_f64(lower));
+        out_(bar, _mm_cvtsd_f64(_mm_unpackhi_pd(upper, upper)), _mm_cvtsd_f64(_mm_unpackhi_pd(mean, mean)),
+             _mm_cvtsd_f64(_mm_unpackhi_pd(lower, lower)));
+#else
+        One(bar, shift, sum, squares);
+#endif
+    }
+
+    // The last bar, when the count was odd.
+    void Flush() {
+        if (held_) One(heldBar_, heldShift_, heldSum_, heldSquares_);
+        held_ = false;
+    }
+
+private:
+    void One(std::size_t bar, double shift, double sum, double squares) {
+        const double meanOffset = sum * weight_;
+        const double variance = Max(squares * weight_ - meanOffset * meanOffset, 0.0);
+        const double width = deviations_ * std::sqrt(variance);
+        const double mean = shift + meanOffset;
+        out_(bar, mean + width, mean, mean - width);
+    }
+
+    double weight_;
+    double deviations_;
+    TOut& out_;
+    bool held_ = false;
+    std::size_t heldBar_ = 0;
+    double heldShift_ = 0;
+    double heldSum_ = 0;
+    double heldSquares_ = 0;
+};
 
 }  // namespace detail
 
@@ -492,12 +561,9 @@ void BollingerBands(const double* close, std::size_t n, std::size_t p, double de
     for (; i < n && i + 1 < p; ++i) out(i, Missing, Missing, Missing);
     if (p > n) return;
     const double weight = 1.0 / static_cast<double>(p);
+    detail::BandPairs bands(weight, deviations, out);
     const auto emit = [&](std::size_t bar, double shift, double sum, double squares) {
-        const double meanOffset = sum * weight;
-        const double variance = detail::Max(squares * weight - meanOffset * meanOffset, 0.0);
-        const double width = deviations * std::sqrt(variance);
-        const double mean = shift + meanOffset;
-        out(bar, mean + width, mean, mean - width);
+        bands.Add(bar, shift, sum, squares);
     };
     // Sums of the values less a shift taken from the window itself, started afresh every p bars: the
     // variance then never subtracts two large sums of squares. The fresh window of bar r is the p bars
@@ -528,13 +594,14 @@ void BollingerBands(const double* close, std::size_t n, std::size_t p, double de
             nextSum += centred;
             nextSquares += centred * centred;
         }
-        if (fresh >= n) return;
+        if (fresh >= n) break;
         const double centred = close[fresh] - nextShift;
         shift = nextShift;
         sum = nextSum + centred;
         squares = nextSquares + centred * centred;
         emit(fresh, shift, sum, squares);
     }
+    bands.Flush();
 }
 
 template <class TOut>
