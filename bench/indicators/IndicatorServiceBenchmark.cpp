@@ -3,12 +3,14 @@
 // (arrays in, arrays out), the measure array-based indicator libraries are compared by.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "core/candles/ICandle.h"
+#include "core/memory/LargeBlockHeap.h"
 #include "core/time/TimeSpan.h"
 #include "indicators/service/IndicatorKernels.h"
 #include "indicators/service/IndicatorService.h"
@@ -55,14 +57,28 @@ const std::vector<BenchCandle>& Candles(std::size_t count) {
     return count == candles.size() ? candles : small;
 }
 
+// Minor page faults of this process so far: a call that keeps taking fresh memory from the system shows
+// thousands per iteration.
+std::int64_t PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 template <class TCompute>
 void Run(benchmark::State& state, TCompute compute) {
+    LargeBlockHeap::Install();
     const auto& candles = Candles(static_cast<std::size_t>(state.range(0)));
+    // The first call sizes the per-thread arena and the heap; what a repeated call costs is measured.
+    (void)compute(candles);
+    const std::int64_t faults = PageFaults();
     for (auto _ : state) {
         auto points = compute(candles);
         benchmark::DoNotOptimize(points.data());
         benchmark::ClobberMemory();
     }
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(PageFaults() - faults), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(candles.size()));
 }
 
