@@ -107,6 +107,43 @@ TAVLIN_INDICATOR_BENCHMARK(RelativeVolume, RelativeVolume(c, 20));
 TAVLIN_INDICATOR_BENCHMARK(MoneyFlowWave, MoneyFlowWave(c, 60, 150));
 TAVLIN_INDICATOR_BENCHMARK(TavlinTide, TavlinTide(c, 9, 12, 3));
 
+// The floor under a single call on a million candles, whatever the arithmetic: reading every field of
+// every candle once (the candle-to-column conversion must, to check them as quotes), at the bench candle's
+// 64 bytes and at the 136 bytes of the server's candle, and writing a million 32-byte points into memory
+// that is already the process's own.
+void BM_FloorReadCandles(benchmark::State& state) {
+    constexpr std::size_t n = 1'000'000;
+    const auto stride = static_cast<std::size_t>(state.range(0));
+    std::vector<double> candles(n * stride / sizeof(double), 1.0);
+    for (auto _ : state) {
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double* fields = candles.data() + i * stride / sizeof(double);
+            sum += fields[1] + fields[2] + fields[3] + fields[4] + fields[5] + fields[6];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_FloorReadCandles)->Arg(64)->Arg(136)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorWritePoints(benchmark::State& state) {
+    constexpr std::size_t n = 1'000'000;
+    std::vector<std::uint64_t> points(n * 4);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            points[4 * i] = 1;
+            points[4 * i + 1] = i;
+            points[4 * i + 2] = i;
+            points[4 * i + 3] = 1;
+        }
+        benchmark::DoNotOptimize(points.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_FloorWritePoints)->Unit(benchmark::kMicrosecond);
+
 struct Arrays {
     std::vector<double> open, high, low, close, volume;
 };
