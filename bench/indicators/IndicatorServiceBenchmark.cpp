@@ -3,12 +3,14 @@
 // (arrays in, arrays out), the measure array-based indicator libraries are compared by.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "core/candles/ICandle.h"
+#include "core/memory/LargeBlockHeap.h"
 #include "core/time/TimeSpan.h"
 #include "indicators/service/IndicatorKernels.h"
 #include "indicators/service/IndicatorService.h"
@@ -55,14 +57,28 @@ const std::vector<BenchCandle>& Candles(std::size_t count) {
     return count == candles.size() ? candles : small;
 }
 
+// Minor page faults of this process so far: a call that keeps taking fresh memory from the system shows
+// thousands per iteration.
+std::int64_t PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 template <class TCompute>
 void Run(benchmark::State& state, TCompute compute) {
+    LargeBlockHeap::Install();
     const auto& candles = Candles(static_cast<std::size_t>(state.range(0)));
+    // The first call sizes the per-thread arena and the heap; what a repeated call costs is measured.
+    (void)compute(candles);
+    const std::int64_t faults = PageFaults();
     for (auto _ : state) {
         auto points = compute(candles);
         benchmark::DoNotOptimize(points.data());
         benchmark::ClobberMemory();
     }
+    state.counters["faults"] =
+        benchmark::Counter(static_cast<double>(PageFaults() - faults), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(candles.size()));
 }
 
@@ -90,6 +106,43 @@ TAVLIN_INDICATOR_BENCHMARK(StochRsi, StochRsi(c, 14, 14, 3));
 TAVLIN_INDICATOR_BENCHMARK(RelativeVolume, RelativeVolume(c, 20));
 TAVLIN_INDICATOR_BENCHMARK(MoneyFlowWave, MoneyFlowWave(c, 60, 150));
 TAVLIN_INDICATOR_BENCHMARK(TavlinTide, TavlinTide(c, 9, 12, 3));
+
+// The floor under a single call on a million candles, whatever the arithmetic: reading every field of
+// every candle once (the candle-to-column conversion must, to check them as quotes), at the bench candle's
+// 64 bytes and at the 136 bytes of the server's candle, and writing a million 32-byte points into memory
+// that is already the process's own.
+void BM_FloorReadCandles(benchmark::State& state) {
+    constexpr std::size_t n = 1'000'000;
+    const auto stride = static_cast<std::size_t>(state.range(0));
+    std::vector<double> candles(n * stride / sizeof(double), 1.0);
+    for (auto _ : state) {
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double* fields = candles.data() + i * stride / sizeof(double);
+            sum += fields[1] + fields[2] + fields[3] + fields[4] + fields[5] + fields[6];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_FloorReadCandles)->Arg(64)->Arg(136)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorWritePoints(benchmark::State& state) {
+    constexpr std::size_t n = 1'000'000;
+    std::vector<std::uint64_t> points(n * 4);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < n; ++i) {
+            points[4 * i] = 1;
+            points[4 * i + 1] = i;
+            points[4 * i + 2] = i;
+            points[4 * i + 3] = 1;
+        }
+        benchmark::DoNotOptimize(points.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_FloorWritePoints)->Unit(benchmark::kMicrosecond);
 
 struct Arrays {
     std::vector<double> open, high, low, close, volume;

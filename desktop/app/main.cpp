@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "client_core/auth/IAuthSession.h"
+#include "core/memory/LargeBlockHeap.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/ApiBase.h"
 #include "desktop/app/App.h"
@@ -95,6 +96,7 @@ std::unique_ptr<QWidget> MakeMainWindow(tavlin::AppServices& services) {
 
 int main(int argc, char** argv) {
     using namespace tavlin;
+    LargeBlockHeap::Install();
     const std::string apiBase = ApiBase::FromEnvironment();
     if (!ApiBase::IsUsable(apiBase)) {
         std::fprintf(stderr, "%s\n", ApiBase::UnusableMessage(apiBase).c_str());

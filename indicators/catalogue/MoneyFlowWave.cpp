@@ -47,4 +47,8 @@ IndicatorPointList MoneyFlowWave::ComputeCore(const CandleList& candles) const {
     return IndicatorService::MoneyFlowWave(candles, Period, Multiplier);
 }
 
+std::optional<std::vector<IndicatorSeries>> MoneyFlowWave::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::MoneyFlowWaveSeries(candles, Period, Multiplier));
+}
+
 }  // namespace tavlin

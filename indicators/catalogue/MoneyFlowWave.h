@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ public:
 
 protected:
     IndicatorPointList ComputeCore(const CandleList& candles) const override;
+    std::optional<std::vector<IndicatorSeries>> ComputeSeriesCore(const CandleList& candles) const override;
 };
 
 }  // namespace tavlin

@@ -15,4 +15,8 @@ IndicatorPointList RelativeVolume::ComputeCore(const CandleList& candles) const 
     return IndicatorService::RelativeVolume(candles, Period);
 }
 
+std::optional<std::vector<IndicatorSeries>> RelativeVolume::ComputeSeriesCore(const CandleList& candles) const {
+    return NamedSeries<IndicatorPoint>(IndicatorService::RelativeVolumeSeries(candles, Period));
+}
+
 }  // namespace tavlin

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "indicators/catalogue/SingleComponentIndicator.h"
 
@@ -20,6 +22,7 @@ public:
 
 protected:
     IndicatorPointList ComputeCore(const CandleList& candles) const override;
+    std::optional<std::vector<IndicatorSeries>> ComputeSeriesCore(const CandleList& candles) const override;
 };
 
 }  // namespace tavlin

@@ -218,6 +218,15 @@ public:
     static std::vector<IndicatorPoint> MoneyFlowWave(const R& candles, int period, int multiplier) {
         return ComputeMoneyFlowWave(CandleColumns::AsGiven<CandleColumns::Prices>(candles), period, multiplier);
     }
+    // The values of RelativeVolume's and MoneyFlowWave's points as one series each, without building them.
+    template <CandleRange R>
+    static std::vector<Series> RelativeVolumeSeries(const R& candles, int period) {
+        return ComputeRelativeVolumeSeries(CandleColumns::AsGiven<CandleColumns::Volume>(candles), period);
+    }
+    template <CandleRange R>
+    static std::vector<Series> MoneyFlowWaveSeries(const R& candles, int period, int multiplier) {
+        return ComputeMoneyFlowWaveSeries(CandleColumns::AsGiven<CandleColumns::Prices>(candles), period, multiplier);
+    }
 
     // Exponential average seeded by the mean of the first period values from the first filled slot;
     // an empty slot later gives an empty result and keeps the average. An empty slot inside the seed
@@ -254,6 +263,8 @@ private:
                                                        int maLength);
     static std::vector<IndicatorPoint> ComputeRelativeVolume(const CandleColumns& candles, int period);
     static std::vector<IndicatorPoint> ComputeMoneyFlowWave(const CandleColumns& candles, int period, int multiplier);
+    static std::vector<Series> ComputeRelativeVolumeSeries(const CandleColumns& candles, int period);
+    static std::vector<Series> ComputeMoneyFlowWaveSeries(const CandleColumns& candles, int period, int multiplier);
 };
 
 }  // namespace tavlin

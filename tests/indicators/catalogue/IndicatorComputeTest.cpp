@@ -130,8 +130,9 @@ TEST(IndicatorComputeTest, BorrowedColumnsGiveWhatEachCallsOwnCopyGives) {
                  OverflowError);
 }
 
-// A class that computes its series directly gives what splitting its points gives, bit for bit, with the
-// same key suffixes: the backtest takes either. The Tide lets NaN and bars without range through.
+// Every class computes its series directly, and they are what splitting its points gives, bit for bit, with
+// the same key suffixes: the backtest takes either. The own indicators let NaN, bars without range and
+// bars without volume through.
 TEST(IndicatorComputeTest, DirectSeriesEqualTheSplitPoints) {
     std::vector<TestCandle> rough = Candles(120);
     rough[50].close = std::nan("");
@@ -149,7 +150,7 @@ TEST(IndicatorComputeTest, DirectSeriesEqualTheSplitPoints) {
                 continue;  // a standard indicator refuses the NaN close
             }
             series = indicator->ComputeSeries(candles);
-            if (!series) continue;
+            ASSERT_TRUE(series);
             const std::span<const std::string_view> suffixes = points.KeySuffixes();
             ASSERT_EQ(series->size(), suffixes.size());
             for (std::size_t k = 0; k < suffixes.size(); ++k) {
