@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QColor>
 #include <QPainter>
 
@@ -116,69 +120,123 @@ void PixelLayer::Segment(QPointF a, QPointF b, QRgb colour, bool capStart, bool 
         std::swap(capStart, capEnd);
     }
     if (!(by > ay)) return;
-    Walk(ax, ay, bx, by, steep, capStart, capEnd, colour);
+    Walk(ax, ay, bx, by, steep, capStart, capEnd, Shades(colour));
 }
 
-void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd, QRgb colour) {
+const PixelLayer::Shade& PixelLayer::Shades(QRgb colour) {
+    for (const Shade& shade : shades_) {
+        if (shade.Filled && shade.Colour == colour) return shade;
+    }
+    Shade& shade = shades_[static_cast<std::size_t>(nextShade_)];
+    nextShade_ = (nextShade_ + 1) % static_cast<int>(shades_.size());
+    shade.Colour = colour;
+    shade.Filled = true;
+    for (unsigned a = 0; a < 256; ++a) {
+        shade.Of[a] = ByteMul(colour, a);
+        const std::uint64_t keep = 255 - qAlpha(shade.Of[a]);
+        shade.Keep[a] = keep * 0x0001000100010001ULL;
+    }
+    return shade;
+}
+
+namespace {
+
+// Source-over of a colour at coverage a0 on one pixel and a1 on another, the shades read from the colour's
+// table. The same arithmetic as ByteMul and Over, the channels of both pixels in one register where the
+// processor has one. A coverage of 0 leaves a pixel as it is.
+inline void PutTwo(QRgb* p0, QRgb* p1, const QRgb* of, const std::uint64_t* keep, unsigned a0, unsigned a1) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i d = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*p0)), _mm_cvtsi32_si128(static_cast<int>(*p1)));
+    d = _mm_unpacklo_epi8(d, zero);
+    const __m128i k = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + a0)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + a1)));
+    __m128i t = _mm_mullo_epi16(d, k);
+    t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80));
+    t = _mm_packus_epi16(_mm_srli_epi16(t, 8), zero);
+    const __m128i s =
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(of[a0])), _mm_cvtsi32_si128(static_cast<int>(of[a1])));
+    t = _mm_add_epi8(t, s);
+    *p0 = static_cast<QRgb>(_mm_cvtsi128_si32(t));
+    *p1 = static_cast<QRgb>(_mm_cvtsi128_si32(_mm_srli_si128(t, 4)));
+#else
+    const QRgb s0 = of[a0];
+    *p0 = s0 + ByteMul(*p0, 255 - qAlpha(s0));
+    const QRgb s1 = of[a1];
+    *p1 = s1 + ByteMul(*p1, 255 - qAlpha(s1));
+#endif
+}
+
+inline void Put(QRgb* pixel, const QRgb* of, unsigned a) {
+    const QRgb s = of[a];
+    *pixel = s + ByteMul(*pixel, 255 - qAlpha(s));
+}
+
+}  // namespace
+
+void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd,
+                      const Shade& shade) {
+    const QRgb* shades = shade.Of.data();
     const int along = steep ? height_ : width_;
     const int acrossSize = steep ? width_ : height_;
     const double slope = (bx - ax) / (by - ay);
     const double y1 = ay - (capStart ? 0.5 : 0);
     const double y2 = by + (capEnd ? 0.5 : 0);
-    const int rFirst = static_cast<int>(std::floor(y1));
-    const double startRow = std::floor(ay);
-    const double atStartRow = ax + (startRow + 0.5 - ay) * slope - 0.5;
-    // across(r) = base + r * slope
-    const double base = capStart ? atStartRow - (rFirst + 0.5) * slope : atStartRow - startRow * slope;
-    const int r0 = std::max(rFirst, 0);
+    const double firstRow = std::floor(y1);
+    // across(r) = base + r * slope: the line's position at the centre of row r, less half a pixel, so
+    // that its whole part is the left (upper) pixel of the pair it covers. A cap at the start moves it by
+    // the half step the cap adds before the first row centre of the segment itself.
+    const double centreShift = capStart ? std::floor(ay) - firstRow : 0.5;
+    const double base = ax - 0.5 + (centreShift - ay) * slope;
+    const int r0 = std::max(static_cast<int>(firstRow), 0);
     const int r1 = std::min(static_cast<int>(std::floor(y2)), along - 1);
     if (r0 > r1) return;
     const std::ptrdiff_t stepAlong = steep ? 1 : height_;
     const std::ptrdiff_t stepAcross = steep ? height_ : 1;
     const double across0 = base + r0 * slope;
     const double acrossN = base + r1 * slope;
+    // The share of the first and the last row the segment spans (the whole of one when they are one).
+    const auto shareOf = [&](int r) {
+        return static_cast<int>((std::min(y2, r + 1.0) - std::max(y1, static_cast<double>(r))) * 64);
+    };
+    const int firstShare = shareOf(r0);
+    const int lastShare = shareOf(r1);
+    if (std::min(across0, acrossN) >= 0 && std::max(across0, acrossN) < acrossSize - 1) {
+        // Every pixel of the walk lies in the picture, as for nearly every segment of a dense line: one
+        // loop without checks, the position in 16.16 fixed point stepped by the slope. The position
+        // is linear in the row, so its ends bound it.
+        auto fixed = static_cast<std::int64_t>(across0 * 65536);
+        const auto step = static_cast<std::int64_t>(slope * 65536);
+        QRgb* rowStart = columns_.data() + r0 * stepAlong;
+        int share = firstShare;
+        for (int r = r0; r <= r1; ++r, fixed += step, rowStart += stepAlong) {
+            const auto alpha = static_cast<int>((fixed >> 8) & 0xff);
+            QRgb* pixel = rowStart + static_cast<std::ptrdiff_t>(fixed >> 16) * stepAcross;
+            PutTwo(pixel, pixel + stepAcross, shades, shade.Keep.data(),
+                   static_cast<unsigned>((255 - alpha) * share >> 6), static_cast<unsigned>(alpha * share >> 6));
+            share = r + 1 == r1 ? lastShare : 64;
+        }
+        const int p0 = static_cast<int>(across0);
+        const int pN = static_cast<int>(acrossN);
+        if (steep) {
+            Touch(std::min(p0, pN), r0, std::max(p0, pN) + 1, r1);
+        } else {
+            Touch(r0, std::min(p0, pN), r1, std::max(p0, pN) + 1);
+        }
+        return;
+    }
     const auto put = [&](int r, double across, int share64) {
         if (share64 <= 0 || !(across > -1 && across < acrossSize)) return;
         const int p = static_cast<int>(across + 1) - 1;  // floor: across > -1
         const int alpha = std::min(static_cast<int>((across - p) * 256), 255);
-        const int near = (255 - alpha) * share64 >> 6;
-        const int far = alpha * share64 >> 6;
         QRgb* pixel = columns_.data() + r * stepAlong + p * stepAcross;
-        if (p >= 0 && near > 0) *pixel = Over(*pixel, ByteMul(colour, static_cast<unsigned>(near)));
-        if (p + 1 < acrossSize && far > 0) {
-            pixel += stepAcross;
-            *pixel = Over(*pixel, ByteMul(colour, static_cast<unsigned>(far)));
-        }
+        if (p >= 0) Put(pixel, shades, static_cast<unsigned>((255 - alpha) * share64 >> 6));
+        if (p + 1 < acrossSize) Put(pixel + stepAcross, shades, static_cast<unsigned>(alpha * share64 >> 6));
     };
-    const auto shareOf = [&](int r) {
-        return static_cast<int>((std::min(y2, r + 1.0) - std::max(y1, static_cast<double>(r))) * 64);
-    };
-    put(r0, across0, shareOf(r0));
+    put(r0, across0, firstShare);
     if (r1 > r0) {
-        // The rows between the ends are covered whole: a position in 16.16 fixed point stepped by the
-        // slope, one pair of pixels per row, checked once for the whole run.
-        const int inner0 = r0 + 1;
-        const int inner1 = r1 - 1;
-        if (inner1 >= inner0) {
-            const double first = base + inner0 * slope;
-            const double last = base + inner1 * slope;
-            if (std::min(first, last) >= 0 && std::max(first, last) < acrossSize - 1) {
-                auto fixed = static_cast<std::int64_t>(first * 65536);
-                const auto step = static_cast<std::int64_t>(slope * 65536);
-                QRgb* rowStart = columns_.data() + inner0 * stepAlong;
-                for (int r = inner0; r <= inner1; ++r, fixed += step, rowStart += stepAlong) {
-                    const auto p = static_cast<std::ptrdiff_t>(fixed >> 16);
-                    const auto alpha = static_cast<unsigned>((fixed >> 8) & 0xff);
-                    QRgb* pixel = rowStart + p * stepAcross;
-                    *pixel = Over(*pixel, ByteMul(colour, 255 - alpha));
-                    pixel += stepAcross;
-                    *pixel = Over(*pixel, ByteMul(colour, alpha));
-                }
-            } else {
-                for (int r = inner0; r <= inner1; ++r) put(r, base + r * slope, 64);
-            }
-        }
-        put(r1, acrossN, shareOf(r1));
+        for (int r = r0 + 1; r < r1; ++r) put(r, base + r * slope, 64);
+        put(r1, acrossN, lastShare);
     }
     const int lo = std::max(static_cast<int>(std::floor(std::min(across0, acrossN))), 0);
     const int hi = std::min(static_cast<int>(std::floor(std::max(across0, acrossN))) + 1, acrossSize - 1);
@@ -215,8 +273,9 @@ void PixelLayer::SegmentPair(QPointF a, QPointF b, QRgb colour, bool capStart, b
     }
     if (!(by > ay)) return;
     // The shift is the same along both axes, so the swaps leave it as it is.
-    Walk(ax - half, ay - half, bx - half, by - half, steep, capStart, capEnd, colour);
-    Walk(ax + half, ay + half, bx + half, by + half, steep, capStart, capEnd, colour);
+    const Shade& shade = Shades(colour);
+    Walk(ax - half, ay - half, bx - half, by - half, steep, capStart, capEnd, shade);
+    Walk(ax + half, ay + half, bx + half, by + half, steep, capStart, capEnd, shade);
 }
 
 void PixelLayer::PolylinePair(const QPointF* points, int count, QRgb colour, double half) {

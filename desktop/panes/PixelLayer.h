@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <QtGui/qrgb.h>
@@ -61,7 +63,10 @@ public:
 private:
     // The walk of a segment along its longer axis ("y"; the coordinates swapped when it is not steep),
     // from ay to by > ay.
-    void Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd, QRgb colour);
+    struct Shade;
+    void Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd, const Shade& shade);
+    // The colour's table, from the few kept for the colours last used.
+    const Shade& Shades(QRgb colour);
     // Back to transparent where something was written.
     void ClearWritten();
     void Touch(int x0, int y0, int x1, int y1) {
@@ -71,6 +76,16 @@ private:
         maxY_ = std::max(maxY_, y1);
     }
 
+    // A colour times each coverage 0 to 255, and what is kept of the pixel under each of these, as four
+    // 16-bit lanes.
+    struct Shade {
+        QRgb Colour = 0;
+        bool Filled = false;
+        std::array<QRgb, 256> Of{};
+        std::array<std::uint64_t, 256> Keep{};
+    };
+    std::array<Shade, 4> shades_;
+    int nextShade_ = 0;
     QImage image_;
     // Column x, row y at x * height_ + y; transparent outside the written part.
     std::vector<QRgb> columns_;
