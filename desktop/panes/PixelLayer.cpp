@@ -67,7 +67,24 @@ void PixelLayer::FillColumn(int x, int top, int bottom, QRgb colour, int clipTop
     if (from >= to) return;
     QRgb* p = columns_.data() + static_cast<std::ptrdiff_t>(x) * height_ + from;
     const unsigned keep = 255 - qAlpha(colour);
-    for (int y = from; y < to; ++y, ++p) *p = colour + ByteMul(*p, keep);
+    int y = from;
+#if defined(__SSE2__)
+    // Four pixels at a time, with ByteMul's arithmetic in 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k = _mm_set1_epi16(static_cast<short>(keep));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+    const auto mul = [&](__m128i d) {
+        const __m128i t = _mm_mullo_epi16(d, k);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    for (; y + 4 <= to; y += 4, p += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i t = _mm_packus_epi16(mul(_mm_unpacklo_epi8(d, zero)), mul(_mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_add_epi8(t, c));
+    }
+#endif
+    for (; y < to; ++y, ++p) *p = colour + ByteMul(*p, keep);
     Touch(x, from, x, to - 1);
 }
 
