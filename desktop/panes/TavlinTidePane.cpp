@@ -234,41 +234,48 @@ void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Valu
     if (Dense(painter)) {
         // Slots narrower than the pixels: the area as one span per device column from the zero line to
         // the line between the neighbouring values, the same picture a polygon of thousands of vertices
-        // gives, at a fraction of the rasterizer's cost.
+        // gives, at a fraction of the rasterizer's cost. Worked out in device pixels, stepping from the
+        // first visible slot: the mapping is linear.
         const double scale = DeviceScale(painter);
-        const double step = 1 / scale;
+        const double xStep = SlotWidth() * scale;
+        const double xFirst = IndexToX(f.From) * scale;
+        const double yZero = ValueToY(0) * scale;
+        const double yUnit = (ValueToY(0) - ValueToY(1)) * scale;
+        const double base = y0 * scale;
+        const QRgb colour = PixelLayer::Premultiplied(painter.brush().color());
         rects_.clear();
-        std::optional<QPointF> previous;
+        bool previous = false;
+        double px = 0, py = 0;
         for (int i = f.From; i < f.End; ++i) {
             const std::optional<double> v = valueAt(i);
             if (!v) {
-                previous.reset();
+                previous = false;
                 continue;
             }
-            const QPointF p(IndexToX(i), ValueToY(*v));
+            const double x = xFirst + (i - f.From) * xStep;
+            const double y = yZero - *v * yUnit;
             if (previous) {
-                const double dx = p.x() - previous->x();
-                for (double c = std::ceil(previous->x() / step - 0.5) * step; c + step / 2 < p.x(); c += step) {
-                    const double cx = c + step / 2;
-                    const double y = previous->y() + (p.y() - previous->y()) * (cx - previous->x()) / dx;
-                    // Whole device pixels take the raster engine's fast path for rectangles.
-                    const int top = Round(std::min(y0, y) * scale);
-                    const int bottom = Round(std::max(y0, y) * scale);
-                    if (bottom > top) rects_.emplace_back(Round(c * scale), top, 1, bottom - top);
+                // The device columns whose centres lie in [px, x).
+                for (double c = std::ceil(px - 0.5); c + 0.5 < x; c += 1) {
+                    const double yc = py + (y - py) * (c + 0.5 - px) / (x - px);
+                    const int top = Round(std::min(base, yc));
+                    const int bottom = Round(std::max(base, yc));
+                    if (direct_) {
+                        layer_.FillColumn(Round(c), top, bottom, colour, clipTop, clipBottom);
+                    } else if (bottom > top) {
+                        rects_.emplace_back(Round(c), top, 1, bottom - top);
+                    }
                 }
             }
-            previous = p;
+            previous = true;
+            px = x;
+            py = y;
         }
-        if (direct_) {
-            const QRgb colour = PixelLayer::Premultiplied(painter.brush().color());
-            for (const QRect& r : rects_)
-                layer_.FillColumn(r.x(), r.y(), r.y() + r.height(), colour, clipTop, clipBottom);
-            return;
-        }
+        if (direct_) return;
         if (!rects_.empty()) {
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.scale(step, step);
+            painter.scale(1 / scale, 1 / scale);
             painter.drawRects(rects_.data(), static_cast<int>(rects_.size()));
             painter.restore();
         }
