@@ -121,6 +121,15 @@ namespace {
 // A present, finite entry; the whole-series passes below run over every loaded slot at each paint.
 inline bool Present(const std::optional<double>& v) { return v.has_value() && std::isfinite(*v); }
 
+// At without an optional to copy, for the passes over the visible slots when they change.
+inline bool Read(std::span<const std::optional<double>> series, int index, double& value) {
+    if (index < 0 || static_cast<std::size_t>(index) >= series.size()) return false;
+    const std::optional<double>& v = series[static_cast<std::size_t>(index)];
+    if (!v.has_value()) return false;
+    value = *v;
+    return std::isfinite(value);
+}
+
 }  // namespace
 
 void TavlinTidePane::SmoothMoneyFlow(std::span<const std::optional<double>> flow, PaneSeries& out) {
@@ -203,8 +212,9 @@ void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
         double sum = 0;
         int count = 0;
         for (int k = i - 2; k <= i + 2; ++k) {
-            if (const auto v = At(moneyFlow_, k)) {
-                sum += *v;
+            double v = 0;
+            if (Read(moneyFlow_, k, v)) {
+                sum += v;
                 ++count;
             }
         }
@@ -217,9 +227,10 @@ double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
                                  std::span<const std::optional<double>> smoothedFlow, int from, int end) {
     double m = 0;
     for (int i = from; i < end; ++i) {
-        if (const auto v = At(wave1, i)) m = std::max(m, std::abs(*v));
-        if (const auto v = At(wave2, i)) m = std::max(m, std::abs(*v));
-        if (const auto v = At(smoothedFlow, i)) m = std::max(m, 1.25 * std::abs(*v));
+        double v = 0;
+        if (Read(wave1, i, v)) m = std::max(m, std::abs(v));
+        if (Read(wave2, i, v)) m = std::max(m, std::abs(v));
+        if (Read(smoothedFlow, i, v)) m = std::max(m, 1.25 * std::abs(v));
     }
     m *= 1.1;
     // Values near the limits of a double would make the range infinite and every mapping NaN.
