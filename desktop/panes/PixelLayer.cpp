@@ -346,14 +346,46 @@ void PixelLayer::ClearWritten() {
 void PixelLayer::End(QPainter& painter) {
     if (minX_ > maxX_ || minY_ > maxY_) return;
     const QRect dirty(QPoint(minX_, minY_), QPoint(maxX_, maxY_));
-    // Into the image row by row; the rows of a few neighbouring columns stay in the cache meanwhile.
+    // Into the image, and the columns back to transparent on the way, in blocks of four columns by four
+    // rows where the processor has the registers for it.
     auto* bits = reinterpret_cast<QRgb*>(image_.bits());
     const auto stride = static_cast<std::ptrdiff_t>(image_.bytesPerLine() / sizeof(QRgb));
-    for (int x = dirty.left(); x <= dirty.right(); ++x) {
-        const QRgb* column = columns_.data() + static_cast<std::ptrdiff_t>(x) * height_;
+    const auto columnAt = [this](int x) { return columns_.data() + static_cast<std::ptrdiff_t>(x) * height_; };
+    const auto copyColumn = [&](int x, int from, int to) {
+        QRgb* column = columnAt(x);
         QRgb* target = bits + x;
-        for (int y = dirty.top(); y <= dirty.bottom(); ++y) target[y * stride] = column[y];
+        for (int y = from; y <= to; ++y) {
+            target[y * stride] = column[y];
+            column[y] = 0;
+        }
+    };
+    int x = dirty.left();
+#if defined(__SSE2__)
+    for (; x + 3 <= dirty.right(); x += 4) {
+        QRgb* c0 = columnAt(x);
+        QRgb* c1 = c0 + height_;
+        QRgb* c2 = c1 + height_;
+        QRgb* c3 = c2 + height_;
+        int y = dirty.top();
+        for (; y + 3 <= dirty.bottom(); y += 4) {
+            const auto load = [y](QRgb* c) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + y));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(c + y), _mm_setzero_si128());
+                return v;
+            };
+            const __m128i r0 = load(c0), r1 = load(c1), r2 = load(c2), r3 = load(c3);
+            const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+            QRgb* target = bits + y * stride + x;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_unpacklo_epi64(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + stride), _mm_unpackhi_epi64(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 2 * stride), _mm_unpacklo_epi64(t2, t3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 3 * stride), _mm_unpackhi_epi64(t2, t3));
+        }
+        for (int k = 0; k < 4; ++k) copyColumn(x + k, y, dirty.bottom());
     }
+#endif
+    for (; x <= dirty.right(); ++x) copyColumn(x, dirty.top(), dirty.bottom());
     painter.save();
     // A world transform under which the image's pixels land on the device's one to one, whatever
     // scale the device itself applies.
@@ -368,7 +400,8 @@ void PixelLayer::End(QPainter& painter) {
         painter.drawImage(dirty.topLeft(), image_, dirty);
     }
     painter.restore();
-    ClearWritten();
+    minX_ = minY_ = INT_MAX;
+    maxX_ = maxY_ = INT_MIN;
 }
 
 }  // namespace tavlin
