@@ -191,8 +191,8 @@ inline void Put(QRgb* pixel, const QRgb* of, unsigned a) {
 
 }  // namespace
 
-void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd,
-                      const Shade& shade) {
+inline void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd,
+                             const Shade& shade) {
     const QRgb* shades = shade.Of.data();
     const int along = steep ? height_ : width_;
     const int acrossSize = steep ? width_ : height_;
@@ -266,6 +266,16 @@ void PixelLayer::Walk(double ax, double ay, double bx, double by, bool steep, bo
 }
 
 void PixelLayer::SegmentPair(QPointF a, QPointF b, QRgb colour, bool capStart, bool capEnd, double half) {
+    Pair(a, b, Shades(colour), capStart, capEnd, half);
+}
+
+void PixelLayer::SegmentPairs(const QLineF* lines, int count, QRgb colour, double half) {
+    const Shade& shade = Shades(colour);
+    for (int i = 0; i < count; ++i) Pair(Map(lines[i].p1()), Map(lines[i].p2()), shade, true, true, half);
+}
+
+void PixelLayer::Pair(QPointF a, QPointF b, const Shade& shade, bool capStart, bool capEnd, double half) {
+    const QRgb colour = shade.Colour;
     const QPointF shift(half, half);
     const auto inBox = [this](QPointF p) {
         return p.x() >= -1 && p.y() >= -1 && p.x() <= width_ + 1 && p.y() <= height_ + 1;
@@ -290,7 +300,6 @@ void PixelLayer::SegmentPair(QPointF a, QPointF b, QRgb colour, bool capStart, b
     }
     if (!(by > ay)) return;
     // The shift is the same along both axes, so the swaps leave it as it is.
-    const Shade& shade = Shades(colour);
     Walk(ax - half, ay - half, bx - half, by - half, steep, capStart, capEnd, shade);
     Walk(ax + half, ay + half, bx + half, by + half, steep, capStart, capEnd, shade);
 }
@@ -303,8 +312,12 @@ void PixelLayer::PolylinePair(const QPointF* points, int count, QRgb colour, dou
         Polyline(points, count, colour, QPointF(half, half));
         return;
     }
+    const Shade& shade = Shades(colour);
+    QPointF a = Map(points[0]);
     for (int i = 0; i + 1 < count; ++i) {
-        SegmentPair(Map(points[i]), Map(points[i + 1]), colour, i == 0, i + 2 == count, half);
+        const QPointF b = Map(points[i + 1]);
+        Pair(a, b, shade, i == 0, i + 2 == count, half);
+        a = b;
     }
 }
 

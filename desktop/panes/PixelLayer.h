@@ -9,6 +9,7 @@
 
 #include <QtGui/qrgb.h>
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QRect>
 #include <QSizeF>
@@ -47,6 +48,8 @@ public:
     // The segment twice, moved by (-half, -half) and by (half, half) device pixels: the dense form of a
     // line a little wider than a pixel.
     void SegmentPair(QPointF a, QPointF b, QRgb colour, bool capStart, bool capEnd, double half);
+    // SegmentPair with square caps at both ends for each of the lines, given in the painter's units.
+    void SegmentPairs(const QLineF* lines, int count, QRgb colour, double half);
     // An open polyline of points in the painter's units moved by `shift` device pixels, caps at its ends.
     void Polyline(const QPointF* points, int count, QRgb colour, QPointF shift);
     // The polyline moved by (-half, -half) and by (half, half) device pixels, as Polyline twice.
@@ -64,6 +67,7 @@ private:
     // The walk of a segment along its longer axis ("y"; the coordinates swapped when it is not steep),
     // from ay to by > ay.
     struct Shade;
+    void Pair(QPointF a, QPointF b, const Shade& shade, bool capStart, bool capEnd, double half);
     void Walk(double ax, double ay, double bx, double by, bool steep, bool capStart, bool capEnd, const Shade& shade);
     // The colour's table, from the few kept for the colours last used.
     const Shade& Shades(QRgb colour);

@@ -363,9 +363,7 @@ void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
             const QRgb premultiplied = PixelLayer::Premultiplied(colour);
             if (qAlpha(premultiplied) == 255) {
                 // Opaque: the two strokes may go segment by segment.
-                for (const QLineF& l : lines) {
-                    layer_.SegmentPair(layer_.Map(l.p1()), layer_.Map(l.p2()), premultiplied, true, true, 0.5);
-                }
+                layer_.SegmentPairs(lines.data(), static_cast<int>(lines.size()), premultiplied, 0.5);
                 return;
             }
             for (const QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5)}) {
