@@ -121,15 +121,6 @@ namespace {
 // A present, finite entry; the whole-series passes below run over every loaded slot at each paint.
 inline bool Present(const std::optional<double>& v) { return v.has_value() && std::isfinite(*v); }
 
-// At without an optional to copy, for the passes over the visible slots when they change.
-inline bool Read(std::span<const std::optional<double>> series, int index, double& value) {
-    if (index < 0 || static_cast<std::size_t>(index) >= series.size()) return false;
-    const std::optional<double>& v = series[static_cast<std::size_t>(index)];
-    if (!v.has_value()) return false;
-    value = *v;
-    return std::isfinite(value);
-}
-
 }  // namespace
 
 void TavlinTidePane::SmoothMoneyFlow(std::span<const std::optional<double>> flow, PaneSeries& out) {
@@ -212,8 +203,8 @@ void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
         double sum = 0;
         int count = 0;
         for (int k = i - 2; k <= i + 2; ++k) {
-            double v = 0;
-            if (Read(moneyFlow_, k, v)) {
+            const double v = ValueAt(moneyFlow_, k);
+            if (std::isfinite(v)) {
                 sum += v;
                 ++count;
             }
@@ -227,10 +218,10 @@ double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
                                  std::span<const std::optional<double>> smoothedFlow, int from, int end) {
     double m = 0;
     for (int i = from; i < end; ++i) {
-        double v = 0;
-        if (Read(wave1, i, v)) m = std::max(m, std::abs(v));
-        if (Read(wave2, i, v)) m = std::max(m, std::abs(v));
-        if (Read(smoothedFlow, i, v)) m = std::max(m, 1.25 * std::abs(v));
+        // std::max keeps m where a value is NaN (none).
+        m = std::max(m, std::abs(ValueAt(wave1, i)));
+        m = std::max(m, std::abs(ValueAt(wave2, i)));
+        m = std::max(m, 1.25 * std::abs(ValueAt(smoothedFlow, i)));
     }
     m *= 1.1;
     // Values near the limits of a double would make the range infinite and every mapping NaN.
@@ -239,8 +230,8 @@ double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
 
 // clipTop and clipBottom (device rows) bound the area when it goes to the pixel layer; through the
 // painter its clip does that.
-template <class ValueAt>
-void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, ValueAt&& valueAt, int clipTop,
+template <class Values>
+void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Values&& valueAt, int clipTop,
                               int clipBottom) {
     if (Dense(painter)) {
         // Slots narrower than the pixels: the area as one span per device column from the zero line to
@@ -258,13 +249,13 @@ void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Valu
         bool previous = false;
         double px = 0, py = 0;
         for (int i = f.From; i < f.End; ++i) {
-            const std::optional<double> v = valueAt(i);
-            if (!v) {
+            const double v = valueAt(i);
+            if (!std::isfinite(v)) {
                 previous = false;
                 continue;
             }
             const double x = xFirst + (i - f.From) * xStep;
-            const double y = yZero - *v * yUnit;
+            const double y = yZero - v * yUnit;
             if (previous) {
                 // The device columns whose centres lie in [px, x).
                 for (double c = std::ceil(px - 0.5); c + 0.5 < x; c += 1) {
@@ -302,14 +293,14 @@ void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Valu
         points_.clear();
     };
     for (int i = f.From; i < f.End; ++i) {
-        const std::optional<double> v = valueAt(i);
-        if (!v) {
+        const double v = valueAt(i);
+        if (!std::isfinite(v)) {
             flush();
             continue;
         }
         const double x = IndexToX(i);
         if (points_.empty()) points_.emplace_back(x, y0);
-        points_.emplace_back(x, ValueToY(*v));
+        points_.emplace_back(x, ValueToY(v));
     }
     flush();
 }
@@ -347,12 +338,14 @@ void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
     // Segments of one colour go out in one call: the same strokes, far fewer trips through the painter.
     upLines_.clear();
     downLines_.clear();
+    double a = ValueAt(smoothed_, f.From);
     for (int j = f.From + 1; j < f.End; ++j) {
-        const auto a = At(smoothed_, j - 1);
-        const auto b = At(smoothed_, j);
-        if (!a || !b) continue;
-        const QLineF line(IndexToX(j - 1), ValueToY(1.25 * *a), IndexToX(j), ValueToY(1.25 * *b));
-        (*b >= 0 ? upLines_ : downLines_).push_back(line);
+        const double b = ValueAt(smoothed_, j);
+        if (std::isfinite(a) && std::isfinite(b)) {
+            const QLineF line(IndexToX(j - 1), ValueToY(1.25 * a), IndexToX(j), ValueToY(1.25 * b));
+            (b >= 0 ? upLines_ : downLines_).push_back(line);
+        }
+        a = b;
     }
     const Colours& c = Palette();
     const bool dense = Dense(painter);
@@ -551,7 +544,8 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
 
     direct_ = DirectPixels && Dense(painter) && layer_.Begin(painter, size) &&
               std::abs(layer_.Scale() - DeviceScale(painter)) < 1e-9;
-    const auto wave = [](const PaneSeries& s) { return [&s](int i) { return At(s, i); }; };
+    // Values as numbers, NaN for none (see ValueAt).
+    const auto wave = [](const PaneSeries& s) { return [&s](int i) { return ValueAt(s, i); }; };
     painter.setPen(Qt::NoPen);
     painter.setBrush(WithAlpha(c.Slow, 70));
     FillRuns(painter, f, y0, wave(wave2_));
@@ -571,18 +565,9 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(WithAlpha(c.Band, 235));
-    FillRuns(painter, f, y0, [&](int i) -> std::optional<double> {
-        const auto a = At(wave1_, i);
-        const auto b = At(wave2_, i);
-        if (!a || !b) return std::nullopt;
-        return *a - *b;
-    });
+    FillRuns(painter, f, y0, [&](int i) { return ValueAt(wave1_, i) - ValueAt(wave2_, i); });
 
-    const auto flow = [&](int i) -> std::optional<double> {
-        const auto v = At(smoothed_, i);
-        if (!v) return std::nullopt;
-        return 1.25 * *v;
-    };
+    const auto flow = [&](int i) { return 1.25 * ValueAt(smoothed_, i); };
     if (direct_) {
         const double scale = layer_.Scale();
         const auto row = [scale](double y) { return static_cast<int>(std::lround(y * scale)); };

@@ -60,8 +60,8 @@ public:
     void Render(QPainter& painter, QSizeF size) override;
 
 private:
-    template <class ValueAt>
-    void FillRuns(QPainter& painter, const Frame& frame, double y0, ValueAt&& valueAt, int clipTop = INT_MIN,
+    template <class Values>
+    void FillRuns(QPainter& painter, const Frame& frame, double y0, Values&& valueAt, int clipTop = INT_MIN,
                   int clipBottom = INT_MAX);
     void SmoothVisibleMoneyFlow(int from, int end);
     void PaintGlow(QPainter& painter, const Frame& frame);
