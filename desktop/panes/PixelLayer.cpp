@@ -327,21 +327,46 @@ void PixelLayer::Polyline(const QPointF* points, int count, QRgb colour, QPointF
     }
 }
 
-void PixelLayer::Stamp(const QImage& sprite, int x, int y) {
+PixelLayer::Sprite PixelLayer::MakeSprite(const QImage& image) {
+    Sprite sprite;
+    const QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (premultiplied.isNull()) return sprite;
+    sprite.Width = premultiplied.width();
+    sprite.Height = premultiplied.height();
+    const auto w = static_cast<std::size_t>(sprite.Width);
+    const auto h = static_cast<std::size_t>(sprite.Height);
+    sprite.Columns.assign(w * h, 0);
+    sprite.From.assign(w, 0);
+    sprite.To.assign(w, 0);
+    for (std::size_t row = 0; row < h; ++row) {
+        const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(static_cast<int>(row)));
+        for (std::size_t column = 0; column < w; ++column) sprite.Columns[column * h + row] = line[column];
+    }
+    for (std::size_t column = 0; column < w; ++column) {
+        const QRgb* c = sprite.Columns.data() + column * h;
+        int from = 0;
+        int to = sprite.Height;
+        while (from < to && c[from] == 0) ++from;
+        while (to > from && c[to - 1] == 0) --to;
+        sprite.From[column] = from;
+        sprite.To[column] = to;
+    }
+    return sprite;
+}
+
+void PixelLayer::Stamp(const Sprite& sprite, int x, int y) {
     const int x0 = std::max(x, 0);
     const int y0 = std::max(y, 0);
-    const int x1 = std::min(x + sprite.width(), width_);
-    const int y1 = std::min(y + sprite.height(), height_);
-    if (x0 >= x1 || y0 >= y1 || sprite.format() != QImage::Format_ARGB32_Premultiplied) return;
-    for (int row = y0; row < y1; ++row) {
-        const auto* source = reinterpret_cast<const QRgb*>(sprite.constScanLine(row - y)) - x;
-        for (int column = x0; column < x1; ++column) {
-            const QRgb s = source[column];
-            if (s == 0) continue;
-            QRgb& d = columns_[static_cast<std::size_t>(column) * static_cast<std::size_t>(height_) +
-                               static_cast<std::size_t>(row)];
-            d = Over(d, s);
-        }
+    const int x1 = std::min(x + sprite.Width, width_);
+    const int y1 = std::min(y + sprite.Height, height_);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int column = x0; column < x1; ++column) {
+        const auto c = static_cast<std::size_t>(column - x);
+        const int from = std::max(y0, y + sprite.From[c]);
+        const int to = std::min(y1, y + sprite.To[c]);
+        const QRgb* source = sprite.Columns.data() + c * static_cast<std::size_t>(sprite.Height) - y;
+        QRgb* target = columns_.data() + static_cast<std::ptrdiff_t>(column) * height_;
+        for (int row = from; row < to; ++row) target[row] = Over(target[row], source[row]);
     }
     Touch(x0, y0, x1 - 1, y1 - 1);
 }

@@ -55,8 +55,19 @@ public:
     // The polyline moved by (-half, -half) and by (half, half) device pixels, as Polyline twice.
     void PolylinePair(const QPointF* points, int count, QRgb colour, double half);
 
-    // A premultiplied picture laid over the layer with its top left at device pixel (x, y).
-    void Stamp(const QImage& sprite, int x, int y);
+    // A premultiplied picture kept as the layer keeps its pixels, column by column, with the rows of each
+    // column that are not transparent, for stamping many times.
+    struct Sprite {
+        int Width = 0;
+        int Height = 0;
+        std::vector<QRgb> Columns;
+        // Per column, the first non-transparent row and one past the last; equal when there is none.
+        std::vector<int> From, To;
+        bool IsNull() const { return Width == 0; }
+    };
+    static Sprite MakeSprite(const QImage& image);
+    // The picture laid over the layer with its top left at device pixel (x, y).
+    void Stamp(const Sprite& sprite, int x, int y);
 
     // Lays what was written over the painter's device and clears it for the next paint.
     void End(QPainter& painter);

@@ -394,7 +394,7 @@ constexpr double OuterMarkerRadius = 7.5 + 0.7;  // the gold ring and half its p
 void TavlinTidePane::StampMarker(Marker marker, QPointF centre) {
     const double scale = layer_.Scale();
     if (scale != spriteScale_) {
-        sprites_.assign(6 * SpritePhases * SpritePhases, QImage());
+        sprites_.assign(6 * SpritePhases * SpritePhases, PixelLayer::Sprite());
         spriteScale_ = scale;
     }
     const QPointF p = layer_.Map(centre);
@@ -413,12 +413,12 @@ void TavlinTidePane::StampMarker(Marker marker, QPointF centre) {
     }
     static constexpr double reach[] = {5.7, 5.7, 3.6, 3.6, 5.5, OuterMarkerRadius};  // radius and half the pen
     const int half = static_cast<int>(std::ceil(reach[static_cast<int>(marker)] * scale)) + 2;
-    QImage& sprite = sprites_[static_cast<std::size_t>(static_cast<int>(marker) * SpritePhases * SpritePhases +
-                                                       fy * SpritePhases + fx)];
-    if (sprite.isNull()) {
-        sprite = QImage(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
-        sprite.fill(0);
-        QPainter sp(&sprite);
+    PixelLayer::Sprite& sprite = sprites_[static_cast<std::size_t>(
+        static_cast<int>(marker) * SpritePhases * SpritePhases + fy * SpritePhases + fx)];
+    if (sprite.IsNull()) {
+        QImage image(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0);
+        QPainter sp(&image);
         sp.setRenderHint(QPainter::Antialiasing, true);
         sp.translate(half + static_cast<double>(fx) / SpritePhases, half + static_cast<double>(fy) / SpritePhases);
         sp.scale(scale, scale);
@@ -441,6 +441,8 @@ void TavlinTidePane::StampMarker(Marker marker, QPointF centre) {
             case Marker::GoldDot: dot(5.5, c.Gold); break;
             case Marker::GoldRing: ring(7.5, c.Gold); break;
         }
+        sp.end();
+        sprite = PixelLayer::MakeSprite(image);
     }
     layer_.Stamp(sprite, static_cast<int>(cx) - half, static_cast<int>(cy) - half);
 }

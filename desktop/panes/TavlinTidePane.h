@@ -88,7 +88,7 @@ private:
     // into the layer: kind * 64 + row phase * 8 + column phase; made when first used at a scale.
     enum class Marker : std::uint8_t { BearRing, BullRing, SellDot, BuyDot, GoldDot, GoldRing };
     void StampMarker(Marker marker, QPointF centre);
-    std::vector<QImage> sprites_;
+    std::vector<PixelLayer::Sprite> sprites_;
     // Per slot, the markers it carries (bear, bull, sell, buy, gold as bits 0 to 4), until the data change.
     std::vector<std::uint8_t> marks_;
     bool marksValid_ = false;
