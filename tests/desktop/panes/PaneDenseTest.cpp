@@ -197,6 +197,52 @@ TEST(PaneDenseTest, PixelLayerSegmentsMatchTheCosmeticPen) {
     }
 }
 
+// Segments wholly inside the picture take a walk without checks; cut by its edge, the checked one. Drawn
+// into a picture large enough for the first and one that cuts them (at the right or at the bottom), they
+// must give the same pixels away from the cut: steep and shallow, both directions, thin slivers, caps on
+// and off, over a translucent layer already written.
+TEST(PaneDenseTest, PixelLayerWalksInsideAndAtTheEdgeAgree) {
+    EnsureApplication();
+    struct Line {
+        QPointF A, B;
+    };
+    const std::vector<Line> lines{
+        {{44.2, 3.3}, {58.9, 55.1}}, {{57.3, 50.6}, {45.1, 6.4}},  {{6.4, 30.2}, {70.3, 48.9}},
+        {{73.1, 44.6}, {9.7, 33.3}}, {{48.6, 20.2}, {49.4, 24.9}}, {{20.3, 38.4}, {27.9, 39.3}},
+        {{12.3, 5.2}, {63.7, 36.1}}, {{40.2, 3.1}, {47.9, 57.4}},
+    };
+    const QColor colour(0x26, 0xc6, 0xda);
+    const auto paint = [&](QSize size, const Line& l, bool caps) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(20, 20, 20));
+        QPainter painter(&image);
+        PixelLayer layer;
+        EXPECT_TRUE(layer.Begin(painter, QSizeF(size)));
+        layer.FillColumn(35, 0, size.height(), PixelLayer::Premultiplied(QColor(255, 0, 0, 100)));
+        layer.Segment(l.A, l.B, PixelLayer::Premultiplied(colour), caps, caps);
+        layer.End(painter);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    for (const bool caps : {true, false}) {
+        for (const Line& l : lines) {
+            SCOPED_TRACE(std::to_string(l.A.x()) + "," + std::to_string(l.A.y()) + " caps " + (caps ? "on" : "off"));
+            const QImage whole = paint(QSize(80, 60), l, caps);
+            for (const QSize cut : {QSize(50, 60), QSize(80, 40)}) {
+                const QImage part = paint(cut, l, caps);
+                int worst = 0;
+                for (int y = 0; y < cut.height(); ++y) {
+                    for (int x = 0; x < cut.width(); ++x) {
+                        const QRgb p = whole.pixel(x, y), q = part.pixel(x, y);
+                        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                          std::abs(qBlue(p) - qBlue(q))});
+                    }
+                }
+                EXPECT_LE(worst, 2) << "cut at " << cut.width() << " x " << cut.height();
+            }
+        }
+    }
+}
+
 // Columns are whole device pixels, source-over, cut to their clip rows.
 TEST(PaneDenseTest, PixelLayerColumnsBlendAndClip) {
     EnsureApplication();
