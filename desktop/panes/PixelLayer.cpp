@@ -38,8 +38,9 @@ bool PixelLayer::Begin(const QPainter& painter, QSizeF size) {
     const QTransform t = painter.deviceTransform();
     if (t.type() > QTransform::TxScale || t.m11() <= 0 || std::abs(t.m11() - t.m22()) > 1e-9) return false;
     if (!Whole(t.dx()) || !Whole(t.dy())) return false;
-    // What a paint left without End (it threw) must not show in this one.
+    // What a paint left without End (it threw) must not show in this one; the last picture is given up.
     ClearWritten();
+    laid_ = QRect();
     scale_ = t.m11();
     const double w = std::ceil(size.width() * scale_ - 1e-6);
     const double h = std::ceil(size.height() * scale_ - 1e-6);
@@ -424,22 +425,34 @@ void PixelLayer::End(QPainter& painter) {
     }
 #endif
     for (; x <= dirty.right(); ++x) copyColumn(x, dirty.top(), dirty.bottom());
+    laid_ = dirty;
+    laidToDevice_ = toDevice_;
+    Lay(painter);
+    minX_ = minY_ = INT_MAX;
+    maxX_ = maxY_ = INT_MIN;
+}
+
+bool PixelLayer::Repeat(QPainter& painter) {
+    if (laid_.isEmpty() || image_.isNull() || painter.deviceTransform() != laidToDevice_) return false;
+    Lay(painter);
+    return true;
+}
+
+void PixelLayer::Lay(QPainter& painter) {
     painter.save();
     // A world transform under which the image's pixels land on the device's one to one, whatever
     // scale the device itself applies.
     bool invertible = false;
-    const QTransform fromDevice = toDevice_.inverted(&invertible);
+    const QTransform fromDevice = laidToDevice_.inverted(&invertible);
     if (invertible) {
         painter.setWorldTransform(QTransform::fromTranslate(offsetX_, offsetY_) * fromDevice *
                                   painter.worldTransform());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setOpacity(1);
-        painter.drawImage(dirty.topLeft(), image_, dirty);
+        painter.drawImage(laid_.topLeft(), image_, laid_);
     }
     painter.restore();
-    minX_ = minY_ = INT_MAX;
-    maxX_ = maxY_ = INT_MIN;
 }
 
 }  // namespace tavlin

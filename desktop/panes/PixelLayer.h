@@ -71,6 +71,9 @@ public:
 
     // Lays what was written over the painter's device and clears it for the next paint.
     void End(QPainter& painter);
+    // Lays the picture of the last End over the painter again: false, and nothing done, when there is none
+    // or the painter maps to its device otherwise than it did then.
+    bool Repeat(QPainter& painter);
 
     static QRgb Premultiplied(const QColor& colour);
 
@@ -84,6 +87,8 @@ private:
     const Shade& Shades(QRgb colour);
     // Back to transparent where something was written.
     void ClearWritten();
+    // Lays the image's part `laid_` over the painter's device.
+    void Lay(QPainter& painter);
     void Touch(int x0, int y0, int x1, int y1) {
         minX_ = std::min(minX_, x0);
         minY_ = std::min(minY_, y0);
@@ -108,6 +113,9 @@ private:
     int offsetX_ = 0;
     int offsetY_ = 0;
     QTransform toDevice_;
+    // The part of the image the last End laid, with the mapping then; empty when none is kept.
+    QRect laid_;
+    QTransform laidToDevice_;
     int width_ = 0;
     int height_ = 0;
     // The written part, inclusive, in the image's pixels; empty while minX_ > maxX_.

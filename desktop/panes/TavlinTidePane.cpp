@@ -94,6 +94,7 @@ void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries mone
     statesValid_ = false;
     smoothedValid_ = false;
     marksValid_ = false;
+    ++dataGeneration_;
     update();
 }
 
@@ -503,47 +504,9 @@ void TavlinTidePane::PaintMarkers(QPainter& painter, const Frame& f) {
     }
 }
 
-void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
-    const std::optional<Frame> frame = BeginFrame(painter, size, static_cast<int>(wave1_.size()));
-    if (!frame) return;
-    const Frame& f = *frame;
+void TavlinTidePane::PaintLayers(QPainter& painter, const Frame& f, double y0, QSizeF size) {
     const Colours& c = Palette();
-    SmoothVisibleMoneyFlow(f.From, f.End);
-    // The range follows the visible slots, and so is kept with the smoothing.
-    if (!rangeValid_) {
-        rangeHalf_ = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
-        rangeValid_ = true;
-    }
-    const double r = rangeHalf_;
-    SetLayout(f.S, f.Left, f.Right, f.Top, f.Bottom, f.SlotWidth(), -r, r);
-    const double y0 = f.Top + f.PH / 2;
-    // The regimes depend on the whole history but on nothing else: they are worked out again only when the
-    // series or the trigger change.
-    if (!statesValid_ || statesRaw_ != RawRsiTrigger) {
-        if (RawRsiTrigger) {
-            ComputeRsiStates(rsi_, states_);
-        } else {
-            AverageRsi(rsi_, averagedRsi_);
-            ComputeRsiStates(averagedRsi_, states_);
-        }
-        statesValid_ = true;
-        statesRaw_ = RawRsiTrigger;
-    }
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    PaintGlow(painter, f);
-
-    QPen guide(ChartPalette::Color("TextSecondary", 70), 1);
-    guide.setDashPattern({3, 3});
-    painter.setPen(guide);
-    for (const double level : {50.0, -50.0}) {
-        const double y = ValueToY(level);
-        painter.drawLine(QPointF(f.Left, y), QPointF(f.Right, y));
-    }
-    painter.setPen(QPen(ChartPalette::Color("TextSecondary", 90), 1));
-    painter.drawLine(QPointF(f.Left, y0), QPointF(f.Right, y0));
-
+    layered_ = false;
     direct_ = DirectPixels && Dense(painter) && layer_.Begin(painter, size) &&
               std::abs(layer_.Scale() - DeviceScale(painter)) < 1e-9;
     // Values as numbers, NaN for none (see ValueAt).
@@ -589,9 +552,62 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
 
     PaintMoneyFlowLine(painter, f);
     PaintMarkers(painter, f);
+    layered_ = direct_;
     if (direct_) {
         layer_.End(painter);
         direct_ = false;
+    }
+}
+
+void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
+    const std::optional<Frame> frame = BeginFrame(painter, size, static_cast<int>(wave1_.size()));
+    if (!frame) return;
+    const Frame& f = *frame;
+    const Colours& c = Palette();
+    SmoothVisibleMoneyFlow(f.From, f.End);
+    // The range follows the visible slots, and so is kept with the smoothing.
+    if (!rangeValid_) {
+        rangeHalf_ = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
+        rangeValid_ = true;
+    }
+    const double r = rangeHalf_;
+    SetLayout(f.S, f.Left, f.Right, f.Top, f.Bottom, f.SlotWidth(), -r, r);
+    const double y0 = f.Top + f.PH / 2;
+    // The regimes depend on the whole history but on nothing else: they are worked out again only when the
+    // series or the trigger change.
+    if (!statesValid_ || statesRaw_ != RawRsiTrigger) {
+        if (RawRsiTrigger) {
+            ComputeRsiStates(rsi_, states_);
+        } else {
+            AverageRsi(rsi_, averagedRsi_);
+            ComputeRsiStates(averagedRsi_, states_);
+        }
+        statesValid_ = true;
+        statesRaw_ = RawRsiTrigger;
+    }
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    PaintGlow(painter, f);
+
+    QPen guide(ChartPalette::Color("TextSecondary", 70), 1);
+    guide.setDashPattern({3, 3});
+    painter.setPen(guide);
+    for (const double level : {50.0, -50.0}) {
+        const double y = ValueToY(level);
+        painter.drawLine(QPointF(f.Left, y), QPointF(f.Right, y));
+    }
+    painter.setPen(QPen(ChartPalette::Color("TextSecondary", 90), 1));
+    painter.drawLine(QPointF(f.Left, y0), QPointF(f.Right, y0));
+
+    // A repaint that shows the same slots the same way (the pointer moving) lays the last picture of the
+    // dense layers again.
+    const LayerKey key{dataGeneration_, f.From,   f.End,        f.Left,        f.Top,
+                       f.Right,         f.Bottom, size.width(), size.height(), r};
+    if (!(DirectPixels && Dense(painter) && layerKey_ == key && layer_.Repeat(painter))) {
+        layerKey_.reset();
+        PaintLayers(painter, f, y0, size);
+        if (layered_) layerKey_ = key;
     }
     painter.restore();
 

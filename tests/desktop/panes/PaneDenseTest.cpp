@@ -157,6 +157,67 @@ TEST(PaneDenseTest, DenseTideThroughThePixelLayerLooksAsThroughThePainter) {
     ResetSharedViewport();
 }
 
+// A repaint showing the same slots lays the last picture of the dense layers again. Whatever else changes
+// (the pointer, the slots, the data, where and how large the pane is painted) the pane must look as a
+// pane painted for the first time in that state.
+TEST(PaneDenseTest, DenseTideRepaintsLookAsFirstPaints) {
+    EnsureApplication();
+    UseTheme();
+    ResetSharedViewport();
+    const auto tide = [](int count) { return IndicatorService::TavlinTide(MinuteWalk(count), 9, 12, 3); };
+    const auto load = [](TavlinTidePane& pane, const std::vector<TavlinTidePoint>& points) {
+        pane.SetData(Column(points, [](const TavlinTidePoint& t) { return t.Wave1(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.Wave2(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.MoneyFlow(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.Rsi(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.BuySignal(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.SellSignal(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.GoldBuy(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.BullDiv(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.BearDiv(); }));
+    };
+    const auto first = tide(5000);
+    const auto second = tide(4500);
+    ChartViewport& view = CandleChart::Viewport();
+    view.StartIndex = 2500;
+    view.VisibleCount = 2000;
+    view.CandleCount = 5000;
+    view.Hovered = true;
+    view.HoverIndex = 3000;
+    TavlinTidePane kept;
+    kept.resize(1200, 200);
+    load(kept, first);
+    const auto paint = [](TavlinTidePane& pane, QPoint offset) {
+        QImage image(1220, 220, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(1, 2, 3));
+        QPainter painter(&image);
+        painter.translate(offset);
+        pane.Render(painter, QSizeF(pane.size()));
+        return image;
+    };
+    const auto expectFresh = [&](const char* step, const std::vector<TavlinTidePoint>& points, QPoint offset) {
+        SCOPED_TRACE(step);
+        TavlinTidePane fresh;
+        fresh.resize(kept.size());
+        load(fresh, points);
+        EXPECT_EQ(Compare(paint(kept, offset), paint(fresh, offset)).Worst, 0);
+    };
+    expectFresh("first paint", first, {});
+    expectFresh("the same again", first, {});
+    view.HoverIndex = 3100;
+    expectFresh("the pointer moved", first, {});
+    view.StartIndex = 2501;
+    expectFresh("scrolled by a slot", first, {});
+    view.VisibleCount = 1990;
+    expectFresh("zoomed", first, {});
+    load(kept, second);
+    expectFresh("new data", second, {});
+    expectFresh("painted elsewhere", second, {6, 4});
+    kept.resize(1100, 180);
+    expectFresh("resized", second, {6, 4});
+    ResetSharedViewport();
+}
+
 // Single segments against the raster engine's own one-pixel anti-aliased pen: steep, shallow, both
 // directions, sub-pixel ends, short ones inside a pixel, and ones that leave the picture.
 TEST(PaneDenseTest, PixelLayerSegmentsMatchTheCosmeticPen) {
