@@ -219,7 +219,10 @@ inline void PixelLayer::Walk(double ax, double ay, double bx, double by, bool st
     };
     const int firstShare = shareOf(r0);
     const int lastShare = shareOf(r1);
-    if (std::min(across0, acrossN) >= 0 && std::max(across0, acrossN) < acrossSize - 1) {
+    // The fixed-point steps below are cut toward zero, so that on a falling line they may end up to a
+    // 65536th of a pixel per row short of the lowest position: the margin that keeps them in the picture.
+    const double margin = (r1 - r0 + 2) * (1.0 / 65536);
+    if (std::min(across0, acrossN) >= margin && std::max(across0, acrossN) < acrossSize - 1) {
         // Every pixel of the walk lies in the picture, as for nearly every segment of a dense line: one
         // loop without checks, the position in 16.16 fixed point stepped by the slope. The position
         // is linear in the row, so its ends bound it.
