@@ -70,8 +70,9 @@ TavlinTidePane& Pane() {
     return *pane;
 }
 
-// Arg 0: a repaint of the same slots (the pointer moving); 1: the chart scrolled by a slot every frame,
-// so the smoothing and the range are worked out afresh each time.
+// Arg 0: a repaint of the same slots (the pointer moving), where the pane lays the last picture of its
+// dense layers again; 1: the chart scrolled by a slot every frame, so the smoothing, the range and every
+// layer are worked out afresh each time: the cost of a whole paint.
 void BM_TidePaneFrame(benchmark::State& state) {
     if (QCoreApplication::instance() == nullptr) {
         state.SkipWithError("needs the application object of the benchmark main");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -153,6 +154,14 @@ protected:
         if (!v || !std::isfinite(*v)) return std::nullopt;
         return v;
     }
+    // The same entry as a number, NaN where At gives none: for the loops over every visible slot, which
+    // would otherwise copy an optional per slot through memory.
+    static double ValueAt(std::span<const std::optional<double>> series, int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= series.size())
+            return std::numeric_limits<double>::quiet_NaN();
+        const std::optional<double>& v = series[static_cast<std::size_t>(index)];
+        return v.has_value() && std::isfinite(*v) ? *v : std::numeric_limits<double>::quiet_NaN();
+    }
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -227,12 +236,12 @@ void DrawablePaneBase::StrokeRuns(QPainter& painter, const Frame& frame, std::sp
         points_.clear();
     };
     for (int i = frame.From; i < frame.End; ++i) {
-        const std::optional<double> v = At(values, i);
-        if (!v) {
+        const double v = ValueAt(values, i);
+        if (!std::isfinite(v)) {
             flush();
             continue;
         }
-        points_.emplace_back(IndexToX(i), toY(*v));
+        points_.emplace_back(IndexToX(i), toY(v));
     }
     flush();
 }

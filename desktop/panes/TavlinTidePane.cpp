@@ -94,6 +94,7 @@ void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries mone
     statesValid_ = false;
     smoothedValid_ = false;
     marksValid_ = false;
+    ++dataGeneration_;
     update();
 }
 
@@ -203,8 +204,9 @@ void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
         double sum = 0;
         int count = 0;
         for (int k = i - 2; k <= i + 2; ++k) {
-            if (const auto v = At(moneyFlow_, k)) {
-                sum += *v;
+            const double v = ValueAt(moneyFlow_, k);
+            if (std::isfinite(v)) {
+                sum += v;
                 ++count;
             }
         }
@@ -217,9 +219,10 @@ double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
                                  std::span<const std::optional<double>> smoothedFlow, int from, int end) {
     double m = 0;
     for (int i = from; i < end; ++i) {
-        if (const auto v = At(wave1, i)) m = std::max(m, std::abs(*v));
-        if (const auto v = At(wave2, i)) m = std::max(m, std::abs(*v));
-        if (const auto v = At(smoothedFlow, i)) m = std::max(m, 1.25 * std::abs(*v));
+        // std::max keeps m where a value is NaN (none).
+        m = std::max(m, std::abs(ValueAt(wave1, i)));
+        m = std::max(m, std::abs(ValueAt(wave2, i)));
+        m = std::max(m, 1.25 * std::abs(ValueAt(smoothedFlow, i)));
     }
     m *= 1.1;
     // Values near the limits of a double would make the range infinite and every mapping NaN.
@@ -228,47 +231,54 @@ double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
 
 // clipTop and clipBottom (device rows) bound the area when it goes to the pixel layer; through the
 // painter its clip does that.
-template <class ValueAt>
-void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, ValueAt&& valueAt, int clipTop,
+template <class Values>
+void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Values&& valueAt, int clipTop,
                               int clipBottom) {
     if (Dense(painter)) {
         // Slots narrower than the pixels: the area as one span per device column from the zero line to
         // the line between the neighbouring values, the same picture a polygon of thousands of vertices
-        // gives, at a fraction of the rasterizer's cost.
+        // gives, at a fraction of the rasterizer's cost. Worked out in device pixels, stepping from the
+        // first visible slot: the mapping is linear.
         const double scale = DeviceScale(painter);
-        const double step = 1 / scale;
+        const double xStep = SlotWidth() * scale;
+        const double xFirst = IndexToX(f.From) * scale;
+        const double yZero = ValueToY(0) * scale;
+        const double yUnit = (ValueToY(0) - ValueToY(1)) * scale;
+        const double base = y0 * scale;
+        const QRgb colour = PixelLayer::Premultiplied(painter.brush().color());
         rects_.clear();
-        std::optional<QPointF> previous;
+        bool previous = false;
+        double px = 0, py = 0;
         for (int i = f.From; i < f.End; ++i) {
-            const std::optional<double> v = valueAt(i);
-            if (!v) {
-                previous.reset();
+            const double v = valueAt(i);
+            if (!std::isfinite(v)) {
+                previous = false;
                 continue;
             }
-            const QPointF p(IndexToX(i), ValueToY(*v));
+            const double x = xFirst + (i - f.From) * xStep;
+            const double y = yZero - v * yUnit;
             if (previous) {
-                const double dx = p.x() - previous->x();
-                for (double c = std::ceil(previous->x() / step - 0.5) * step; c + step / 2 < p.x(); c += step) {
-                    const double cx = c + step / 2;
-                    const double y = previous->y() + (p.y() - previous->y()) * (cx - previous->x()) / dx;
-                    // Whole device pixels take the raster engine's fast path for rectangles.
-                    const int top = Round(std::min(y0, y) * scale);
-                    const int bottom = Round(std::max(y0, y) * scale);
-                    if (bottom > top) rects_.emplace_back(Round(c * scale), top, 1, bottom - top);
+                // The device columns whose centres lie in [px, x).
+                for (double c = std::ceil(px - 0.5); c + 0.5 < x; c += 1) {
+                    const double yc = py + (y - py) * (c + 0.5 - px) / (x - px);
+                    const int top = Round(std::min(base, yc));
+                    const int bottom = Round(std::max(base, yc));
+                    if (direct_) {
+                        layer_.FillColumn(Round(c), top, bottom, colour, clipTop, clipBottom);
+                    } else if (bottom > top) {
+                        rects_.emplace_back(Round(c), top, 1, bottom - top);
+                    }
                 }
             }
-            previous = p;
+            previous = true;
+            px = x;
+            py = y;
         }
-        if (direct_) {
-            const QRgb colour = PixelLayer::Premultiplied(painter.brush().color());
-            for (const QRect& r : rects_)
-                layer_.FillColumn(r.x(), r.y(), r.y() + r.height(), colour, clipTop, clipBottom);
-            return;
-        }
+        if (direct_) return;
         if (!rects_.empty()) {
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing, false);
-            painter.scale(step, step);
+            painter.scale(1 / scale, 1 / scale);
             painter.drawRects(rects_.data(), static_cast<int>(rects_.size()));
             painter.restore();
         }
@@ -284,14 +294,14 @@ void TavlinTidePane::FillRuns(QPainter& painter, const Frame& f, double y0, Valu
         points_.clear();
     };
     for (int i = f.From; i < f.End; ++i) {
-        const std::optional<double> v = valueAt(i);
-        if (!v) {
+        const double v = valueAt(i);
+        if (!std::isfinite(v)) {
             flush();
             continue;
         }
         const double x = IndexToX(i);
         if (points_.empty()) points_.emplace_back(x, y0);
-        points_.emplace_back(x, ValueToY(*v));
+        points_.emplace_back(x, ValueToY(v));
     }
     flush();
 }
@@ -329,12 +339,14 @@ void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
     // Segments of one colour go out in one call: the same strokes, far fewer trips through the painter.
     upLines_.clear();
     downLines_.clear();
+    double a = ValueAt(smoothed_, f.From);
     for (int j = f.From + 1; j < f.End; ++j) {
-        const auto a = At(smoothed_, j - 1);
-        const auto b = At(smoothed_, j);
-        if (!a || !b) continue;
-        const QLineF line(IndexToX(j - 1), ValueToY(1.25 * *a), IndexToX(j), ValueToY(1.25 * *b));
-        (*b >= 0 ? upLines_ : downLines_).push_back(line);
+        const double b = ValueAt(smoothed_, j);
+        if (std::isfinite(a) && std::isfinite(b)) {
+            const QLineF line(IndexToX(j - 1), ValueToY(1.25 * a), IndexToX(j), ValueToY(1.25 * b));
+            (b >= 0 ? upLines_ : downLines_).push_back(line);
+        }
+        a = b;
     }
     const Colours& c = Palette();
     const bool dense = Dense(painter);
@@ -345,9 +357,7 @@ void TavlinTidePane::PaintMoneyFlowLine(QPainter& painter, const Frame& f) {
             const QRgb premultiplied = PixelLayer::Premultiplied(colour);
             if (qAlpha(premultiplied) == 255) {
                 // Opaque: the two strokes may go segment by segment.
-                for (const QLineF& l : lines) {
-                    layer_.SegmentPair(layer_.Map(l.p1()), layer_.Map(l.p2()), premultiplied, true, true, 0.5);
-                }
+                layer_.SegmentPairs(lines.data(), static_cast<int>(lines.size()), premultiplied, 0.5);
                 return;
             }
             for (const QPointF shift : {QPointF(-0.5, -0.5), QPointF(0.5, 0.5)}) {
@@ -385,7 +395,7 @@ constexpr double OuterMarkerRadius = 7.5 + 0.7;  // the gold ring and half its p
 void TavlinTidePane::StampMarker(Marker marker, QPointF centre) {
     const double scale = layer_.Scale();
     if (scale != spriteScale_) {
-        sprites_.assign(6 * SpritePhases * SpritePhases, QImage());
+        sprites_.assign(6 * SpritePhases * SpritePhases, PixelLayer::Sprite());
         spriteScale_ = scale;
     }
     const QPointF p = layer_.Map(centre);
@@ -404,12 +414,12 @@ void TavlinTidePane::StampMarker(Marker marker, QPointF centre) {
     }
     static constexpr double reach[] = {5.7, 5.7, 3.6, 3.6, 5.5, OuterMarkerRadius};  // radius and half the pen
     const int half = static_cast<int>(std::ceil(reach[static_cast<int>(marker)] * scale)) + 2;
-    QImage& sprite = sprites_[static_cast<std::size_t>(static_cast<int>(marker) * SpritePhases * SpritePhases +
-                                                       fy * SpritePhases + fx)];
-    if (sprite.isNull()) {
-        sprite = QImage(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
-        sprite.fill(0);
-        QPainter sp(&sprite);
+    PixelLayer::Sprite& sprite = sprites_[static_cast<std::size_t>(
+        static_cast<int>(marker) * SpritePhases * SpritePhases + fy * SpritePhases + fx)];
+    if (sprite.IsNull()) {
+        QImage image(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0);
+        QPainter sp(&image);
         sp.setRenderHint(QPainter::Antialiasing, true);
         sp.translate(half + static_cast<double>(fx) / SpritePhases, half + static_cast<double>(fy) / SpritePhases);
         sp.scale(scale, scale);
@@ -432,6 +442,8 @@ void TavlinTidePane::StampMarker(Marker marker, QPointF centre) {
             case Marker::GoldDot: dot(5.5, c.Gold); break;
             case Marker::GoldRing: ring(7.5, c.Gold); break;
         }
+        sp.end();
+        sprite = PixelLayer::MakeSprite(image);
     }
     layer_.Stamp(sprite, static_cast<int>(cx) - half, static_cast<int>(cy) - half);
 }
@@ -492,6 +504,61 @@ void TavlinTidePane::PaintMarkers(QPainter& painter, const Frame& f) {
     }
 }
 
+void TavlinTidePane::PaintLayers(QPainter& painter, const Frame& f, double y0, QSizeF size) {
+    const Colours& c = Palette();
+    layered_ = false;
+    direct_ = DirectPixels && Dense(painter) && layer_.Begin(painter, size) &&
+              std::abs(layer_.Scale() - DeviceScale(painter)) < 1e-9;
+    // Values as numbers, NaN for none (see ValueAt).
+    const auto wave = [](const PaneSeries& s) { return [&s](int i) { return ValueAt(s, i); }; };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(WithAlpha(c.Slow, 70));
+    FillRuns(painter, f, y0, wave(wave2_));
+    painter.setBrush(WithAlpha(c.Fast, 90));
+    FillRuns(painter, f, y0, wave(wave1_));
+
+    painter.setBrush(Qt::NoBrush);
+    const auto toY = [&](double v) { return ValueToY(v); };
+    QPen line(c.Slow, 1.4);
+    line.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(line);
+    PixelLayer* layer = direct_ ? &layer_ : nullptr;
+    StrokeRuns(painter, f, wave2_, toY, layer);
+    line.setColor(c.Fast);
+    painter.setPen(line);
+    StrokeRuns(painter, f, wave1_, toY, layer);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(WithAlpha(c.Band, 235));
+    FillRuns(painter, f, y0, [&](int i) { return ValueAt(wave1_, i) - ValueAt(wave2_, i); });
+
+    const auto flow = [&](int i) { return 1.25 * ValueAt(smoothed_, i); };
+    if (direct_) {
+        const double scale = layer_.Scale();
+        const auto row = [scale](double y) { return static_cast<int>(std::lround(y * scale)); };
+        painter.setBrush(WithAlpha(c.FlowUp, 135));
+        FillRuns(painter, f, y0, flow, row(f.Top), row(y0));
+        painter.setBrush(WithAlpha(c.FlowDown, 135));
+        FillRuns(painter, f, y0, flow, row(y0), row(f.Bottom));
+    } else {
+        painter.setClipRect(QRectF(f.Left, f.Top, f.PW, std::max(0.0, y0 - f.Top)));
+        painter.setBrush(WithAlpha(c.FlowUp, 135));
+        FillRuns(painter, f, y0, flow);
+        painter.setClipRect(QRectF(f.Left, y0, f.PW, std::max(0.0, f.Bottom - y0)));
+        painter.setBrush(WithAlpha(c.FlowDown, 135));
+        FillRuns(painter, f, y0, flow);
+        painter.setClipping(false);
+    }
+
+    PaintMoneyFlowLine(painter, f);
+    PaintMarkers(painter, f);
+    layered_ = direct_;
+    if (direct_) {
+        layer_.End(painter);
+        direct_ = false;
+    }
+}
+
 void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     const std::optional<Frame> frame = BeginFrame(painter, size, static_cast<int>(wave1_.size()));
     if (!frame) return;
@@ -533,62 +600,14 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     painter.setPen(QPen(ChartPalette::Color("TextSecondary", 90), 1));
     painter.drawLine(QPointF(f.Left, y0), QPointF(f.Right, y0));
 
-    direct_ = DirectPixels && Dense(painter) && layer_.Begin(painter, size) &&
-              std::abs(layer_.Scale() - DeviceScale(painter)) < 1e-9;
-    const auto wave = [](const PaneSeries& s) { return [&s](int i) { return At(s, i); }; };
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(WithAlpha(c.Slow, 70));
-    FillRuns(painter, f, y0, wave(wave2_));
-    painter.setBrush(WithAlpha(c.Fast, 90));
-    FillRuns(painter, f, y0, wave(wave1_));
-
-    painter.setBrush(Qt::NoBrush);
-    const auto toY = [&](double v) { return ValueToY(v); };
-    QPen line(c.Slow, 1.4);
-    line.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(line);
-    PixelLayer* layer = direct_ ? &layer_ : nullptr;
-    StrokeRuns(painter, f, wave2_, toY, layer);
-    line.setColor(c.Fast);
-    painter.setPen(line);
-    StrokeRuns(painter, f, wave1_, toY, layer);
-
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(WithAlpha(c.Band, 235));
-    FillRuns(painter, f, y0, [&](int i) -> std::optional<double> {
-        const auto a = At(wave1_, i);
-        const auto b = At(wave2_, i);
-        if (!a || !b) return std::nullopt;
-        return *a - *b;
-    });
-
-    const auto flow = [&](int i) -> std::optional<double> {
-        const auto v = At(smoothed_, i);
-        if (!v) return std::nullopt;
-        return 1.25 * *v;
-    };
-    if (direct_) {
-        const double scale = layer_.Scale();
-        const auto row = [scale](double y) { return static_cast<int>(std::lround(y * scale)); };
-        painter.setBrush(WithAlpha(c.FlowUp, 135));
-        FillRuns(painter, f, y0, flow, row(f.Top), row(y0));
-        painter.setBrush(WithAlpha(c.FlowDown, 135));
-        FillRuns(painter, f, y0, flow, row(y0), row(f.Bottom));
-    } else {
-        painter.setClipRect(QRectF(f.Left, f.Top, f.PW, std::max(0.0, y0 - f.Top)));
-        painter.setBrush(WithAlpha(c.FlowUp, 135));
-        FillRuns(painter, f, y0, flow);
-        painter.setClipRect(QRectF(f.Left, y0, f.PW, std::max(0.0, f.Bottom - y0)));
-        painter.setBrush(WithAlpha(c.FlowDown, 135));
-        FillRuns(painter, f, y0, flow);
-        painter.setClipping(false);
-    }
-
-    PaintMoneyFlowLine(painter, f);
-    PaintMarkers(painter, f);
-    if (direct_) {
-        layer_.End(painter);
-        direct_ = false;
+    // A repaint that shows the same slots the same way (the pointer moving) lays the last picture of the
+    // dense layers again.
+    const LayerKey key{dataGeneration_, f.From,   f.End,        f.Left,        f.Top,
+                       f.Right,         f.Bottom, size.width(), size.height(), r};
+    if (!(DirectPixels && Dense(painter) && layerKey_ == key && layer_.Repeat(painter))) {
+        layerKey_.reset();
+        PaintLayers(painter, f, y0, size);
+        if (layered_) layerKey_ = key;
     }
     painter.restore();
 

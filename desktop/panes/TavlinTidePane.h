@@ -60,13 +60,15 @@ public:
     void Render(QPainter& painter, QSizeF size) override;
 
 private:
-    template <class ValueAt>
-    void FillRuns(QPainter& painter, const Frame& frame, double y0, ValueAt&& valueAt, int clipTop = INT_MIN,
+    template <class Values>
+    void FillRuns(QPainter& painter, const Frame& frame, double y0, Values&& valueAt, int clipTop = INT_MIN,
                   int clipBottom = INT_MAX);
     void SmoothVisibleMoneyFlow(int from, int end);
     void PaintGlow(QPainter& painter, const Frame& frame);
     void PaintMoneyFlowLine(QPainter& painter, const Frame& frame);
     void PaintMarkers(QPainter& painter, const Frame& frame);
+    // The waves, band, money flow and markers: through the layer where they are dense, else the painter.
+    void PaintLayers(QPainter& painter, const Frame& frame, double y0, QSizeF size);
 
     PaneSeries wave1_, wave2_, moneyFlow_, rsi_, buy_, sell_, gold_, bullDiv_, bearDiv_;
     // Recomputed at each paint; kept so that a paint allocates nothing once the sizes settle.
@@ -84,11 +86,23 @@ private:
     // In use during a paint when direct (see DirectPixels).
     PixelLayer layer_;
     bool direct_ = false;
+    // What the layer's last picture shows, while it can be laid again: the data (counted by SetData), the
+    // slots, the plot and the range. The painter's mapping the layer checks itself.
+    struct LayerKey {
+        std::uint64_t Data = 0;
+        int From = 0, End = 0;
+        double Left = 0, Top = 0, Right = 0, Bottom = 0, Width = 0, Height = 0, Range = 0;
+        bool operator==(const LayerKey&) const = default;
+    };
+    std::optional<LayerKey> layerKey_;
+    std::uint64_t dataGeneration_ = 0;
+    // The last PaintLayers went through the layer.
+    bool layered_ = false;
     // The signal markers as the painter draws them, at eight sub-pixel positions a side, for stamping
     // into the layer: kind * 64 + row phase * 8 + column phase; made when first used at a scale.
     enum class Marker : std::uint8_t { BearRing, BullRing, SellDot, BuyDot, GoldDot, GoldRing };
     void StampMarker(Marker marker, QPointF centre);
-    std::vector<QImage> sprites_;
+    std::vector<PixelLayer::Sprite> sprites_;
     // Per slot, the markers it carries (bear, bull, sell, buy, gold as bits 0 to 4), until the data change.
     std::vector<std::uint8_t> marks_;
     bool marksValid_ = false;

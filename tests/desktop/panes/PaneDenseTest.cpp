@@ -157,6 +157,67 @@ TEST(PaneDenseTest, DenseTideThroughThePixelLayerLooksAsThroughThePainter) {
     ResetSharedViewport();
 }
 
+// A repaint showing the same slots lays the last picture of the dense layers again. Whatever else changes
+// (the pointer, the slots, the data, where and how large the pane is painted) the pane must look as a
+// pane painted for the first time in that state.
+TEST(PaneDenseTest, DenseTideRepaintsLookAsFirstPaints) {
+    EnsureApplication();
+    UseTheme();
+    ResetSharedViewport();
+    const auto tide = [](int count) { return IndicatorService::TavlinTide(MinuteWalk(count), 9, 12, 3); };
+    const auto load = [](TavlinTidePane& pane, const std::vector<TavlinTidePoint>& points) {
+        pane.SetData(Column(points, [](const TavlinTidePoint& t) { return t.Wave1(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.Wave2(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.MoneyFlow(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.Rsi(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.BuySignal(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.SellSignal(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.GoldBuy(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.BullDiv(); }),
+                     Column(points, [](const TavlinTidePoint& t) { return t.BearDiv(); }));
+    };
+    const auto first = tide(5000);
+    const auto second = tide(4500);
+    ChartViewport& view = CandleChart::Viewport();
+    view.StartIndex = 2500;
+    view.VisibleCount = 2000;
+    view.CandleCount = 5000;
+    view.Hovered = true;
+    view.HoverIndex = 3000;
+    TavlinTidePane kept;
+    kept.resize(1200, 200);
+    load(kept, first);
+    const auto paint = [](TavlinTidePane& pane, QPoint offset) {
+        QImage image(1220, 220, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(1, 2, 3));
+        QPainter painter(&image);
+        painter.translate(offset);
+        pane.Render(painter, QSizeF(pane.size()));
+        return image;
+    };
+    const auto expectFresh = [&](const char* step, const std::vector<TavlinTidePoint>& points, QPoint offset) {
+        SCOPED_TRACE(step);
+        TavlinTidePane fresh;
+        fresh.resize(kept.size());
+        load(fresh, points);
+        EXPECT_EQ(Compare(paint(kept, offset), paint(fresh, offset)).Worst, 0);
+    };
+    expectFresh("first paint", first, {});
+    expectFresh("the same again", first, {});
+    view.HoverIndex = 3100;
+    expectFresh("the pointer moved", first, {});
+    view.StartIndex = 2501;
+    expectFresh("scrolled by a slot", first, {});
+    view.VisibleCount = 1990;
+    expectFresh("zoomed", first, {});
+    load(kept, second);
+    expectFresh("new data", second, {});
+    expectFresh("painted elsewhere", second, {6, 4});
+    kept.resize(1100, 180);
+    expectFresh("resized", second, {6, 4});
+    ResetSharedViewport();
+}
+
 // Single segments against the raster engine's own one-pixel anti-aliased pen: steep, shallow, both
 // directions, sub-pixel ends, short ones inside a pixel, and ones that leave the picture.
 TEST(PaneDenseTest, PixelLayerSegmentsMatchTheCosmeticPen) {
@@ -193,6 +254,52 @@ TEST(PaneDenseTest, PixelLayerSegmentsMatchTheCosmeticPen) {
             }
             const Difference d = Compare(direct, reference);
             EXPECT_LE(d.Worst, 24) << d.Beyond << " pixels beyond the tolerance";
+        }
+    }
+}
+
+// Segments wholly inside the picture take a walk without checks; cut by its edge, the checked one. Drawn
+// into a picture large enough for the first and one that cuts them (at the right or at the bottom), they
+// must give the same pixels away from the cut: steep and shallow, both directions, thin slivers, caps on
+// and off, over a translucent layer already written.
+TEST(PaneDenseTest, PixelLayerWalksInsideAndAtTheEdgeAgree) {
+    EnsureApplication();
+    struct Line {
+        QPointF A, B;
+    };
+    const std::vector<Line> lines{
+        {{44.2, 3.3}, {58.9, 55.1}}, {{57.3, 50.6}, {45.1, 6.4}},  {{6.4, 30.2}, {70.3, 48.9}},
+        {{73.1, 44.6}, {9.7, 33.3}}, {{48.6, 20.2}, {49.4, 24.9}}, {{20.3, 38.4}, {27.9, 39.3}},
+        {{12.3, 5.2}, {63.7, 36.1}}, {{40.2, 3.1}, {47.9, 57.4}},
+    };
+    const QColor colour(0x26, 0xc6, 0xda);
+    const auto paint = [&](QSize size, const Line& l, bool caps) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(20, 20, 20));
+        QPainter painter(&image);
+        PixelLayer layer;
+        EXPECT_TRUE(layer.Begin(painter, QSizeF(size)));
+        layer.FillColumn(35, 0, size.height(), PixelLayer::Premultiplied(QColor(255, 0, 0, 100)));
+        layer.Segment(l.A, l.B, PixelLayer::Premultiplied(colour), caps, caps);
+        layer.End(painter);
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    for (const bool caps : {true, false}) {
+        for (const Line& l : lines) {
+            SCOPED_TRACE(std::to_string(l.A.x()) + "," + std::to_string(l.A.y()) + " caps " + (caps ? "on" : "off"));
+            const QImage whole = paint(QSize(80, 60), l, caps);
+            for (const QSize cut : {QSize(50, 60), QSize(80, 40)}) {
+                const QImage part = paint(cut, l, caps);
+                int worst = 0;
+                for (int y = 0; y < cut.height(); ++y) {
+                    for (int x = 0; x < cut.width(); ++x) {
+                        const QRgb p = whole.pixel(x, y), q = part.pixel(x, y);
+                        worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                          std::abs(qBlue(p) - qBlue(q))});
+                    }
+                }
+                EXPECT_LE(worst, 2) << "cut at " << cut.width() << " x " << cut.height();
+            }
         }
     }
 }
