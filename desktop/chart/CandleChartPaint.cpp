@@ -639,8 +639,7 @@ void CandleChart::PaintMarkers(QPainter& painter) {
         painter.setBrush(color);
         painter.drawConvexPolygon(triangle, 3);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(color);
-        painter.drawText(QPointF(x - labelWidth / 2, y0 + labelTop + metrics.ascent()), label);
+        sprites_.DrawText(painter, font, color, QPointF(x - labelWidth / 2, y0 + labelTop + metrics.ascent()), label);
         hitBoxes_.push_back({static_cast<int>(k), box});
     }
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -1,5 +1,6 @@
 #include "desktop/chart/ChartSpriteCache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -7,6 +8,7 @@
 #include <QHashFunctions>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTransform>
 
 namespace tavlin {
@@ -48,7 +50,7 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
         p.drawText(at, text);
     };
     if (engine == nullptr || engine->type() != QPaintEngine::Raster || !ground.isValid() || ground.alpha() != 255) {
-        paint(painter, origin);
+        if (!DrawShaped(painter, font, color, origin, text)) paint(painter, origin);
         return;
     }
     const Layout& layout = LayoutOf(font, text);
@@ -63,9 +65,43 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
               paint);
 }
 
+bool ChartSpriteCache::DrawShaped(QPainter& painter, const QFont& font, const QColor& color, QPointF origin,
+                                  const QString& text) {
+    // Shaping costs more than drawing the glyphs of a short text. Its glyphs are kept and drawn again
+    // where they land where drawText puts them: with no scale under the painter (a scaled one rounds the
+    // glyph positions at another step), in the raster engine, and on one line of plain characters.
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster ||
+        painter.deviceTransform().type() > QTransform::TxTranslate) {
+        return false;
+    }
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.isNonCharacter(); }))
+        return false;
+    Layout& layout = LayoutOf(font, text);
+    if (&layout == &scratch_) return false;
+    if (!layout.Shaped) {
+        layout.Shaped = true;
+        QTextLayout shaper(text, font);
+        shaper.beginLayout();
+        const QTextLine line = shaper.createLine();
+        shaper.endLayout();
+        if (!line.isValid() || shaper.lineCount() != 1) return false;
+        layout.Runs = shaper.glyphRuns();
+        for (QGlyphRun& run : layout.Runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions) p.ry() -= line.ascent();
+            run.setPositions(positions);
+        }
+    }
+    if (layout.Runs.isEmpty()) return false;
+    painter.setPen(color);
+    for (const QGlyphRun& run : layout.Runs) painter.drawGlyphRun(origin, run);
+    return true;
+}
+
 double ChartSpriteCache::TextWidth(const QFont& font, const QString& text) { return LayoutOf(font, text).Width; }
 
-const ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, const QString& text) {
+ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, const QString& text) {
     WidthKey key{font.family() + QChar(0) + QString::number(font.pixelSize()) + QChar(0) +
                      QString::number(font.weight()) + QChar(0) + (font.italic() ? QChar('i') : QChar('n')),
                  text};
@@ -80,7 +116,8 @@ const ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, co
     const QRectF ink = metrics.boundingRect(text);
     const double top = std::min(ink.top(), -metrics.ascent());
     const double bottom = std::max(ink.bottom(), metrics.descent());
-    const Layout layout{metrics.horizontalAdvance(text), QRectF(ink.left(), top, ink.width(), bottom - top), paint_};
+    const Layout layout{
+        metrics.horizontalAdvance(text), QRectF(ink.left(), top, ink.width(), bottom - top), paint_, {}, false};
     if (widths_.size() >= MaxPieces) {
         scratch_ = layout;
         return scratch_;

@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -90,8 +92,14 @@ private:
         double Width = 0;
         QRectF Ink;
         std::uint64_t LastPaint = 0;
+        // The shaped glyphs, with their positions relative to the baseline origin; made when first drawn.
+        QList<QGlyphRun> Runs;
+        bool Shaped = false;
     };
-    const Layout& LayoutOf(const QFont& font, const QString& text);
+    // Draws the text in place from its kept glyphs where that gives the pixels a plain drawText would;
+    // false where it must be drawn as plain text.
+    bool DrawShaped(QPainter& painter, const QFont& font, const QColor& color, QPointF origin, const QString& text);
+    Layout& LayoutOf(const QFont& font, const QString& text);
 
     std::unordered_map<WidthKey, Layout, WidthKeyHash> widths_;
     Layout scratch_;
