@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QHashFunctions>
+#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
@@ -45,24 +46,61 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
     if (text.isEmpty()) return;
     const QPaintEngine* engine = painter.paintEngine();
     const PaintFunction paint = [&](QPainter& p, QPointF at) {
+        if (DrawShaped(p, font, color, at, text)) return;
         p.setFont(font);
         p.setPen(color);
         p.drawText(at, text);
     };
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster || !ground.isValid() || ground.alpha() != 255) {
-        if (!DrawShaped(painter, font, color, origin, text)) paint(painter, origin);
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
+        paint(painter, origin);
         return;
     }
     const Layout& layout = LayoutOf(font, text);
     const QRectF& ink = layout.Ink;
     const QRectF bounds(std::min(ink.left(), 0.0) - 2, ink.top() - 2,
                         std::max(ink.right(), layout.Width) - std::min(ink.left(), 0.0) + 4, ink.height() + 4);
+    const QTransform device = painter.deviceTransform();
+    QColor plain = ground.isValid() && ground.alpha() == 255 ? ground : QColor();
+    QRectF plainArea = device.mapRect(groundArea);
+    // A piece is kept padded by a pixel or two beyond its bounds.
+    const QRect under = device.mapRect(bounds.translated(origin)).toAlignedRect().adjusted(-3, -3, 3, 3);
+    if (!plain.isValid() || !plainArea.contains(QRectF(under))) {
+        // Text over pixels that happen to be all one colour is that text on a plain ground.
+        plain = PlainGroundUnder(painter, under);
+        plainArea = QRectF(under);
+    }
+    if (!plain.isValid()) {
+        paint(painter, origin);
+        return;
+    }
     Key key;
     key.Id = (static_cast<std::uint64_t>(color.rgba()) << 32) | (static_cast<std::uint64_t>(font.pixelSize()) << 16) |
              (static_cast<std::uint64_t>(font.weight()) << 2) | (font.italic() ? 1U : 0U);
-    key.Text = font.family() + QChar(0) + QString::number(ground.rgba()) + QChar(0) + text;
-    DrawPiece(painter, std::move(key), origin, bounds, true, ground, painter.deviceTransform().mapRect(groundArea),
-              paint);
+    key.Text = font.family() + QChar(0) + QString::number(plain.rgba()) + QChar(0) + text;
+    DrawPiece(painter, std::move(key), origin, bounds, true, plain, plainArea, paint);
+}
+
+QColor ChartSpriteCache::PlainGroundUnder(QPainter& painter, QRect area) {
+    // The raster engine writes straight into its image at the painter's device coordinates (pixel ratio
+    // and the widget's offset in its window included), so what lies there now is what the text would be
+    // blended onto.
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return {};
+    const auto* image = static_cast<const QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied) {
+        return {};
+    }
+    if (area.isEmpty() || !image->rect().contains(area)) return {};
+    const QRgb first = reinterpret_cast<const QRgb*>(image->constScanLine(area.top()))[area.left()];
+    if (qAlpha(first) != 255) return {};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+        if (std::any_of(row + area.left(), row + area.right() + 1, [first](QRgb p) { return p != first; })) return {};
+    }
+    return QColor::fromRgba(first);
 }
 
 bool ChartSpriteCache::DrawShaped(QPainter& painter, const QFont& font, const QColor& color, QPointF origin,

@@ -34,8 +34,9 @@ public:
 
     // Text with its baseline origin at `origin`, in the font and colour given. With a ground, the caller
     // vouches that every pixel of `groundArea` (painter units) is that opaque colour before the text is
-    // drawn; the text is then kept with its ground where the piece fits inside the area. Without one it is
-    // always drawn in place.
+    // drawn; the text is then kept with its ground where the piece fits inside the area. Without one, or
+    // where the piece reaches beyond the area, it is kept on the colour of the pixels under it where those
+    // are all one opaque colour, and drawn in place otherwise.
     void DrawText(QPainter& painter, const QFont& font, const QColor& color, QPointF origin, const QString& text,
                   const QColor& ground = QColor(), QRectF groundArea = QRectF());
 
@@ -98,6 +99,8 @@ private:
     };
     // Draws the text in place from its kept glyphs where that gives the pixels a plain drawText would;
     // false where it must be drawn as plain text.
+    // The colour of the device pixels under `area` where they are all one opaque colour, else invalid.
+    static QColor PlainGroundUnder(QPainter& painter, QRect area);
     bool DrawShaped(QPainter& painter, const QFont& font, const QColor& color, QPointF origin, const QString& text);
     Layout& LayoutOf(const QFont& font, const QString& text);
 
