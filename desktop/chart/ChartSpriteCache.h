@@ -68,6 +68,8 @@ private:
     };
     struct Entry {
         QImage Image;
+        // The device pixels a piece drawn over whatever lay there was made on; null for other pieces.
+        QImage Ground;
         QPoint Offset;
         std::uint64_t LastPaint = 0;
         bool Built = false;
@@ -99,6 +101,9 @@ private:
     };
     // Draws the text in place from its kept glyphs where that gives the pixels a plain drawText would;
     // false where it must be drawn as plain text.
+    // Text kept together with the device pixels under it, shown again only over the very same pixels;
+    // false where it must be drawn in place.
+    bool DrawOnPixels(QPainter& painter, Key key, QPointF anchor, QRectF bounds, const PaintFunction& paint);
     // The colour of the device pixels under `area` where they are all one opaque colour, else invalid.
     static QColor PlainGroundUnder(QPainter& painter, QRect area);
     bool DrawShaped(QPainter& painter, const QFont& font, const QColor& color, QPointF origin, const QString& text);
