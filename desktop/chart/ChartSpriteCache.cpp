@@ -204,6 +204,8 @@ bool ChartSpriteCache::DrawShaped(QPainter& painter, const QFont& font, const QC
     Layout& layout = LayoutOf(font, text);
     if (&layout == &scratch_) return false;
     if (!layout.Shaped) {
+        // A text of one paint only (a value under a moving pointer) is not worth shaping twice.
+        if (layout.FirstPaint == paint_) return false;
         layout.Shaped = true;
         QTextLayout shaper(text, font);
         shaper.beginLayout();
@@ -241,7 +243,7 @@ ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, const QS
     const double top = std::min(ink.top(), -metrics.ascent());
     const double bottom = std::max(ink.bottom(), metrics.descent());
     const Layout layout{
-        metrics.horizontalAdvance(text), QRectF(ink.left(), top, ink.width(), bottom - top), paint_, {}, false};
+        metrics.horizontalAdvance(text), QRectF(ink.left(), top, ink.width(), bottom - top), paint_, {}, false, paint_};
     if (widths_.size() >= MaxPieces) {
         scratch_ = layout;
         return scratch_;

@@ -98,6 +98,8 @@ private:
         // The shaped glyphs, with their positions relative to the baseline origin; made when first drawn.
         QList<QGlyphRun> Runs;
         bool Shaped = false;
+        // The paint that first asked for the text.
+        std::uint64_t FirstPaint = 0;
     };
     // Draws the text in place from its kept glyphs where that gives the pixels a plain drawText would;
     // false where it must be drawn as plain text.
