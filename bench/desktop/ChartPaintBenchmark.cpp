@@ -137,6 +137,32 @@ void BM_BareQPainterLoop(benchmark::State& state) {
     }
 }
 
+// The floor of any frame: the background filled over the whole image, as the bare loop does first.
+void BM_FrameFill(benchmark::State& state) {
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    const QColor background(14, 17, 23);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(QRectF(0, 0, Width, Height), background);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// What the chart pays instead of that fill when it shows a kept layer: one whole-frame copy, which reads
+// the layer as well as writing the image.
+void BM_FrameLayerCopy(benchmark::State& state) {
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(Width, Height, QImage::Format_RGB32);
+    layer.fill(QColor(14, 17, 23));
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.drawImage(QPoint(0, 0), layer);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // A working chart: two overlays, markers, a few drawings, the hovered slot and the crosshair.
 CandleChart& BusyChart() {
     static CandleChart* chart = [] {
@@ -267,6 +293,8 @@ void Counts(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ChartFrame)->Apply(Counts);
 BENCHMARK(BM_BareQPainterLoop)->Apply(Counts);
 BENCHMARK(BM_ChartPanFrame)->Apply(Counts);
+BENCHMARK(BM_FrameFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLayerCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrameWithOverlays)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrameWithOverlaysPointerMoving)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrameWithOverlaysPanning)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);

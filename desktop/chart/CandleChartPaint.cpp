@@ -313,9 +313,12 @@ void CandleChart::DrawDeviceRects(QPainter& painter, const std::vector<QRect>& r
     const double ratio = deviceScale_ / std::abs(world.m11());
     painter.save();
     painter.setWorldTransform(QTransform(1 / ratio, 0, 0, 1 / ratio, world.dx(), world.dy()));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+    // The raster engine spends a call per row of every rectangle; written straight they cost a fraction.
+    if (!CandleRaster::FillStraight(painter, rects, color)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+    }
     painter.restore();
 }
 
@@ -590,7 +593,17 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
     const int width = static_cast<int>(std::ceil(w * scale));
     // The raster engine spends a call per row of every rectangle: many tall bars are cheaper written into
     // a layer of the strip and blended in one go. Both ways give the same pixels.
-    if (rows * 5 < static_cast<long long>(width) * (bottom - stripTop)) {
+    // Where the bars can be written straight into the painter's image that is cheaper still.
+    const auto straight = [&] {
+        const QTransform world = painter.worldTransform();
+        const double ratio = scale / std::abs(world.m11());
+        painter.save();
+        painter.setWorldTransform(QTransform(1 / ratio, 0, 0, 1 / ratio, world.dx(), world.dy()));
+        const bool can = CandleRaster::CanFillStraight(painter);
+        painter.restore();
+        return can;
+    };
+    if (rows * 5 < static_cast<long long>(width) * (bottom - stripTop) || straight()) {
         DrawDeviceRects(painter, upRects_, green);
         DrawDeviceRects(painter, downRects_, red);
         return;
@@ -639,8 +652,7 @@ void CandleChart::PaintMarkers(QPainter& painter) {
         painter.setBrush(color);
         painter.drawConvexPolygon(triangle, 3);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(color);
-        painter.drawText(QPointF(x - labelWidth / 2, y0 + labelTop + metrics.ascent()), label);
+        sprites_.DrawText(painter, font, color, QPointF(x - labelWidth / 2, y0 + labelTop + metrics.ascent()), label);
         hitBoxes_.push_back({static_cast<int>(k), box});
     }
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+#include <QTransform>
+
 namespace tavlin {
 
 void CandleRaster::Begin(QSize devicePixels, QColor background, double scale) {
@@ -20,6 +26,71 @@ void CandleRaster::Fill(int x0, int x1, int y0, int y1, QRgb color) {
     const auto stride = static_cast<std::size_t>(image_.bytesPerLine() / 4);
     auto* row = reinterpret_cast<QRgb*>(image_.bits()) + static_cast<std::size_t>(y0) * stride;
     for (int y = y0; y < y1; ++y, row += stride) std::fill(row + x0, row + x1, color);
+}
+
+namespace {
+
+// The image and the device pixels the painter may write, or null where a straight fill would not give
+// the painter's pixels.
+QImage* StraightTarget(QPainter& painter, QRect& bounds, QPoint& offset) {
+    if (!painter.isActive() || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return nullptr;
+    }
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        !image->isDetached()) {
+        return nullptr;
+    }
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6) {
+        return nullptr;
+    }
+    // The system clip (a widget's region to repaint) is in device pixels; one rectangle of it is kept to.
+    bounds = image->rect();
+    const QRegion clip = engine->systemClip();
+    if (!clip.isEmpty()) {
+        if (clip.rectCount() != 1) return nullptr;
+        bounds &= clip.boundingRect();
+    }
+    offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    return image;
+}
+
+}  // namespace
+
+bool CandleRaster::CanFillStraight(QPainter& painter) {
+    QRect bounds;
+    QPoint offset;
+    return StraightTarget(painter, bounds, offset) != nullptr;
+}
+
+bool CandleRaster::FillStraight(QPainter& painter, const std::vector<QRect>& rects, const QColor& color) {
+    if (color.alpha() != 255) return false;
+    QRect bounds;
+    QPoint offset;
+    QImage* image = StraightTarget(painter, bounds, offset);
+    if (image == nullptr) return false;
+    // An opaque colour over anything is that colour, in each of the three formats alike.
+    const QRgb value = color.rgba();
+    uchar* bits = image->bits();
+    const auto stride = static_cast<std::size_t>(image->bytesPerLine());
+    for (const QRect& r : rects) {
+        const QRect area = r.normalized().translated(offset) & bounds;
+        if (area.isEmpty()) continue;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
+            std::fill(row + area.left(), row + area.right() + 1, value);
+        }
+    }
+    return true;
 }
 
 }  // namespace tavlin

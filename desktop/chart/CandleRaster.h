@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 class QPainter;
@@ -23,6 +26,14 @@ public:
 
     // Device-pixel span [x0, x1) x [y0, y1) filled with an opaque colour; clipped to the layer.
     void Fill(int x0, int x1, int y0, int y1, QRgb color);
+
+    // Fills the rectangles (painter units, which must be whole device pixels shifted by whole pixels)
+    // with an opaque colour straight into the image the painter's raster engine paints into, where
+    // nothing the painter does on top (clip, opacity, composition) would change that; false, having
+    // drawn nothing, where it must be left to the painter.
+    static bool FillStraight(QPainter& painter, const std::vector<QRect>& rects, const QColor& color);
+    // Whether FillStraight would draw with this painter and an opaque colour.
+    static bool CanFillStraight(QPainter& painter);
 
 private:
     QImage image_;

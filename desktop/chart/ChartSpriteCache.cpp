@@ -1,12 +1,16 @@
 #include "desktop/chart/ChartSpriteCache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <QFontMetricsF>
 #include <QHashFunctions>
+#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTransform>
 
 namespace tavlin {
@@ -43,11 +47,12 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
     if (text.isEmpty()) return;
     const QPaintEngine* engine = painter.paintEngine();
     const PaintFunction paint = [&](QPainter& p, QPointF at) {
+        if (DrawShaped(p, font, color, at, text)) return;
         p.setFont(font);
         p.setPen(color);
         p.drawText(at, text);
     };
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster || !ground.isValid() || ground.alpha() != 255) {
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
         paint(painter, origin);
         return;
     }
@@ -55,17 +60,174 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
     const QRectF& ink = layout.Ink;
     const QRectF bounds(std::min(ink.left(), 0.0) - 2, ink.top() - 2,
                         std::max(ink.right(), layout.Width) - std::min(ink.left(), 0.0) + 4, ink.height() + 4);
+    const QTransform device = painter.deviceTransform();
+    QColor plain = ground.isValid() && ground.alpha() == 255 ? ground : QColor();
+    QRectF plainArea = device.mapRect(groundArea);
+    // A piece is kept padded by a pixel or two beyond its bounds.
+    const QRect under = device.mapRect(bounds.translated(origin)).toAlignedRect().adjusted(-3, -3, 3, 3);
+    if (!plain.isValid() || !plainArea.contains(QRectF(under))) {
+        // Text over pixels that happen to be all one colour is that text on a plain ground.
+        plain = PlainGroundUnder(painter, under);
+        plainArea = QRectF(under);
+    }
     Key key;
     key.Id = (static_cast<std::uint64_t>(color.rgba()) << 32) | (static_cast<std::uint64_t>(font.pixelSize()) << 16) |
              (static_cast<std::uint64_t>(font.weight()) << 2) | (font.italic() ? 1U : 0U);
-    key.Text = font.family() + QChar(0) + QString::number(ground.rgba()) + QChar(0) + text;
-    DrawPiece(painter, std::move(key), origin, bounds, true, ground, painter.deviceTransform().mapRect(groundArea),
-              paint);
+    if (!plain.isValid()) {
+        key.Text = font.family() + QChar(0) + QStringLiteral("under") + QChar(0) + text;
+        if (!DrawOnPixels(painter, std::move(key), origin, bounds, paint)) paint(painter, origin);
+        return;
+    }
+    key.Text = font.family() + QChar(0) + QString::number(plain.rgba()) + QChar(0) + text;
+    DrawPiece(painter, std::move(key), origin, bounds, true, plain, plainArea, paint);
+}
+
+namespace {
+
+// The image the raster engine paints into, where it is one of the 32-bit formats.
+const QImage* TargetImage(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+        device->devType() != QInternal::Image) {
+        return nullptr;
+    }
+    const auto* image = static_cast<const QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied) {
+        return nullptr;
+    }
+    return image;
+}
+
+}  // namespace
+
+bool ChartSpriteCache::DrawOnPixels(QPainter& painter, Key key, QPointF anchor, QRectF bounds,
+                                    const PaintFunction& paint) {
+    const QImage* image = TargetImage(painter);
+    if (image == nullptr) return false;
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const QPointF at = device.map(anchor);
+    // Unscaled only: under a scale the glyphs drawn into the piece may land a step apart from glyphs
+    // drawn in place, which shows over a busy ground.
+    const bool plain = device.type() <= QTransform::TxTranslate &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0 &&
+                       at.x() >= 0 && at.y() >= 0 && at.x() < 1e6 && at.y() < 1e6 && bounds.isValid() &&
+                       bounds.width() < 4096 && bounds.height() < 4096;
+    if (!plain) return false;
+    // The same device pixels a piece on a plain ground covers (see DrawPiece), text rows rounded half up.
+    const double ix = std::floor(at.x());
+    const double fx = at.x() - ix;
+    const double iy = std::floor(at.y() + 0.5);
+    const QRectF area(bounds.x() * scale + fx, bounds.y() * scale, bounds.width() * scale, bounds.height() * scale);
+    const int left = static_cast<int>(std::floor(area.left())) - 1;
+    const int top = static_cast<int>(std::floor(area.top())) - 1;
+    const int right = static_cast<int>(std::ceil(area.right())) + 1;
+    const int bottom = static_cast<int>(std::ceil(area.bottom())) + 1;
+    const QRect piece(static_cast<int>(ix) + left, static_cast<int>(iy) + top, right - left, bottom - top);
+    if (piece.isEmpty() || !image->rect().contains(piece)) return false;
+    // Glyphs blend onto opaque pixels one way and onto translucent ones another: only opaque grounds.
+    std::size_t hash = 0;
+    for (int y = piece.top(); y <= piece.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(y)) + piece.left();
+        if (std::any_of(row, row + piece.width(), [](QRgb p) { return qAlpha(p) != 255; })) return false;
+        hash = qHashBits(row, static_cast<std::size_t>(piece.width()) * sizeof(QRgb), hash);
+    }
+    key.Fx = Bits(fx);
+    key.Fy = hash;
+    key.Scale = Bits(scale);
+    auto found = entries_.find(key);
+    if (found == entries_.end()) {
+        if (entries_.size() < MaxPieces) entries_.emplace(std::move(key), Entry{{}, {}, {}, paint_, false});
+        return false;
+    }
+    Entry& entry = found->second;
+    entry.LastPaint = paint_;
+    if (!entry.Built) {
+        entry.Ground = image->copy(piece);
+        entry.Ground.setDevicePixelRatio(1);
+        entry.Image = entry.Ground.convertToFormat(QImage::Format_RGB32);
+        entry.Offset = QPoint(left, top);
+        QPainter on(&entry.Image);
+        on.setRenderHints(painter.renderHints());
+        on.setWorldTransform(QTransform(scale, 0, 0, scale, fx - left, -top));
+        paint(on, QPointF(0, 0));
+        on.end();
+        entry.Built = true;
+    } else {
+        // Same hash, so almost surely the same pixels; a piece shows only over exactly the pixels it was
+        // made on.
+        if (entry.Ground.format() != image->format() || entry.Ground.size() != piece.size()) return false;
+        const auto bytes = static_cast<std::size_t>(piece.width()) * sizeof(QRgb);
+        for (int y = 0; y < piece.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(piece.top() + y)) + piece.left();
+            if (std::memcmp(row, entry.Ground.constScanLine(y), bytes) != 0) return false;
+        }
+    }
+    const QTransform world = painter.worldTransform();
+    painter.setWorldTransform(QTransform::fromTranslate(ix + left, iy + top) * device.inverted() * world);
+    painter.drawImage(QPoint(0, 0), entry.Image);
+    painter.setWorldTransform(world);
+    return true;
+}
+
+QColor ChartSpriteCache::PlainGroundUnder(QPainter& painter, QRect area) {
+    // The raster engine writes straight into its image at the painter's device coordinates (pixel ratio
+    // and the widget's offset in its window included), so what lies there now is what the text would be
+    // blended onto.
+    const QImage* image = TargetImage(painter);
+    if (image == nullptr) return {};
+    if (area.isEmpty() || !image->rect().contains(area)) return {};
+    const QRgb first = reinterpret_cast<const QRgb*>(image->constScanLine(area.top()))[area.left()];
+    if (qAlpha(first) != 255) return {};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+        if (std::any_of(row + area.left(), row + area.right() + 1, [first](QRgb p) { return p != first; })) return {};
+    }
+    return QColor::fromRgba(first);
+}
+
+bool ChartSpriteCache::DrawShaped(QPainter& painter, const QFont& font, const QColor& color, QPointF origin,
+                                  const QString& text) {
+    // Shaping costs more than drawing the glyphs of a short text. Its glyphs are kept and drawn again
+    // where they land where drawText puts them: with no scale under the painter (a scaled one rounds the
+    // glyph positions at another step), in the raster engine, and on one line of plain characters.
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster ||
+        painter.deviceTransform().type() > QTransform::TxTranslate) {
+        return false;
+    }
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.isNonCharacter(); }))
+        return false;
+    Layout& layout = LayoutOf(font, text);
+    if (&layout == &scratch_) return false;
+    if (!layout.Shaped) {
+        // A text of one paint only (a value under a moving pointer) is not worth shaping twice.
+        if (layout.FirstPaint == paint_) return false;
+        layout.Shaped = true;
+        QTextLayout shaper(text, font);
+        shaper.beginLayout();
+        const QTextLine line = shaper.createLine();
+        shaper.endLayout();
+        if (!line.isValid() || shaper.lineCount() != 1) return false;
+        layout.Runs = shaper.glyphRuns();
+        for (QGlyphRun& run : layout.Runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions) p.ry() -= line.ascent();
+            run.setPositions(positions);
+        }
+    }
+    if (layout.Runs.isEmpty()) return false;
+    painter.setPen(color);
+    for (const QGlyphRun& run : layout.Runs) painter.drawGlyphRun(origin, run);
+    return true;
 }
 
 double ChartSpriteCache::TextWidth(const QFont& font, const QString& text) { return LayoutOf(font, text).Width; }
 
-const ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, const QString& text) {
+ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, const QString& text) {
     WidthKey key{font.family() + QChar(0) + QString::number(font.pixelSize()) + QChar(0) +
                      QString::number(font.weight()) + QChar(0) + (font.italic() ? QChar('i') : QChar('n')),
                  text};
@@ -80,7 +242,8 @@ const ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, co
     const QRectF ink = metrics.boundingRect(text);
     const double top = std::min(ink.top(), -metrics.ascent());
     const double bottom = std::max(ink.bottom(), metrics.descent());
-    const Layout layout{metrics.horizontalAdvance(text), QRectF(ink.left(), top, ink.width(), bottom - top), paint_};
+    const Layout layout{
+        metrics.horizontalAdvance(text), QRectF(ink.left(), top, ink.width(), bottom - top), paint_, {}, false, paint_};
     if (widths_.size() >= MaxPieces) {
         scratch_ = layout;
         return scratch_;
@@ -135,7 +298,7 @@ void ChartSpriteCache::DrawPiece(QPainter& painter, Key key, QPointF anchor, QRe
     }
     auto found = entries_.find(key);
     if (found == entries_.end()) {
-        if (entries_.size() < MaxPieces) entries_.emplace(std::move(key), Entry{{}, {}, paint_, false});
+        if (entries_.size() < MaxPieces) entries_.emplace(std::move(key), Entry{{}, {}, {}, paint_, false});
         paint(painter, anchor);
         return;
     }

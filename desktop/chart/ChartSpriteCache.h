@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
@@ -32,8 +34,9 @@ public:
 
     // Text with its baseline origin at `origin`, in the font and colour given. With a ground, the caller
     // vouches that every pixel of `groundArea` (painter units) is that opaque colour before the text is
-    // drawn; the text is then kept with its ground where the piece fits inside the area. Without one it is
-    // always drawn in place.
+    // drawn; the text is then kept with its ground where the piece fits inside the area. Without one, or
+    // where the piece reaches beyond the area, it is kept on the colour of the pixels under it where those
+    // are all one opaque colour, and drawn in place otherwise.
     void DrawText(QPainter& painter, const QFont& font, const QColor& color, QPointF origin, const QString& text,
                   const QColor& ground = QColor(), QRectF groundArea = QRectF());
 
@@ -65,6 +68,8 @@ private:
     };
     struct Entry {
         QImage Image;
+        // The device pixels a piece drawn over whatever lay there was made on; null for other pieces.
+        QImage Ground;
         QPoint Offset;
         std::uint64_t LastPaint = 0;
         bool Built = false;
@@ -90,8 +95,21 @@ private:
         double Width = 0;
         QRectF Ink;
         std::uint64_t LastPaint = 0;
+        // The shaped glyphs, with their positions relative to the baseline origin; made when first drawn.
+        QList<QGlyphRun> Runs;
+        bool Shaped = false;
+        // The paint that first asked for the text.
+        std::uint64_t FirstPaint = 0;
     };
-    const Layout& LayoutOf(const QFont& font, const QString& text);
+    // Draws the text in place from its kept glyphs where that gives the pixels a plain drawText would;
+    // false where it must be drawn as plain text.
+    // Text kept together with the device pixels under it, shown again only over the very same pixels;
+    // false where it must be drawn in place.
+    bool DrawOnPixels(QPainter& painter, Key key, QPointF anchor, QRectF bounds, const PaintFunction& paint);
+    // The colour of the device pixels under `area` where they are all one opaque colour, else invalid.
+    static QColor PlainGroundUnder(QPainter& painter, QRect area);
+    bool DrawShaped(QPainter& painter, const QFont& font, const QColor& color, QPointF origin, const QString& text);
+    Layout& LayoutOf(const QFont& font, const QString& text);
 
     std::unordered_map<WidthKey, Layout, WidthKeyHash> widths_;
     Layout scratch_;
