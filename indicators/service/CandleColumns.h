@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/time/DateTime.h"
 #include "indicators/service/CandleRange.h"
@@ -72,6 +73,39 @@ public:
         return result;
     }
 
+    // Shared, written into vectors of the caller (times, then open, high, low, close and volume; each
+    // emptied first) instead of arrays of its own, so that the caller can hand the columns on after the
+    // run. The vectors must outlive what this returns and stay unchanged meanwhile.
+    template <CandleRange R>
+    static CandleColumns SharedInto(const R& candles, std::vector<DateTime>& times,
+                                    std::vector<double>* const (&columns)[5]) {
+        CandleColumns result;
+        result.size_ = static_cast<std::size_t>(std::ranges::size(candles));
+        times.clear();
+        times.reserve(result.size_);
+        for (std::vector<double>* column : columns) {
+            column->clear();
+            column->reserve(result.size_);
+        }
+        std::vector<double>& open = *columns[0];
+        std::vector<double>& high = *columns[1];
+        std::vector<double>& low = *columns[2];
+        std::vector<double>& close = *columns[3];
+        std::vector<double>& volume = *columns[4];
+        result.Scan<true, false>(candles,
+                                 [&](std::size_t, DateTime time, double o, double h, double l, double c, double v) {
+                                     times.push_back(time);
+                                     open.push_back(o);
+                                     high.push_back(h);
+                                     low.push_back(l);
+                                     close.push_back(c);
+                                     volume.push_back(v);
+                                 });
+        result.times_ = times.data();
+        for (std::size_t column = 0; column < 5; ++column) result.columns_[column] = columns[column]->data();
+        return result;
+    }
+
     // Columns that borrow this one's arrays, for one indicator call: the quote list when checkAsQuotes
     // (the same checks and order as Quotes, so OverflowError or a sorted copy as there), else as given.
     // Only for columns made by Shared, which must outlive what this returns.
@@ -111,6 +145,20 @@ private:
         [[maybe_unused]] double* const low = columns_[2];
         [[maybe_unused]] double* const close = columns_[3];
         [[maybe_unused]] double* const volume = columns_[4];
+        Scan<Check, Apply>(candles,
+                           [&](std::size_t i, DateTime time, double o, double h, double l, double c, double v) {
+                               std::construct_at(times + i, time);
+                               if constexpr ((Columns & Open) != 0) open[i] = o;
+                               if constexpr ((Columns & High) != 0) high[i] = h;
+                               if constexpr ((Columns & Low) != 0) low[i] = l;
+                               if constexpr ((Columns & Close) != 0) close[i] = c;
+                               if constexpr ((Columns & Volume) != 0) volume[i] = v;
+                           });
+    }
+
+    // One pass over the candles, handing each row to write(index, time, open, high, low, close, volume).
+    template <bool Check, bool Apply, class R, class TWrite>
+    void Scan(const R& candles, TWrite&& write) {
         // The largest magnitude as raw bits: NaN and the infinities sort above every finite value, so one
         // integer maximum catches all three and anything beyond the decimal range, without a branch.
         std::uint64_t largest = 0;
@@ -130,12 +178,7 @@ private:
                 ascending &= time.Ticks() >= previous;
                 previous = time.Ticks();
             }
-            std::construct_at(times + i, time);
-            if constexpr ((Columns & Open) != 0) open[i] = o;
-            if constexpr ((Columns & High) != 0) high[i] = h;
-            if constexpr ((Columns & Low) != 0) low[i] = l;
-            if constexpr ((Columns & Close) != 0) close[i] = c;
-            if constexpr ((Columns & Volume) != 0) volume[i] = v;
+            write(i, time, o, h, l, c, v);
             ++i;
         }
         finiteQuotes_ = largest < Magnitude(DecimalLimit);

@@ -16,7 +16,7 @@ bool IsCrossing(ConditionOperator op) {
 
 // The values at the chart bar and the one before; false at the first bar or when either is missing.
 bool CurrentAndPreviousOf(const SeriesView& series, int index, double& current, double& previous) {
-    return index >= 1 && series.TryAt(index, current) && series.TryAt(index - 1, previous);
+    return series.TryCurrentAndPrevious(index, current, previous);
 }
 
 }  // namespace
