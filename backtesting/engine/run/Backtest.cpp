@@ -13,6 +13,7 @@
 #include "api_contracts/market/CandleDto.h"
 #include "backtesting/engine/run/Position.h"
 #include "backtesting/strategy/evaluation/ResolvedSeriesTable.h"
+#include "backtesting/strategy/evaluation/SideAnswers.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/IIndicator.h"
@@ -452,6 +453,10 @@ struct Backtest::RunState {
     std::vector<Trade> Trades;
     std::vector<EquityPoint> Equity;
     BarLength FundingLength;
+    // Whether the entry side and the exit side hold at each bar, when they could be worked out before
+    // the loop (SideAnswers); null: judged at the bar.
+    const std::uint8_t* EntryHolds = nullptr;
+    const std::uint8_t* ExitHolds = nullptr;
 };
 
 Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy,
@@ -571,7 +576,12 @@ void Backtest::ActOnSignal(const Strategy& strategy, RunState& state, BarContext
     context.Index = static_cast<int>(index);
     context.InPosition = state.Open.has_value();
     context.EntryPrice = state.Open ? state.Open->EntryPrice : 0.0;
-    const int signal = strategy.EvaluateSignal(context.InPosition, context);
+    // Strategy::EvaluateSignal's answer, read from the side's answers when they were worked out ahead.
+    const std::uint8_t* const holds = context.InPosition ? state.ExitHolds : state.EntryHolds;
+    const int signal = holds == nullptr     ? strategy.EvaluateSignal(context.InPosition, context)
+                       : holds[index] == 0  ? StrategySignal::None
+                       : context.InPosition ? StrategySignal::Exit
+                                            : StrategySignal::Enter;
     if (signal == StrategySignal::Enter && !state.Pending && !state.Open) {
         state.Pending = PlaceOrder(strategy, bar.Close);
     } else if (signal == StrategySignal::Exit && state.Open) {
@@ -661,7 +671,14 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     const ResolvedSeriesTable resolved(strategy, context);
     context.Resolved = &resolved;
 
+    const std::optional<std::vector<std::uint8_t>> entryHolds =
+        SideAnswers::TryCompute(strategy.Entry, strategy.EntryLogic, context, candles.size());
+    const std::optional<std::vector<std::uint8_t>> exitHolds =
+        SideAnswers::TryCompute(strategy.Exit, strategy.ExitLogic, context, candles.size());
+
     RunState state(capital);
+    state.EntryHolds = entryHolds ? entryHolds->data() : nullptr;
+    state.ExitHolds = exitHolds ? exitHolds->data() : nullptr;
     state.Equity = detail::RecycledVectors<EquityPoint>::Take(candles.size());
     const DateTime* const times = chartColumns.Times();
     const double* const open = chartColumns.OpenColumn();
