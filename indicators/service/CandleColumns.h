@@ -37,6 +37,9 @@ public:
     // One more than the largest 28-digit decimal (2^96 = 79,228,162,514,264,337,593,543,950,336): a quote of
     // this magnitude or more, or a non-finite one, cannot be converted.
     static constexpr double DecimalLimit = 0x1p96;
+    // The longest list SharedInto writes into sized vectors rather than appends to (about 1 MB of
+    // columns).
+    static constexpr std::size_t kSizedFillLimit = 20'000;
 
     // The quote list of the standard indicators: every price and volume of every candle must be finite
     // and below DecimalLimit in magnitude (else OverflowError), and the rows are ordered by open time (stable for
@@ -87,20 +90,44 @@ public:
             column->clear();
             column->reserve(result.size_);
         }
-        std::vector<double>& open = *columns[0];
-        std::vector<double>& high = *columns[1];
-        std::vector<double>& low = *columns[2];
-        std::vector<double>& close = *columns[3];
-        std::vector<double>& volume = *columns[4];
-        result.Scan<true, false>(candles,
-                                 [&](std::size_t, DateTime time, double o, double h, double l, double c, double v) {
-                                     times.push_back(time);
-                                     open.push_back(o);
-                                     high.push_back(h);
-                                     low.push_back(l);
-                                     close.push_back(c);
-                                     volume.push_back(v);
-                                 });
+        if (result.size_ <= kSizedFillLimit) {
+            // Sized first (zeros that stay in cache at this length), then written through plain
+            // pointers: twice as fast as a push_back per value, which checks the room and stores the end
+            // of six vectors at every candle.
+            times.resize(result.size_);
+            for (std::vector<double>* column : columns) column->resize(result.size_);
+            DateTime* const time = times.data();
+            double* const open = columns[0]->data();
+            double* const high = columns[1]->data();
+            double* const low = columns[2]->data();
+            double* const close = columns[3]->data();
+            double* const volume = columns[4]->data();
+            result.Scan<true, false>(candles,
+                                     [&](std::size_t i, DateTime t, double o, double h, double l, double c, double v) {
+                                         time[i] = t;
+                                         open[i] = o;
+                                         high[i] = h;
+                                         low[i] = l;
+                                         close[i] = c;
+                                         volume[i] = v;
+                                     });
+        } else {
+            // Longer lists would stream the zeros out to memory and back: appending costs less then.
+            std::vector<double>& open = *columns[0];
+            std::vector<double>& high = *columns[1];
+            std::vector<double>& low = *columns[2];
+            std::vector<double>& close = *columns[3];
+            std::vector<double>& volume = *columns[4];
+            result.Scan<true, false>(candles,
+                                     [&](std::size_t, DateTime t, double o, double h, double l, double c, double v) {
+                                         times.push_back(t);
+                                         open.push_back(o);
+                                         high.push_back(h);
+                                         low.push_back(l);
+                                         close.push_back(c);
+                                         volume.push_back(v);
+                                     });
+        }
         result.times_ = times.data();
         for (std::size_t column = 0; column < 5; ++column) result.columns_[column] = columns[column]->data();
         return result;
