@@ -79,9 +79,10 @@ public:
     // Shared, written into vectors of the caller (times, then open, high, low, close and volume; each
     // emptied first) instead of arrays of its own, so that the caller can hand the columns on after the
     // run. The vectors must outlive what this returns and stay unchanged meanwhile.
-    template <CandleRange R>
+    // visit(candle) sees each candle on the same pass, for what else the caller reads of them.
+    template <CandleRange R, class TVisit>
     static CandleColumns SharedInto(const R& candles, std::vector<DateTime>& times,
-                                    std::vector<double>* const (&columns)[5]) {
+                                    std::vector<double>* const (&columns)[5], TVisit&& visit) {
         CandleColumns result;
         result.size_ = static_cast<std::size_t>(std::ranges::size(candles));
         times.clear();
@@ -102,15 +103,16 @@ public:
             double* const low = columns[2]->data();
             double* const close = columns[3]->data();
             double* const volume = columns[4]->data();
-            result.Scan<true, false>(candles,
-                                     [&](std::size_t i, DateTime t, double o, double h, double l, double c, double v) {
-                                         time[i] = t;
-                                         open[i] = o;
-                                         high[i] = h;
-                                         low[i] = l;
-                                         close[i] = c;
-                                         volume[i] = v;
-                                     });
+            result.Scan<true, false>(candles, [&](std::size_t i, const auto& candle, DateTime t, double o, double h,
+                                                  double l, double c, double v) {
+                visit(candle);
+                time[i] = t;
+                open[i] = o;
+                high[i] = h;
+                low[i] = l;
+                close[i] = c;
+                volume[i] = v;
+            });
         } else {
             // Longer lists would stream the zeros out to memory and back: appending costs less then.
             std::vector<double>& open = *columns[0];
@@ -118,15 +120,16 @@ public:
             std::vector<double>& low = *columns[2];
             std::vector<double>& close = *columns[3];
             std::vector<double>& volume = *columns[4];
-            result.Scan<true, false>(candles,
-                                     [&](std::size_t, DateTime t, double o, double h, double l, double c, double v) {
-                                         times.push_back(t);
-                                         open.push_back(o);
-                                         high.push_back(h);
-                                         low.push_back(l);
-                                         close.push_back(c);
-                                         volume.push_back(v);
-                                     });
+            result.Scan<true, false>(candles, [&](std::size_t, const auto& candle, DateTime t, double o, double h,
+                                                  double l, double c, double v) {
+                visit(candle);
+                times.push_back(t);
+                open.push_back(o);
+                high.push_back(h);
+                low.push_back(l);
+                close.push_back(c);
+                volume.push_back(v);
+            });
         }
         result.times_ = times.data();
         for (std::size_t column = 0; column < 5; ++column) result.columns_[column] = columns[column]->data();
@@ -172,18 +175,19 @@ private:
         [[maybe_unused]] double* const low = columns_[2];
         [[maybe_unused]] double* const close = columns_[3];
         [[maybe_unused]] double* const volume = columns_[4];
-        Scan<Check, Apply>(candles,
-                           [&](std::size_t i, DateTime time, double o, double h, double l, double c, double v) {
-                               std::construct_at(times + i, time);
-                               if constexpr ((Columns & Open) != 0) open[i] = o;
-                               if constexpr ((Columns & High) != 0) high[i] = h;
-                               if constexpr ((Columns & Low) != 0) low[i] = l;
-                               if constexpr ((Columns & Close) != 0) close[i] = c;
-                               if constexpr ((Columns & Volume) != 0) volume[i] = v;
-                           });
+        Scan<Check, Apply>(
+            candles, [&](std::size_t i, const auto&, DateTime time, double o, double h, double l, double c, double v) {
+                std::construct_at(times + i, time);
+                if constexpr ((Columns & Open) != 0) open[i] = o;
+                if constexpr ((Columns & High) != 0) high[i] = h;
+                if constexpr ((Columns & Low) != 0) low[i] = l;
+                if constexpr ((Columns & Close) != 0) close[i] = c;
+                if constexpr ((Columns & Volume) != 0) volume[i] = v;
+            });
     }
 
-    // One pass over the candles, handing each row to write(index, time, open, high, low, close, volume).
+    // One pass over the candles, handing each row to write(index, candle, time, open, high, low, close,
+    // volume).
     template <bool Check, bool Apply, class R, class TWrite>
     void Scan(const R& candles, TWrite&& write) {
         // The largest magnitude as raw bits: NaN and the infinities sort above every finite value, so one
@@ -205,7 +209,7 @@ private:
                 ascending &= time.Ticks() >= previous;
                 previous = time.Ticks();
             }
-            write(i, time, o, h, l, c, v);
+            write(i, candle, time, o, h, l, c, v);
             ++i;
         }
         finiteQuotes_ = largest < Magnitude(DecimalLimit);

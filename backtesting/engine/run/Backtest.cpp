@@ -94,6 +94,18 @@ private:
     double approximateHours_ = 0;
 };
 
+// The codes compared character by character: a library comparison costs a call for two or three
+// characters.
+bool SameCode(const TavlinTimeframe& a, const TavlinTimeframe& b) {
+    const std::string& x = a.Value();
+    const std::string& y = b.Value();
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (x[k] != y[k]) return false;
+    }
+    return true;
+}
+
 // The five price keys, in the order "Close", "Open", "High", "Low", "Volume".
 const std::array<std::string, 5>& PriceKeys() {
     static const std::array<std::string, 5> keys{
@@ -453,6 +465,8 @@ struct Backtest::RunState {
     std::vector<Trade> Trades;
     std::vector<EquityPoint> Equity;
     BarLength FundingLength;
+    // Set when every candle has one timeframe: the hours of each bar for funding, read once.
+    std::optional<double> UniformHours;
     // Whether the entry side and the exit side hold at each bar, when they could be worked out before
     // the loop (SideAnswers); null: judged at the bar.
     const std::uint8_t* EntryHolds = nullptr;
@@ -592,7 +606,8 @@ void Backtest::ActOnSignal(const Strategy& strategy, RunState& state, BarContext
 void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const Bar& bar) {
     if (!state.Open || !strategy.FundingRatePerInterval.has_value() || strategy.FundingIntervalHours <= 0) return;
     Position& position = *state.Open;
-    const double intervals = state.FundingLength.ApproximateHours(bar.Candle) / strategy.FundingIntervalHours;
+    const double hours = state.UniformHours ? *state.UniformHours : state.FundingLength.ApproximateHours(bar.Candle);
+    const double intervals = hours / strategy.FundingIntervalHours;
     const double funding = *strategy.FundingRatePerInterval * (position.Quantity * bar.Close) * intervals;
     if (position.Direction == TradeDirection::Long) {
         state.Cash -= funding;
@@ -658,7 +673,15 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     // One pass over the candles, for the price series, the indicators and the open times alike.
     RunColumns owned(candles.size());
     std::vector<double>* const columns[5] = {&owned.Open, &owned.High, &owned.Low, &owned.Close, &owned.Volume};
-    const CandleColumns chartColumns = CandleColumns::SharedInto(candles, owned.Times, columns);
+    // Funding reads every bar's length from its candle's timeframe. Whether all candles share the first
+    // one's is found on the same pass, so that the bars need not reach into the candles again for it.
+    const bool funding = strategy.FundingRatePerInterval.has_value() && strategy.FundingIntervalHours > 0;
+    const std::optional<TavlinTimeframe>& firstTimeframe = candles.front().TimeFrame();
+    bool oneTimeframe = funding && firstTimeframe.has_value();
+    const CandleColumns chartColumns =
+        CandleColumns::SharedInto(candles, owned.Times, columns, [&](const CandleDto& candle) {
+            if (oneTimeframe) oneTimeframe = candle.TimeFrame() && SameCode(*candle.TimeFrame(), *firstTimeframe);
+        });
     RequireTimeOrder(chartColumns.Times(), chartColumns.Size(), "The candles");
 
     PreparedSeries prepared = ComputeAllIndicators(strategy, chartColumns);
@@ -677,6 +700,7 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
         SideAnswers::TryCompute(strategy.Exit, strategy.ExitLogic, context, candles.size());
 
     RunState state(capital);
+    if (oneTimeframe) state.UniformHours = BarLength().ApproximateHours(candles.front());
     state.EntryHolds = entryHolds ? entryHolds->data() : nullptr;
     state.ExitHolds = exitHolds ? exitHolds->data() : nullptr;
     state.Equity = detail::RecycledVectors<EquityPoint>::Take(candles.size());
