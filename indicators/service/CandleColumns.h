@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/time/DateTime.h"
 #include "indicators/service/CandleRange.h"
@@ -36,6 +37,9 @@ public:
     // One more than the largest 28-digit decimal (2^96 = 79,228,162,514,264,337,593,543,950,336): a quote of
     // this magnitude or more, or a non-finite one, cannot be converted.
     static constexpr double DecimalLimit = 0x1p96;
+    // The longest list SharedInto writes into sized vectors rather than appends to (about 1 MB of
+    // columns).
+    static constexpr std::size_t kSizedFillLimit = 20'000;
 
     // The quote list of the standard indicators: every price and volume of every candle must be finite
     // and below DecimalLimit in magnitude (else OverflowError), and the rows are ordered by open time (stable for
@@ -69,6 +73,66 @@ public:
     static CandleColumns Shared(const R& candles) {
         CandleColumns result;
         result.Fill<All, true, false>(candles);
+        return result;
+    }
+
+    // Shared, written into vectors of the caller (times, then open, high, low, close and volume; each
+    // emptied first) instead of arrays of its own, so that the caller can hand the columns on after the
+    // run. The vectors must outlive what this returns and stay unchanged meanwhile.
+    // visit(candle) sees each candle on the same pass, for what else the caller reads of them.
+    template <CandleRange R, class TVisit>
+    static CandleColumns SharedInto(const R& candles, std::vector<DateTime>& times,
+                                    std::vector<double>* const (&columns)[5], TVisit&& visit) {
+        CandleColumns result;
+        result.size_ = static_cast<std::size_t>(std::ranges::size(candles));
+        times.clear();
+        times.reserve(result.size_);
+        for (std::vector<double>* column : columns) {
+            column->clear();
+            column->reserve(result.size_);
+        }
+        if (result.size_ <= kSizedFillLimit) {
+            // Sized first (zeros that stay in cache at this length), then written through plain
+            // pointers: twice as fast as a push_back per value, which checks the room and stores the end
+            // of six vectors at every candle.
+            times.resize(result.size_);
+            for (std::vector<double>* column : columns) column->resize(result.size_);
+            DateTime* const time = times.data();
+            double* const open = columns[0]->data();
+            double* const high = columns[1]->data();
+            double* const low = columns[2]->data();
+            double* const close = columns[3]->data();
+            double* const volume = columns[4]->data();
+            result.Scan<true, false>(candles, [&](std::size_t i, const auto& candle, DateTime t, double o, double h,
+                                                  double l, double c, double v) {
+                visit(candle);
+                time[i] = t;
+                open[i] = o;
+                high[i] = h;
+                low[i] = l;
+                close[i] = c;
+                volume[i] = v;
+            });
+        } else {
+            // Longer lists would stream the zeros out to memory and back: appending costs less then.
+            std::vector<double>& open = *columns[0];
+            std::vector<double>& high = *columns[1];
+            std::vector<double>& low = *columns[2];
+            std::vector<double>& close = *columns[3];
+            std::vector<double>& volume = *columns[4];
+            result.Scan<true, false>(candles, [&](std::size_t, const auto& candle, DateTime t, double o, double h,
+                                                  double l, double c, double v) {
+                visit(candle);
+                times.push_back(t);
+                open.push_back(o);
+                high.push_back(h);
+                low.push_back(l);
+                close.push_back(c);
+                volume.push_back(v);
+            });
+        }
+        result.times_ = times.data();
+        for (std::size_t column = 0; column < 5; ++column) result.columns_[column] = columns[column]->data();
         return result;
     }
 
@@ -111,6 +175,21 @@ private:
         [[maybe_unused]] double* const low = columns_[2];
         [[maybe_unused]] double* const close = columns_[3];
         [[maybe_unused]] double* const volume = columns_[4];
+        Scan<Check, Apply>(
+            candles, [&](std::size_t i, const auto&, DateTime time, double o, double h, double l, double c, double v) {
+                std::construct_at(times + i, time);
+                if constexpr ((Columns & Open) != 0) open[i] = o;
+                if constexpr ((Columns & High) != 0) high[i] = h;
+                if constexpr ((Columns & Low) != 0) low[i] = l;
+                if constexpr ((Columns & Close) != 0) close[i] = c;
+                if constexpr ((Columns & Volume) != 0) volume[i] = v;
+            });
+    }
+
+    // One pass over the candles, handing each row to write(index, candle, time, open, high, low, close,
+    // volume).
+    template <bool Check, bool Apply, class R, class TWrite>
+    void Scan(const R& candles, TWrite&& write) {
         // The largest magnitude as raw bits: NaN and the infinities sort above every finite value, so one
         // integer maximum catches all three and anything beyond the decimal range, without a branch.
         std::uint64_t largest = 0;
@@ -130,12 +209,7 @@ private:
                 ascending &= time.Ticks() >= previous;
                 previous = time.Ticks();
             }
-            std::construct_at(times + i, time);
-            if constexpr ((Columns & Open) != 0) open[i] = o;
-            if constexpr ((Columns & High) != 0) high[i] = h;
-            if constexpr ((Columns & Low) != 0) low[i] = l;
-            if constexpr ((Columns & Close) != 0) close[i] = c;
-            if constexpr ((Columns & Volume) != 0) volume[i] = v;
+            write(i, candle, time, o, h, l, c, v);
             ++i;
         }
         finiteQuotes_ = largest < Magnitude(DecimalLimit);

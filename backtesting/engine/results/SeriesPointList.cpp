@@ -8,7 +8,6 @@ namespace tavlin {
 namespace {
 
 const std::vector<DateTime> NoTimes;
-const SeriesPointList::Values NoValues;
 
 }  // namespace
 
@@ -16,6 +15,12 @@ SeriesPointList::SeriesPointList(std::shared_ptr<const std::vector<DateTime>> ti
                                  std::shared_ptr<const Values> values)
     : times_(std::move(times)), values_(std::move(values)) {
     size_ = times_ && values_ ? std::min(times_->size(), values_->size()) : 0;
+}
+
+SeriesPointList::SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times,
+                                 std::shared_ptr<const std::vector<double>> column)
+    : times_(std::move(times)), column_(std::move(column)) {
+    size_ = times_ && column_ ? std::min(times_->size(), column_->size()) : 0;
 }
 
 SeriesPointList::SeriesPointList(const std::vector<IndicatorSeriesPoint>& points) {
@@ -33,8 +38,6 @@ SeriesPointList::SeriesPointList(const std::vector<IndicatorSeriesPoint>& points
 }
 
 const std::vector<DateTime>& SeriesPointList::Times() const { return times_ ? *times_ : NoTimes; }
-
-const SeriesPointList::Values& SeriesPointList::ValueList() const { return values_ ? *values_ : NoValues; }
 
 bool SeriesPointList::operator==(const SeriesPointList& other) const {
     if (size_ != other.size_) return false;

@@ -73,24 +73,29 @@ public:
 
     SeriesPointList() = default;
     SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times, std::shared_ptr<const Values> values);
+    // Over a column whose every value is present (the price series of a run).
+    SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times,
+                    std::shared_ptr<const std::vector<double>> column);
     explicit SeriesPointList(const std::vector<IndicatorSeriesPoint>& points);
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    IndicatorSeriesPoint operator[](std::size_t n) const { return {(*times_)[n], (*values_)[n]}; }
+    IndicatorSeriesPoint operator[](std::size_t n) const {
+        if (column_) return {(*times_)[n], (*column_)[n]};
+        return {(*times_)[n], (*values_)[n]};
+    }
     Iterator begin() const { return Iterator(this, 0); }
     Iterator end() const { return Iterator(this, size_); }
 
-    // The two halves of the points, for readers that walk them column by column; each may be longer
-    // than size().
+    // The times of the points; the list may be longer than size().
     const std::vector<DateTime>& Times() const;
-    const Values& ValueList() const;
 
     bool operator==(const SeriesPointList& other) const;
 
 private:
     std::shared_ptr<const std::vector<DateTime>> times_;
     std::shared_ptr<const Values> values_;
+    std::shared_ptr<const std::vector<double>> column_;  // set instead of values_
     std::size_t size_ = 0;
 };
 

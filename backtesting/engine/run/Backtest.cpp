@@ -13,6 +13,7 @@
 #include "api_contracts/market/CandleDto.h"
 #include "backtesting/engine/run/Position.h"
 #include "backtesting/strategy/evaluation/ResolvedSeriesTable.h"
+#include "backtesting/strategy/evaluation/SideAnswers.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/IIndicator.h"
@@ -93,25 +94,30 @@ private:
     double approximateHours_ = 0;
 };
 
-// The five price series, from the columns of the candles.
-void AddPriceSeries(SeriesDictionary& dictionary, const CandleColumns& columns) {
-    const std::size_t count = columns.Size();
-    const auto series = [count](const double* column) {
-        SeriesValues values = detail::RecycledVectors<std::optional<double>>::Take(count);
-        values.assign(column, column + count);
-        return values;
-    };
-    dictionary[PriceSeries::KeyFor(PriceSeries::Close())] = series(columns.CloseColumn());
-    dictionary[PriceSeries::KeyFor(PriceSeries::Open())] = series(columns.OpenColumn());
-    dictionary[PriceSeries::KeyFor(PriceSeries::High())] = series(columns.HighColumn());
-    dictionary[PriceSeries::KeyFor(PriceSeries::Low())] = series(columns.LowColumn());
-    dictionary[PriceSeries::KeyFor(PriceSeries::Volume())] = series(columns.VolumeColumn());
+// The codes compared character by character: a library comparison costs a call for two or three
+// characters.
+bool SameCode(const TavlinTimeframe& a, const TavlinTimeframe& b) {
+    const std::string& x = a.Value();
+    const std::string& y = b.Value();
+    if (x.size() != y.size()) return false;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (x[k] != y[k]) return false;
+    }
+    return true;
 }
 
-std::shared_ptr<const std::vector<DateTime>> OpenTimes(const DateTime* times, std::size_t count) {
-    std::vector<DateTime> list = detail::RecycledVectors<DateTime>::Take(count);
-    list.assign(times, times + count);
-    return detail::RecycledVectors<DateTime>::Share(std::move(list));
+// The five price keys, in the order "Close", "Open", "High", "Low", "Volume".
+const std::array<std::string, 5>& PriceKeys() {
+    static const std::array<std::string, 5> keys{
+        PriceSeries::KeyFor(PriceSeries::Close()), PriceSeries::KeyFor(PriceSeries::Open()),
+        PriceSeries::KeyFor(PriceSeries::High()), PriceSeries::KeyFor(PriceSeries::Low()),
+        PriceSeries::KeyFor(PriceSeries::Volume())};
+    return keys;
+}
+
+bool IsPriceKey(const std::string& key) {
+    const auto& keys = PriceKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 std::shared_ptr<const std::vector<DateTime>> OpenTimes(const std::vector<CandleDto>& candles) {
@@ -410,6 +416,34 @@ ExitHit Backtest::FindExitIn(const Bar& bar, bool entryInside, double rawFillPri
     return levels.ResolveAfterEntry(bar.Close, bar.High, bar.Low);
 }
 
+// The chart candles' columns in vectors of their own: the bar loop and the indicators read them, and the
+// result's price series share them afterwards instead of holding copies.
+struct Backtest::RunColumns {
+    explicit RunColumns(std::size_t count)
+        : Times(detail::RecycledVectors<DateTime>::Take(count)),
+          Open(detail::RecycledVectors<double>::Take(count)),
+          High(detail::RecycledVectors<double>::Take(count)),
+          Low(detail::RecycledVectors<double>::Take(count)),
+          Close(detail::RecycledVectors<double>::Take(count)),
+          Volume(detail::RecycledVectors<double>::Take(count)) {}
+    RunColumns(const RunColumns&) = delete;
+    RunColumns& operator=(const RunColumns&) = delete;
+    // What was not handed on goes back to the pool.
+    ~RunColumns() {
+        detail::RecycledVectors<DateTime>::Give(std::move(Times));
+        for (std::vector<double>* column : {&Open, &High, &Low, &Close, &Volume}) {
+            detail::RecycledVectors<double>::Give(std::move(*column));
+        }
+    }
+
+    std::vector<DateTime> Times;
+    std::vector<double> Open;
+    std::vector<double> High;
+    std::vector<double> Low;
+    std::vector<double> Close;
+    std::vector<double> Volume;
+};
+
 // Every series the conditions read, computed once for the run.
 struct Backtest::PreparedSeries {
     SeriesDictionary Chart;
@@ -431,20 +465,26 @@ struct Backtest::RunState {
     std::vector<Trade> Trades;
     std::vector<EquityPoint> Equity;
     BarLength FundingLength;
+    // Set when every candle has one timeframe: the hours of each bar for funding, read once.
+    std::optional<double> UniformHours;
+    // Whether the entry side and the exit side hold at each bar, when they could be worked out before
+    // the loop (SideAnswers); null: judged at the bar.
+    const std::uint8_t* EntryHolds = nullptr;
+    const std::uint8_t* ExitHolds = nullptr;
 };
 
 Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy,
                                                         const CandleColumns& chartColumns) const {
     const std::vector<CandleDto>& candles = *candles_;
     PreparedSeries series;
-    AddPriceSeries(series.Chart, chartColumns);
+    // The price series are read from the run's columns (BarContext::PriceColumns), not filed here.
     // The columns of another timeframe's candles, copied once for all its indicators.
     std::unordered_map<TavlinTimeframe, CandleColumns> timeframeColumns;
     for (const auto& [indicator, timeframe] : strategy.RequiredSeries()) {
         if (!indicator) continue;
         const std::string label = indicator->Label();
         if (!timeframe) {
-            if (series.Chart.contains(label)) continue;
+            if (IsPriceKey(label) || series.Chart.contains(label)) continue;
             if (seriesCache_ != nullptr && seriesCache_->contains(label)) {
                 ComputeSeries(series.Chart, *indicator, label, candles, label);
                 continue;
@@ -550,7 +590,12 @@ void Backtest::ActOnSignal(const Strategy& strategy, RunState& state, BarContext
     context.Index = static_cast<int>(index);
     context.InPosition = state.Open.has_value();
     context.EntryPrice = state.Open ? state.Open->EntryPrice : 0.0;
-    const int signal = strategy.EvaluateSignal(context.InPosition, context);
+    // Strategy::EvaluateSignal's answer, read from the side's answers when they were worked out ahead.
+    const std::uint8_t* const holds = context.InPosition ? state.ExitHolds : state.EntryHolds;
+    const int signal = holds == nullptr     ? strategy.EvaluateSignal(context.InPosition, context)
+                       : holds[index] == 0  ? StrategySignal::None
+                       : context.InPosition ? StrategySignal::Exit
+                                            : StrategySignal::Enter;
     if (signal == StrategySignal::Enter && !state.Pending && !state.Open) {
         state.Pending = PlaceOrder(strategy, bar.Close);
     } else if (signal == StrategySignal::Exit && state.Open) {
@@ -561,7 +606,8 @@ void Backtest::ActOnSignal(const Strategy& strategy, RunState& state, BarContext
 void Backtest::ChargeFunding(const Strategy& strategy, RunState& state, const Bar& bar) {
     if (!state.Open || !strategy.FundingRatePerInterval.has_value() || strategy.FundingIntervalHours <= 0) return;
     Position& position = *state.Open;
-    const double intervals = state.FundingLength.ApproximateHours(bar.Candle) / strategy.FundingIntervalHours;
+    const double hours = state.UniformHours ? *state.UniformHours : state.FundingLength.ApproximateHours(bar.Candle);
+    const double intervals = hours / strategy.FundingIntervalHours;
     const double funding = *strategy.FundingRatePerInterval * (position.Quantity * bar.Close) * intervals;
     if (position.Direction == TradeDirection::Long) {
         state.Cash -= funding;
@@ -594,11 +640,17 @@ std::optional<OpenPositionInfo> Backtest::ReportOpenPosition(const RunState& sta
                             last.OpenTime(),    last.Close(),       unrealized,          position.EntryFee};
 }
 
-BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepared,
-                                                         const CandleColumns& chartColumns) const {
-    // The evaluated series go to the result as they are, beside one time list per candle list.
+BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepared, RunColumns& chartColumns) const {
+    // The evaluated series and the run's columns go to the result as they are, beside one time list per
+    // candle list.
     BacktestResult::SeriesMap series;
-    const auto times = OpenTimes(chartColumns.Times(), chartColumns.Size());
+    const auto times = detail::RecycledVectors<DateTime>::Share(std::move(chartColumns.Times));
+    const std::array<std::vector<double>*, 5> prices{&chartColumns.Close, &chartColumns.Open, &chartColumns.High,
+                                                     &chartColumns.Low, &chartColumns.Volume};
+    for (std::size_t k = 0; k < prices.size(); ++k) {
+        series.emplace(PriceKeys()[k],
+                       SeriesPointList(times, detail::RecycledVectors<double>::Share(std::move(*prices[k]))));
+    }
     for (auto& [key, values] : prepared.Chart) {
         series.emplace(
             key, SeriesPointList(times, detail::RecycledVectors<std::optional<double>>::Share(std::move(values))));
@@ -619,19 +671,38 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     const double capital = strategy.InitialCapital;
     if (candles.empty()) return BacktestResult({}, {}, std::nullopt, {}, {}, capital, capital);
     // One pass over the candles, for the price series, the indicators and the open times alike.
-    const CandleColumns chartColumns = CandleColumns::Shared(candles);
+    RunColumns owned(candles.size());
+    std::vector<double>* const columns[5] = {&owned.Open, &owned.High, &owned.Low, &owned.Close, &owned.Volume};
+    // Funding reads every bar's length from its candle's timeframe. Whether all candles share the first
+    // one's is found on the same pass, so that the bars need not reach into the candles again for it.
+    const bool funding = strategy.FundingRatePerInterval.has_value() && strategy.FundingIntervalHours > 0;
+    const std::optional<TavlinTimeframe>& firstTimeframe = candles.front().TimeFrame();
+    bool oneTimeframe = funding && firstTimeframe.has_value();
+    const CandleColumns chartColumns =
+        CandleColumns::SharedInto(candles, owned.Times, columns, [&](const CandleDto& candle) {
+            if (oneTimeframe) oneTimeframe = candle.TimeFrame() && SameCode(*candle.TimeFrame(), *firstTimeframe);
+        });
     RequireTimeOrder(chartColumns.Times(), chartColumns.Size(), "The candles");
 
     PreparedSeries prepared = ComputeAllIndicators(strategy, chartColumns);
     BarContext context;
     context.Candles = &candles;
     context.Series = &prepared.Chart;
+    context.PriceColumns = &chartColumns;
     context.TimeframeSeries = prepared.Timeframes.empty() ? nullptr : &prepared.Timeframes;
     context.TimeframeIndex = prepared.Indexes.empty() ? nullptr : &prepared.Indexes;
     const ResolvedSeriesTable resolved(strategy, context);
     context.Resolved = &resolved;
 
+    const std::optional<std::vector<std::uint8_t>> entryHolds =
+        SideAnswers::TryCompute(strategy.Entry, strategy.EntryLogic, context, candles.size());
+    const std::optional<std::vector<std::uint8_t>> exitHolds =
+        SideAnswers::TryCompute(strategy.Exit, strategy.ExitLogic, context, candles.size());
+
     RunState state(capital);
+    if (oneTimeframe) state.UniformHours = BarLength().ApproximateHours(candles.front());
+    state.EntryHolds = entryHolds ? entryHolds->data() : nullptr;
+    state.ExitHolds = exitHolds ? exitHolds->data() : nullptr;
     state.Equity = detail::RecycledVectors<EquityPoint>::Take(candles.size());
     const DateTime* const times = chartColumns.Times();
     const double* const open = chartColumns.OpenColumn();
@@ -652,7 +723,7 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
 
     std::optional<OpenPositionInfo> openPosition = ReportOpenPosition(state);
     std::vector<EquityPoint> benchmark = BuildBenchmark(chartColumns, strategy, state.Trades, openPosition);
-    BacktestResult::SeriesMap series = BuildIndicatorSeries(prepared, chartColumns);
+    BacktestResult::SeriesMap series = BuildIndicatorSeries(prepared, owned);
     const double finalEquity = state.Equity.back().Equity;
     return BacktestResult(std::move(state.Trades), std::move(state.Equity), std::move(openPosition),
                           std::move(benchmark), std::move(series), capital, finalEquity);

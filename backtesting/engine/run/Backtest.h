@@ -72,6 +72,7 @@ private:
     struct PreparedSeries;
     struct RunState;
     struct Bar;
+    struct RunColumns;
 
     // The price series and every series the strategy's conditions read, with the index maps of the other
     // timeframes.
@@ -96,7 +97,8 @@ private:
     // The position still open after the last candle, not closed.
     std::optional<OpenPositionInfo> ReportOpenPosition(const RunState& state) const;
     // Every chart series under its key, every series of another timeframe under key@code.
-    BacktestResult::SeriesMap BuildIndicatorSeries(PreparedSeries& prepared, const CandleColumns& chartColumns) const;
+    // The run's columns are handed on (moved out) as the price series and the chart's time list.
+    BacktestResult::SeriesMap BuildIndicatorSeries(PreparedSeries& prepared, RunColumns& chartColumns) const;
 
     // FindExit over the bar's prices from the run's columns.
     ExitHit FindExitIn(const Bar& bar, bool entryInside, double rawFillPrice, const ExitLevels& levels) const;

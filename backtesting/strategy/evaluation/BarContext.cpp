@@ -1,20 +1,38 @@
 #include "backtesting/strategy/evaluation/BarContext.h"
 
-#include "backtesting/strategy/evaluation/ResolvedSeriesTable.h"
+#include "indicators/catalogue/PriceSeries.h"
 #include "indicators/catalogue/SeriesRef.h"
+#include "indicators/service/CandleColumns.h"
 
 namespace tavlin {
 
-SeriesView BarContext::View(const SeriesRef& ref) const {
-    if (Resolved != nullptr) {
-        if (const SeriesView* view = Resolved->Find(ref)) return *view;
-    }
+namespace {
+
+// The column of the price key, or null for any other key.
+const double* PriceColumnOf(const CandleColumns& columns, const std::string& key) {
+    if (key == PriceSeries::KeyFor(PriceSeries::Close())) return columns.CloseColumn();
+    if (key == PriceSeries::KeyFor(PriceSeries::Open())) return columns.OpenColumn();
+    if (key == PriceSeries::KeyFor(PriceSeries::High())) return columns.HighColumn();
+    if (key == PriceSeries::KeyFor(PriceSeries::Low())) return columns.LowColumn();
+    if (key == PriceSeries::KeyFor(PriceSeries::Volume())) return columns.VolumeColumn();
+    return nullptr;
+}
+
+}  // namespace
+
+SeriesView BarContext::LookUp(const SeriesRef& ref) const {
     SeriesView view;
     const std::optional<TavlinTimeframe>& timeframe = ref.Timeframe();
     if (!timeframe) {
-        if (Series == nullptr) return view;
-        const auto series = Series->find(ref.Key());
-        if (series != Series->end()) view.Values = &series->second;
+        if (Series != nullptr) {
+            const auto series = Series->find(ref.Key());
+            if (series != Series->end()) return SeriesView::Of(series->second);
+        }
+        if (PriceColumns != nullptr) {
+            if (const double* column = PriceColumnOf(*PriceColumns, ref.Key())) {
+                return SeriesView::OfColumn(column, PriceColumns->Size());
+            }
+        }
         return view;
     }
     view.HasTimeframe = true;
@@ -24,8 +42,10 @@ SeriesView BarContext::View(const SeriesRef& ref) const {
     if (index == TimeframeIndex->end() || dictionary == TimeframeSeries->end()) return view;
     const auto series = dictionary->second.find(ref.Key());
     if (series == dictionary->second.end()) return view;
-    view.Index = &index->second;
-    view.Values = &series->second;
+    view.Index = index->second.data();
+    view.IndexSize = index->second.size();
+    view.Values = series->second.data();
+    view.Size = series->second.size();
     return view;
 }
 

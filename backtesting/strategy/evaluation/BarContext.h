@@ -5,14 +5,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backtesting/strategy/evaluation/ResolvedSeriesTable.h"
 #include "backtesting/strategy/evaluation/SeriesView.h"
 #include "core/market/TavlinTimeframe.h"
 
 namespace tavlin {
 
+class CandleColumns;
 class CandleDto;
 class SeriesRef;
-class ResolvedSeriesTable;
 
 // One computed series: a value per candle of its own timeframe, none during warm-up. A NaN stored as a
 // value counts as present.
@@ -38,12 +39,22 @@ struct BarContext {
     // Optional: the strategy's references resolved once per run, so that reading a value needs no
     // dictionary lookup. References it does not know are looked up in the dictionaries.
     const ResolvedSeriesTable* Resolved = nullptr;
+    // Optional: the run's candle columns, read as the price series when Series holds no entry of a price
+    // key, so that a run need not copy every price into a series of optional values.
+    const CandleColumns* PriceColumns = nullptr;
 
     // The reference's value n chart bars back; missing keys, bars before the start and higher-timeframe
     // candles that have not closed yet are all missing.
     std::optional<double> Value(const SeriesRef& ref, int barsBack = 0) const { return View(ref).At(Index - barsBack); }
     // The reference's series, for reading several bars of it with one lookup.
-    SeriesView View(const SeriesRef& ref) const;
+    SeriesView View(const SeriesRef& ref) const {
+        if (Resolved != nullptr) {
+            if (const SeriesView* view = Resolved->Find(ref)) return *view;
+        }
+        return LookUp(ref);
+    }
+    // View without the resolved table: the dictionaries, then the price columns.
+    SeriesView LookUp(const SeriesRef& ref) const;
     // The same bar context n chart bars earlier, or none before the first bar.
     std::optional<BarContext> Shift(int n) const {
         if (Index - n < 0) return std::nullopt;

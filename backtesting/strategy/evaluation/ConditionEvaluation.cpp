@@ -1,5 +1,7 @@
 // How one condition is judged at one bar and over its lookback window.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "backtesting/strategy/evaluation/BarContext.h"
 #include "backtesting/strategy/model/Condition.h"
@@ -16,7 +18,15 @@ bool IsCrossing(ConditionOperator op) {
 
 // The values at the chart bar and the one before; false at the first bar or when either is missing.
 bool CurrentAndPreviousOf(const SeriesView& series, int index, double& current, double& previous) {
-    return index >= 1 && series.TryAt(index, current) && series.TryAt(index - 1, previous);
+    return series.TryCurrentAndPrevious(index, current, previous);
+}
+
+// holds[i] = judge(i) for every bar, in a loop of its own per operator so that the per-bar work is the
+// reading and the comparison alone.
+template <class TJudge>
+void JudgeEveryBar(std::size_t bars, std::uint8_t* holds, TJudge judge) {
+    const int count = static_cast<int>(bars);
+    for (int i = 0; i < count; ++i) holds[i] = judge(i) ? 1 : 0;
 }
 
 }  // namespace
@@ -97,6 +107,98 @@ bool Condition::Evaluate(const BarContext& context) const {
         return source.TryAt(index, current) && CompareValues(current, *targetValue_);
     }
     throw InvalidOperationError("Condition with operator '" + EnumToString(operator_) + "' has no target");
+}
+
+bool Condition::TryEvaluateEveryBar(const BarContext& context, std::size_t bars, std::uint8_t* holds) const {
+    const bool noTarget = !targetIsEntryPrice_ && !targetSeries_ && !targetValue_;
+    const bool ownTarget = operator_ == ConditionOperator::Fires || operator_ == ConditionOperator::Rising ||
+                           operator_ == ConditionOperator::Falling;
+    if ((targetIsEntryPrice_ && !ownTarget) || (noTarget && !ownTarget)) return false;
+    if (bars == 0) return true;
+
+    // The plain answers first, the lookback window over them after; each branch is Evaluate's own.
+    std::vector<std::uint8_t> plainBlock;
+    const bool windowed = lookbackMode_ == tavlin::LookbackMode::All || lookbackBars_ > 0;
+    if (windowed) plainBlock.resize(bars);
+    std::uint8_t* const plain = windowed ? plainBlock.data() : holds;
+    const SeriesView source = context.View(*source_);
+    const auto pairOf = [](const SeriesView& series, int index, double& current, double& previous) {
+        return CurrentAndPreviousOf(series, index, current, previous);
+    };
+    switch (operator_) {
+        case ConditionOperator::Fires:
+            JudgeEveryBar(bars, plain, [&](int i) {
+                double current = 0;
+                return source.TryAt(i, current) && current > 0.5;
+            });
+            break;
+        case ConditionOperator::Rising:
+            JudgeEveryBar(bars, plain, [&](int i) {
+                double current = 0;
+                double previous = 0;
+                return pairOf(source, i, current, previous) && current > previous;
+            });
+            break;
+        case ConditionOperator::Falling:
+            JudgeEveryBar(bars, plain, [&](int i) {
+                double current = 0;
+                double previous = 0;
+                return pairOf(source, i, current, previous) && current < previous;
+            });
+            break;
+        default: {
+            const bool crossing = IsCrossing(operator_);
+            if (targetSeries_) {
+                const SeriesView target = context.View(*targetSeries_);
+                if (crossing) {
+                    JudgeEveryBar(bars, plain, [&](int i) {
+                        double current = 0;
+                        double previous = 0;
+                        double targetNow = 0;
+                        double targetBefore = 0;
+                        return pairOf(source, i, current, previous) && pairOf(target, i, targetNow, targetBefore) &&
+                               CrossedSeries(previous, current, targetBefore, targetNow);
+                    });
+                } else {
+                    JudgeEveryBar(bars, plain, [&](int i) {
+                        double current = 0;
+                        double targetNow = 0;
+                        return source.TryAt(i, current) && target.TryAt(i, targetNow) &&
+                               CompareValues(current, targetNow);
+                    });
+                }
+            } else {
+                const double level = *targetValue_;
+                if (crossing) {
+                    JudgeEveryBar(bars, plain, [&](int i) {
+                        double current = 0;
+                        double previous = 0;
+                        return pairOf(source, i, current, previous) && CrossedLevel(previous, current, level);
+                    });
+                } else {
+                    JudgeEveryBar(bars, plain, [&](int i) {
+                        double current = 0;
+                        return source.TryAt(i, current) && CompareValues(current, level);
+                    });
+                }
+            }
+            break;
+        }
+    }
+    if (!windowed) return true;
+
+    // EvaluateAll: every bar of the window i - N .. i holds, and the window starts at bar 0 or later.
+    // EvaluateAny: some bar of the part of the window from bar 0 on holds. Counted with a running sum of
+    // the plain answers.
+    const std::size_t window = static_cast<std::size_t>(std::max(lookbackBars_, 0));
+    const bool all = lookbackMode_ == tavlin::LookbackMode::All;
+    std::size_t inWindow = 0;
+    for (std::size_t i = 0; i < bars; ++i) {
+        inWindow += plain[i];
+        if (i > window) inWindow -= plain[i - window - 1];
+        holds[i] = all ? (i >= window && inWindow == window + 1 ? 1 : 0) : (inWindow > 0 ? 1 : 0);
+    }
+    return true;
 }
 
 bool Condition::EvaluateAny(const BarContext& context) const {

@@ -22,9 +22,7 @@ ResolvedSeriesTable::ResolvedSeriesTable(const Strategy& strategy, const BarCont
 
 void ResolvedSeriesTable::Add(const SeriesRef& ref, const BarContext& context) {
     if (Find(ref) != nullptr) return;
-    BarContext lookup = context;
-    lookup.Resolved = nullptr;
-    entries_.emplace_back(&ref, lookup.View(ref));
+    entries_.emplace_back(&ref, context.LookUp(ref));
 }
 
 }  // namespace tavlin

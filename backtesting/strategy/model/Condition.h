@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,6 +61,10 @@ public:
     bool EvaluateAll(const BarContext& context) const;
     // The evaluation a group picks: All mode over the window, Any over a window, else the plain bar.
     bool EvaluateWithLookback(const BarContext& context) const;
+    // EvaluateWithLookback at every bar 0 .. bars - 1 of the context at once (holds[i] = 1 or 0), for a
+    // run that judges its bars one by one afterwards. False, with holds untouched, when the answer
+    // depends on the position (a target on the entry price) or Evaluate would raise its error.
+    bool TryEvaluateEveryBar(const BarContext& context, std::size_t bars, std::uint8_t* holds) const;
     static std::optional<std::pair<double, double>> CurrentAndPrevious(const BarContext& context, const SeriesRef& ref);
     bool CompareValues(double a, double b) const;
     bool CrossedLevel(double previous, double current, double level) const;

@@ -271,6 +271,23 @@ TEST(BacktestTest, CandleWithoutTimeframeFailsOnlyWhereItsLengthIsNeeded) {
     EXPECT_THROW(Backtest(candles).Run(strategy), InvalidOperationError);
 }
 
+TEST(BacktestTest, FundingTakesEachCandlesOwnLengthWhenTheTimeframesDiffer) {
+    // In a position at the ends of bars 1, 2 and 3: three hours of funding, or six with bar 2 of four hours.
+    std::vector<CandleDto> candles = FlatBars(5);
+    candles[0] = MakeBar(0, 100, 101, 99, 100, Enter);
+    candles[3] = MakeBar(3, 100, 101, 99, 100, testing::Leave);
+    Strategy strategy = testing::SignalStrategy();
+    strategy.FundingRatePerInterval = 0.0001;
+    strategy.FundingIntervalHours = 8;
+    const BacktestResult uniform = Backtest(candles).Run(strategy);
+    candles[2] = CandleDto(BarTime(2), TavlinTimeframe::FourHours(), 100, 101, 99, 100, 0, true);
+    const BacktestResult mixed = Backtest(candles).Run(strategy);
+    ASSERT_EQ(uniform.Trades().size(), 1u);
+    ASSERT_EQ(mixed.Trades().size(), 1u);
+    EXPECT_GT(uniform.Trades()[0].FundingPaid, 0);
+    EXPECT_DOUBLE_EQ(mixed.Trades()[0].FundingPaid, 2 * uniform.Trades()[0].FundingPaid);
+}
+
 // Finer candles inside the hour from 00:00, one minute each.
 IntrabarCandle Minute(int minute, double open, double high, double low, double close) {
     return {BarTime(0).Add(OneMinute * minute), OneMinute, open, high, low, close};
