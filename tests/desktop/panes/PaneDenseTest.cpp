@@ -101,6 +101,19 @@ PaneSeries Column(const std::vector<TavlinTidePoint>& points, Get get) {
     return series;
 }
 
+// Every series of a computed Tide, handed to the pane.
+void LoadTide(TavlinTidePane& pane, const std::vector<TavlinTidePoint>& points) {
+    pane.SetData(Column(points, [](const TavlinTidePoint& t) { return t.Wave1(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.Wave2(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.MoneyFlow(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.Rsi(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.BuySignal(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.SellSignal(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.GoldBuy(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.BullDiv(); }),
+                 Column(points, [](const TavlinTidePoint& t) { return t.BearDiv(); }));
+}
+
 // The dense layers written straight into pixels must give the picture the painter gives, at both
 // scales and under an offset painter (a pane painted as part of a larger widget).
 TEST(PaneDenseTest, DenseTideThroughThePixelLayerLooksAsThroughThePainter) {
@@ -111,15 +124,7 @@ TEST(PaneDenseTest, DenseTideThroughThePixelLayerLooksAsThroughThePainter) {
     TavlinTidePane pane;
     pane.resize(1200, 200);
     const auto points = IndicatorService::TavlinTide(MinuteWalk(Count), 9, 12, 3);
-    pane.SetData(Column(points, [](const TavlinTidePoint& t) { return t.Wave1(); }),
-                 Column(points, [](const TavlinTidePoint& t) { return t.Wave2(); }),
-                 Column(points, [](const TavlinTidePoint& t) { return t.MoneyFlow(); }),
-                 Column(points, [](const TavlinTidePoint& t) { return t.Rsi(); }),
-                 Column(points, [](const TavlinTidePoint& t) { return t.BuySignal(); }),
-                 Column(points, [](const TavlinTidePoint& t) { return t.SellSignal(); }),
-                 Column(points, [](const TavlinTidePoint& t) { return t.GoldBuy(); }),
-                 Column(points, [](const TavlinTidePoint& t) { return t.BullDiv(); }),
-                 Column(points, [](const TavlinTidePoint& t) { return t.BearDiv(); }));
+    LoadTide(pane, points);
     ChartViewport& view = CandleChart::Viewport();
     view.StartIndex = Count - 2000;
     view.VisibleCount = 2000;
@@ -165,17 +170,6 @@ TEST(PaneDenseTest, DenseTideRepaintsLookAsFirstPaints) {
     UseTheme();
     ResetSharedViewport();
     const auto tide = [](int count) { return IndicatorService::TavlinTide(MinuteWalk(count), 9, 12, 3); };
-    const auto load = [](TavlinTidePane& pane, const std::vector<TavlinTidePoint>& points) {
-        pane.SetData(Column(points, [](const TavlinTidePoint& t) { return t.Wave1(); }),
-                     Column(points, [](const TavlinTidePoint& t) { return t.Wave2(); }),
-                     Column(points, [](const TavlinTidePoint& t) { return t.MoneyFlow(); }),
-                     Column(points, [](const TavlinTidePoint& t) { return t.Rsi(); }),
-                     Column(points, [](const TavlinTidePoint& t) { return t.BuySignal(); }),
-                     Column(points, [](const TavlinTidePoint& t) { return t.SellSignal(); }),
-                     Column(points, [](const TavlinTidePoint& t) { return t.GoldBuy(); }),
-                     Column(points, [](const TavlinTidePoint& t) { return t.BullDiv(); }),
-                     Column(points, [](const TavlinTidePoint& t) { return t.BearDiv(); }));
-    };
     const auto first = tide(5000);
     const auto second = tide(4500);
     ChartViewport& view = CandleChart::Viewport();
@@ -186,7 +180,7 @@ TEST(PaneDenseTest, DenseTideRepaintsLookAsFirstPaints) {
     view.HoverIndex = 3000;
     TavlinTidePane kept;
     kept.resize(1200, 200);
-    load(kept, first);
+    LoadTide(kept, first);
     const auto paint = [](TavlinTidePane& pane, QPoint offset) {
         QImage image(1220, 220, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(1, 2, 3));
@@ -199,7 +193,7 @@ TEST(PaneDenseTest, DenseTideRepaintsLookAsFirstPaints) {
         SCOPED_TRACE(step);
         TavlinTidePane fresh;
         fresh.resize(kept.size());
-        load(fresh, points);
+        LoadTide(fresh, points);
         EXPECT_EQ(Compare(paint(kept, offset), paint(fresh, offset)).Worst, 0);
     };
     expectFresh("first paint", first, {});
@@ -210,7 +204,7 @@ TEST(PaneDenseTest, DenseTideRepaintsLookAsFirstPaints) {
     expectFresh("scrolled by a slot", first, {});
     view.VisibleCount = 1990;
     expectFresh("zoomed", first, {});
-    load(kept, second);
+    LoadTide(kept, second);
     expectFresh("new data", second, {});
     expectFresh("painted elsewhere", second, {6, 4});
     kept.resize(1100, 180);
