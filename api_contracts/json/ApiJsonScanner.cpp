@@ -9,7 +9,19 @@
 namespace tavlin {
 
 namespace {
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Past the integer part of a JSON number that starts at p (a minus, then 0 or digits without a leading
+// 0), or null where none starts there.
+const char* PastIntegerPart(const char* p, const char* end) {
+    if (p < end && *p == '-') ++p;
+    if (p == end || !IsDigit(*p)) return nullptr;
+    if (*p == '0') return p + 1;
+    while (p < end && IsDigit(*p)) ++p;
+    return p;
+}
+
 }  // namespace
 
 bool ApiJsonScanner::String(std::string_view& text) {
@@ -33,14 +45,8 @@ bool ApiJsonScanner::String(std::string_view& text) {
 bool ApiJsonScanner::Number(double& value) {
     SkipBlanks();
     const char* const start = at_;
-    const char* p = at_;
-    if (p < end_ && *p == '-') ++p;
-    if (p == end_ || !IsDigit(*p)) return false;
-    if (*p == '0') {
-        ++p;
-    } else {
-        while (p < end_ && IsDigit(*p)) ++p;
-    }
+    const char* p = PastIntegerPart(at_, end_);
+    if (p == nullptr) return false;
     if (p < end_ && *p == '.') {
         ++p;
         if (p == end_ || !IsDigit(*p)) return false;
@@ -64,14 +70,8 @@ bool ApiJsonScanner::Number(double& value) {
 bool ApiJsonScanner::Integer(std::int64_t& value) {
     SkipBlanks();
     const char* const start = at_;
-    const char* p = at_;
-    if (p < end_ && *p == '-') ++p;
-    if (p == end_ || !IsDigit(*p)) return false;
-    if (*p == '0') {
-        ++p;
-    } else {
-        while (p < end_ && IsDigit(*p)) ++p;
-    }
+    const char* p = PastIntegerPart(at_, end_);
+    if (p == nullptr) return false;
     // A fraction or an exponent makes a floating token, which no integer member takes.
     if (p < end_ && (*p == '.' || *p == 'e' || *p == 'E')) return false;
     const auto [last, error] = std::from_chars(start, p, value);

@@ -81,11 +81,8 @@ void BM_ChartFrame(benchmark::State& state) {
     state.counters["visible"] = visible;
 }
 
-// A pan: every frame shows the view one slot away from the last one, so nothing painted before is shown
-// again as it was.
-void BM_ChartPanFrame(benchmark::State& state) {
-    CandleChart& chart = ChartWith(static_cast<int>(state.range(0)));
-    const int visible = static_cast<int>(state.range(1));
+// Frames of a pan: each shows the view one or two slots away from the last one.
+void PanFrames(benchmark::State& state, CandleChart& chart, int visible) {
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     for (auto _ : state) {
@@ -96,6 +93,14 @@ void BM_ChartPanFrame(benchmark::State& state) {
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+}
+
+// A pan: every frame shows the view one slot away from the last one, so nothing painted before is shown
+// again as it was.
+void BM_ChartPanFrame(benchmark::State& state) {
+    CandleChart& chart = ChartWith(static_cast<int>(state.range(0)));
+    const int visible = static_cast<int>(state.range(1));
+    PanFrames(state, chart, visible);
     state.counters["loaded"] = static_cast<double>(state.range(0));
     state.counters["visible"] = visible;
 }
@@ -254,16 +259,7 @@ void BM_ChartFrameWithOverlaysPointerMoving(benchmark::State& state) {
 void BM_ChartFrameWithOverlaysPanning(benchmark::State& state) {
     CandleChart& chart = BusyChart();
     const int visible = static_cast<int>(state.range(0));
-    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    int step = 0;
-    for (auto _ : state) {
-        ShowLatest(chart, visible);
-        CandleChart::Viewport().StartIndex -= 1 + step++ % 2;
-        QPainter painter(&image);
-        chart.Render(painter, QSizeF(Width, Height));
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    PanFrames(state, chart, visible);
 }
 
 void BM_WheelStep(benchmark::State& state) {

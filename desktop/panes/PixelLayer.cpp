@@ -116,6 +116,22 @@ bool ClipToBox(double& x1, double& y1, double& x2, double& y2, double left, doub
     return cut(x1, y1, x2, y2, left, right) && cut(y1, x1, y2, x2, top, bottom);
 }
 
+// Turns a segment so that the walk runs along "y" (rows when steep, columns otherwise) from the smaller
+// "y" to the larger, "x" across it; the caps follow their ends. False when nothing is left to walk.
+bool Orient(double& ax, double& ay, double& bx, double& by, bool& capStart, bool& capEnd, bool& steep) {
+    steep = std::abs(bx - ax) < std::abs(by - ay);
+    if (!steep) {
+        std::swap(ax, ay);
+        std::swap(bx, by);
+    }
+    if (ay > by) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+        std::swap(capStart, capEnd);
+    }
+    return by > ay;
+}
+
 }  // namespace
 
 void PixelLayer::Segment(QPointF a, QPointF b, QRgb colour, bool capStart, bool capEnd) {
@@ -126,18 +142,8 @@ void PixelLayer::Segment(QPointF a, QPointF b, QRgb colour, bool capStart, bool 
     double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
     if (!ClipToBox(ax, ay, bx, by, -1, -1, width_ + 1, height_ + 1)) return;
-    const bool steep = std::abs(bx - ax) < std::abs(by - ay);
-    if (!steep) {
-        std::swap(ax, ay);
-        std::swap(bx, by);
-    }
-    // Now the walk runs along "y" (rows when steep, columns otherwise), "x" across it.
-    if (ay > by) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-        std::swap(capStart, capEnd);
-    }
-    if (!(by > ay)) return;
+    bool steep = false;
+    if (!Orient(ax, ay, bx, by, capStart, capEnd, steep)) return;
     Walk(ax, ay, bx, by, steep, capStart, capEnd, Shades(colour));
 }
 
@@ -292,17 +298,8 @@ void PixelLayer::Pair(QPointF a, QPointF b, const Shade& shade, bool capStart, b
         return;
     }
     double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
-    const bool steep = std::abs(bx - ax) < std::abs(by - ay);
-    if (!steep) {
-        std::swap(ax, ay);
-        std::swap(bx, by);
-    }
-    if (ay > by) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-        std::swap(capStart, capEnd);
-    }
-    if (!(by > ay)) return;
+    bool steep = false;
+    if (!Orient(ax, ay, bx, by, capStart, capEnd, steep)) return;
     // The shift is the same along both axes, so the swaps leave it as it is.
     Walk(ax - half, ay - half, bx - half, by - half, steep, capStart, capEnd, shade);
     Walk(ax + half, ay + half, bx + half, by + half, steep, capStart, capEnd, shade);

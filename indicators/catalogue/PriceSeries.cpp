@@ -49,4 +49,18 @@ const SeriesRefPtr& PriceSeries::VolumeRef() { return References()[4]; }
 
 std::string PriceSeries::KeyFor(const SeriesComponent& component) { return "Price_" + component.Name; }
 
+std::span<const std::string> PriceSeries::Keys() {
+    static const std::array<std::string, 5> keys = {KeyFor(Records()[0]), KeyFor(Records()[1]), KeyFor(Records()[2]),
+                                                    KeyFor(Records()[3]), KeyFor(Records()[4])};
+    return keys;
+}
+
+int PriceSeries::KeyIndex(std::string_view key) {
+    const std::span<const std::string> keys = Keys();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k] == key) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 }  // namespace tavlin

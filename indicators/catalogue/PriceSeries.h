@@ -30,6 +30,10 @@ struct PriceSeries {
 
     // "Price_" + the component name: the key under which backtests file price series.
     static std::string KeyFor(const SeriesComponent& component);
+    // The five keys, in the order of the components.
+    static std::span<const std::string> Keys();
+    // Where key stands in Keys(), or -1 for a key that names no price.
+    static int KeyIndex(std::string_view key);
 };
 
 }  // namespace tavlin

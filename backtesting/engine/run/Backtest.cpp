@@ -106,20 +106,6 @@ bool SameCode(const TavlinTimeframe& a, const TavlinTimeframe& b) {
     return true;
 }
 
-// The five price keys, in the order "Close", "Open", "High", "Low", "Volume".
-const std::array<std::string, 5>& PriceKeys() {
-    static const std::array<std::string, 5> keys{
-        PriceSeries::KeyFor(PriceSeries::Close()), PriceSeries::KeyFor(PriceSeries::Open()),
-        PriceSeries::KeyFor(PriceSeries::High()), PriceSeries::KeyFor(PriceSeries::Low()),
-        PriceSeries::KeyFor(PriceSeries::Volume())};
-    return keys;
-}
-
-bool IsPriceKey(const std::string& key) {
-    const auto& keys = PriceKeys();
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
 std::shared_ptr<const std::vector<DateTime>> OpenTimes(const std::vector<CandleDto>& candles) {
     std::vector<DateTime> times = detail::RecycledVectors<DateTime>::Take(candles.size());
     for (const CandleDto& candle : candles) times.push_back(candle.OpenTime());
@@ -484,7 +470,7 @@ Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy
         if (!indicator) continue;
         const std::string label = indicator->Label();
         if (!timeframe) {
-            if (IsPriceKey(label) || series.Chart.contains(label)) continue;
+            if (PriceSeries::KeyIndex(label) >= 0 || series.Chart.contains(label)) continue;
             if (seriesCache_ != nullptr && seriesCache_->contains(label)) {
                 ComputeSeries(series.Chart, *indicator, label, candles, label);
                 continue;
@@ -648,7 +634,7 @@ BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepare
     const std::array<std::vector<double>*, 5> prices{&chartColumns.Close, &chartColumns.Open, &chartColumns.High,
                                                      &chartColumns.Low, &chartColumns.Volume};
     for (std::size_t k = 0; k < prices.size(); ++k) {
-        series.emplace(PriceKeys()[k],
+        series.emplace(PriceSeries::Keys()[k],
                        SeriesPointList(times, detail::RecycledVectors<double>::Share(std::move(*prices[k]))));
     }
     for (auto& [key, values] : prepared.Chart) {

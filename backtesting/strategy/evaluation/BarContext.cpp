@@ -10,12 +10,11 @@ namespace {
 
 // The column of the price key, or null for any other key.
 const double* PriceColumnOf(const CandleColumns& columns, const std::string& key) {
-    if (key == PriceSeries::KeyFor(PriceSeries::Close())) return columns.CloseColumn();
-    if (key == PriceSeries::KeyFor(PriceSeries::Open())) return columns.OpenColumn();
-    if (key == PriceSeries::KeyFor(PriceSeries::High())) return columns.HighColumn();
-    if (key == PriceSeries::KeyFor(PriceSeries::Low())) return columns.LowColumn();
-    if (key == PriceSeries::KeyFor(PriceSeries::Volume())) return columns.VolumeColumn();
-    return nullptr;
+    // In the order of PriceSeries::Keys().
+    const double* const byKey[] = {columns.CloseColumn(), columns.OpenColumn(), columns.HighColumn(),
+                                   columns.LowColumn(), columns.VolumeColumn()};
+    const int index = PriceSeries::KeyIndex(key);
+    return index < 0 ? nullptr : byKey[index];
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ bool IsCrossing(ConditionOperator op) {
     return op == ConditionOperator::CrossesAbove || op == ConditionOperator::CrossesBelow;
 }
 
-// The values at the chart bar and the one before; false at the first bar or when either is missing.
-bool CurrentAndPreviousOf(const SeriesView& series, int index, double& current, double& previous) {
-    return series.TryCurrentAndPrevious(index, current, previous);
-}
-
 // holds[i] = judge(i) for every bar, in a loop of its own per operator so that the per-bar work is the
 // reading and the comparison alone.
 template <class TJudge>
@@ -35,7 +30,7 @@ std::optional<std::pair<double, double>> Condition::CurrentAndPrevious(const Bar
                                                                        const SeriesRef& ref) {
     double current = 0;
     double previous = 0;
-    if (!CurrentAndPreviousOf(context.View(ref), context.Index, current, previous)) return std::nullopt;
+    if (!context.View(ref).TryCurrentAndPrevious(context.Index, current, previous)) return std::nullopt;
     return std::pair{current, previous};
 }
 
@@ -74,9 +69,9 @@ bool Condition::Evaluate(const BarContext& context) const {
     switch (operator_) {
         case ConditionOperator::Fires: return source.TryAt(index, current) && current > 0.5;
         case ConditionOperator::Rising:
-            return CurrentAndPreviousOf(source, index, current, previous) && current > previous;
+            return source.TryCurrentAndPrevious(index, current, previous) && current > previous;
         case ConditionOperator::Falling:
-            return CurrentAndPreviousOf(source, index, current, previous) && current < previous;
+            return source.TryCurrentAndPrevious(index, current, previous) && current < previous;
         default: break;
     }
 
@@ -85,7 +80,7 @@ bool Condition::Evaluate(const BarContext& context) const {
         if (!context.InPosition) return false;
         const double target = context.EntryPrice * (1 + targetOffsetPct_ / 100);
         if (crossing)
-            return CurrentAndPreviousOf(source, index, current, previous) && CrossedLevel(previous, current, target);
+            return source.TryCurrentAndPrevious(index, current, previous) && CrossedLevel(previous, current, target);
         return source.TryAt(index, current) && CompareValues(current, target);
     }
     if (targetSeries_) {
@@ -93,15 +88,15 @@ bool Condition::Evaluate(const BarContext& context) const {
         double targetNow = 0;
         double targetBefore = 0;
         if (crossing) {
-            return CurrentAndPreviousOf(source, index, current, previous) &&
-                   CurrentAndPreviousOf(target, index, targetNow, targetBefore) &&
+            return source.TryCurrentAndPrevious(index, current, previous) &&
+                   target.TryCurrentAndPrevious(index, targetNow, targetBefore) &&
                    CrossedSeries(previous, current, targetBefore, targetNow);
         }
         return source.TryAt(index, current) && target.TryAt(index, targetNow) && CompareValues(current, targetNow);
     }
     if (targetValue_) {
         if (crossing) {
-            return CurrentAndPreviousOf(source, index, current, previous) &&
+            return source.TryCurrentAndPrevious(index, current, previous) &&
                    CrossedLevel(previous, current, *targetValue_);
         }
         return source.TryAt(index, current) && CompareValues(current, *targetValue_);
@@ -122,9 +117,6 @@ bool Condition::TryEvaluateEveryBar(const BarContext& context, std::size_t bars,
     if (windowed) plainBlock.resize(bars);
     std::uint8_t* const plain = windowed ? plainBlock.data() : holds;
     const SeriesView source = context.View(*source_);
-    const auto pairOf = [](const SeriesView& series, int index, double& current, double& previous) {
-        return CurrentAndPreviousOf(series, index, current, previous);
-    };
     switch (operator_) {
         case ConditionOperator::Fires:
             JudgeEveryBar(bars, plain, [&](int i) {
@@ -136,14 +128,14 @@ bool Condition::TryEvaluateEveryBar(const BarContext& context, std::size_t bars,
             JudgeEveryBar(bars, plain, [&](int i) {
                 double current = 0;
                 double previous = 0;
-                return pairOf(source, i, current, previous) && current > previous;
+                return source.TryCurrentAndPrevious(i, current, previous) && current > previous;
             });
             break;
         case ConditionOperator::Falling:
             JudgeEveryBar(bars, plain, [&](int i) {
                 double current = 0;
                 double previous = 0;
-                return pairOf(source, i, current, previous) && current < previous;
+                return source.TryCurrentAndPrevious(i, current, previous) && current < previous;
             });
             break;
         default: {
@@ -156,7 +148,8 @@ bool Condition::TryEvaluateEveryBar(const BarContext& context, std::size_t bars,
                         double previous = 0;
                         double targetNow = 0;
                         double targetBefore = 0;
-                        return pairOf(source, i, current, previous) && pairOf(target, i, targetNow, targetBefore) &&
+                        return source.TryCurrentAndPrevious(i, current, previous) &&
+                               target.TryCurrentAndPrevious(i, targetNow, targetBefore) &&
                                CrossedSeries(previous, current, targetBefore, targetNow);
                     });
                 } else {
@@ -173,7 +166,8 @@ bool Condition::TryEvaluateEveryBar(const BarContext& context, std::size_t bars,
                     JudgeEveryBar(bars, plain, [&](int i) {
                         double current = 0;
                         double previous = 0;
-                        return pairOf(source, i, current, previous) && CrossedLevel(previous, current, level);
+                        return source.TryCurrentAndPrevious(i, current, previous) &&
+                               CrossedLevel(previous, current, level);
                     });
                 } else {
                     JudgeEveryBar(bars, plain, [&](int i) {
