@@ -37,17 +37,9 @@ QImage* StraightTarget(QPainter& painter, QRect& bounds, QPoint& offset) {
         painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         return nullptr;
     }
+    QImage* image = CandleRaster::TargetImage(painter);
+    if (image == nullptr || !image->isDetached()) return nullptr;
     const QPaintEngine* engine = painter.paintEngine();
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
-    QPaintDevice* device = engine->paintDevice();
-    if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
-    auto* image = static_cast<QImage*>(device);
-    const QImage::Format format = image->format();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-         format != QImage::Format_ARGB32_Premultiplied) ||
-        !image->isDetached()) {
-        return nullptr;
-    }
     const QTransform t = painter.deviceTransform();
     if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
         std::abs(t.dx()) > 1e6 || std::abs(t.dy()) > 1e6) {
@@ -65,6 +57,22 @@ QImage* StraightTarget(QPainter& painter, QRect& bounds, QPoint& offset) {
 }
 
 }  // namespace
+
+QImage* CandleRaster::TargetImage(const QPainter& painter) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+        device->devType() != QInternal::Image) {
+        return nullptr;
+    }
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied) {
+        return nullptr;
+    }
+    return image;
+}
 
 bool CandleRaster::CanFillStraight(QPainter& painter) {
     QRect bounds;

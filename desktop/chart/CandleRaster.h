@@ -34,6 +34,8 @@ public:
     static bool FillStraight(QPainter& painter, const std::vector<QRect>& rects, const QColor& color);
     // Whether FillStraight would draw with this painter and an opaque colour.
     static bool CanFillStraight(QPainter& painter);
+    // The image the painter's raster engine paints into, where it is one of the 32-bit formats; else null.
+    static QImage* TargetImage(const QPainter& painter);
 
 private:
     QImage image_;

@@ -13,6 +13,8 @@
 #include <QTextLayout>
 #include <QTransform>
 
+#include "desktop/chart/CandleRaster.h"
+
 namespace tavlin {
 
 namespace {
@@ -82,30 +84,9 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
     DrawPiece(painter, std::move(key), origin, bounds, true, plain, plainArea, paint);
 }
 
-namespace {
-
-// The image the raster engine paints into, where it is one of the 32-bit formats.
-const QImage* TargetImage(const QPainter& painter) {
-    const QPaintEngine* engine = painter.paintEngine();
-    const QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
-    if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
-        device->devType() != QInternal::Image) {
-        return nullptr;
-    }
-    const auto* image = static_cast<const QImage*>(device);
-    const QImage::Format format = image->format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-        format != QImage::Format_ARGB32_Premultiplied) {
-        return nullptr;
-    }
-    return image;
-}
-
-}  // namespace
-
 bool ChartSpriteCache::DrawOnPixels(QPainter& painter, Key key, QPointF anchor, QRectF bounds,
                                     const PaintFunction& paint) {
-    const QImage* image = TargetImage(painter);
+    const QImage* image = CandleRaster::TargetImage(painter);
     if (image == nullptr) return false;
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
@@ -177,7 +158,7 @@ QColor ChartSpriteCache::PlainGroundUnder(QPainter& painter, QRect area) {
     // The raster engine writes straight into its image at the painter's device coordinates (pixel ratio
     // and the widget's offset in its window included), so what lies there now is what the text would be
     // blended onto.
-    const QImage* image = TargetImage(painter);
+    const QImage* image = CandleRaster::TargetImage(painter);
     if (image == nullptr) return {};
     if (area.isEmpty() || !image->rect().contains(area)) return {};
     const QRgb first = reinterpret_cast<const QRgb*>(image->constScanLine(area.top()))[area.left()];
