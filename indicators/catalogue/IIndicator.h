@@ -30,10 +30,16 @@ struct IndicatorParameterInfo {
     bool Floating = false;  // a 64-bit float; otherwise a 32-bit integer
 };
 
-// One output component as a series: its key suffix and a slot per candle.
+// One output component as a series: its key suffix and a slot per candle. A component with a value on
+// every candle may come as a plain column instead, with no slots.
 struct IndicatorSeries {
     std::string_view KeySuffix;
     std::vector<std::optional<double>> Values;
+    std::vector<double> Column;
+
+    bool IsColumn() const { return !Column.empty(); }
+    std::size_t Size() const { return IsColumn() ? Column.size() : Values.size(); }
+    std::optional<double> At(std::size_t i) const { return IsColumn() ? std::optional<double>(Column[i]) : Values[i]; }
 };
 
 // An indicator a chart or a condition can use: its kind, parameters, label, output components and
@@ -105,7 +111,7 @@ protected:
         std::vector<IndicatorSeries> series;
         series.reserve(columns.size());
         for (std::size_t k = 0; k < columns.size(); ++k) {
-            series.push_back({TPoint::KeySuffixes[k], std::move(columns[k])});
+            series.push_back({TPoint::KeySuffixes[k], std::move(columns[k]), {}});
         }
         return series;
     }

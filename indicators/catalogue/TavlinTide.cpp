@@ -1,6 +1,8 @@
 #include "indicators/catalogue/TavlinTide.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/TruncateToInt32.h"
@@ -61,7 +63,18 @@ IndicatorPointList TavlinTide::ComputeCore(const CandleList& candles) const {
 }
 
 std::optional<std::vector<IndicatorSeries>> TavlinTide::ComputeSeriesCore(const CandleList& candles) const {
-    return NamedSeries<TavlinTidePoint>(IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength));
+    IndicatorService::TideSeries tide = IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength);
+    if (tide.Lines.empty() || tide.Lines.front().empty()) return std::nullopt;
+    std::vector<IndicatorSeries> series;
+    series.reserve(TavlinTidePoint::KeySuffixes.size());
+    std::size_t suffix = 0;
+    for (IndicatorService::Series& line : tide.Lines) {
+        series.push_back({TavlinTidePoint::KeySuffixes[suffix++], std::move(line), {}});
+    }
+    for (std::vector<double>& marks : tide.Marks) {
+        series.push_back({TavlinTidePoint::KeySuffixes[suffix++], {}, std::move(marks)});
+    }
+    return series;
 }
 
 }  // namespace tavlin

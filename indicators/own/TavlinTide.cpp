@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -21,8 +22,8 @@ constexpr std::size_t kStochSmoothing = 3;
 
 std::size_t Length(int value) { return static_cast<std::size_t>(value); }
 
-// The Tide's series, handed to finish(n, times, slot, the eleven series in component order) as columns:
-// a present/value pair where a series can be empty, a plain column for the five marks.
+// The Tide's lines, handed to finish(n, times, the six lines in component order, mark) as present/value
+// columns; mark(buy, sell, goldBuy, bullDiv, bearDiv) writes the five marks where finish wants them.
 template <class TResult, class TFinish>
 TResult ComputeTide(const CandleColumns& candles, int channel, int average, int maLength, TFinish&& finish) {
     detail::RequireLength(channel, "Channel length", "TavlinTide");
@@ -124,17 +125,12 @@ TResult ComputeTide(const CandleColumns& candles, int channel, int average, int 
     const SeriesOut stochK = stochKColumns.Out();
     const SeriesOut stochD = stochDColumns.Out();
 
-    detail::Workspace markBlock(5 * n * sizeof(double));
-    double* const buy = markBlock.Doubles();
-    double* const sell = buy + n;
-    double* const goldBuy = sell + n;
-    double* const bullDiv = goldBuy + n;
-    double* const bearDiv = bullDiv + n;
-    TideSignals::Mark(wave1Columns.View(), wave2Columns.View(), high, low, rsiColumns.View(), n, buy, sell, goldBuy,
-                      bullDiv, bearDiv);
-
-    return finish(n, candles.Times(), wave1, wave2, moneyFlow, rsi, stochK, stochD, buy, sell, goldBuy, bullDiv,
-                  bearDiv);
+    // The marks go into arrays of the caller's choosing, which hold n zeros each.
+    const auto mark = [&](double* buy, double* sell, double* goldBuy, double* bullDiv, double* bearDiv) {
+        TideSignals::Mark(wave1Columns.View(), wave2Columns.View(), high, low, rsiColumns.View(), n, buy, sell,
+                          goldBuy, bullDiv, bearDiv);
+    };
+    return finish(n, candles.Times(), wave1, wave2, moneyFlow, rsi, stochK, stochD, mark);
 }
 
 std::optional<double> Slot(const detail::SeriesOut& series, std::size_t k) {
@@ -154,8 +150,15 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     return ComputeTide<std::vector<TavlinTidePoint>>(
         candles, channel, average, maLength,
         [](std::size_t n, const DateTime* times, const SeriesOut& wave1, const SeriesOut& wave2, const SeriesOut& flow,
-           const SeriesOut& rsi, const SeriesOut& stochK, const SeriesOut& stochD, const double* buy,
-           const double* sell, const double* goldBuy, const double* bullDiv, const double* bearDiv) {
+           const SeriesOut& rsi, const SeriesOut& stochK, const SeriesOut& stochD, const auto& mark) {
+            detail::Workspace markBlock(5 * n * sizeof(double));
+            double* const buy = markBlock.Doubles();
+            std::fill_n(buy, 5 * n, 0.0);
+            double* const sell = buy + n;
+            double* const goldBuy = sell + n;
+            double* const bullDiv = goldBuy + n;
+            double* const bearDiv = bullDiv + n;
+            mark(buy, sell, goldBuy, bullDiv, bearDiv);
             std::vector<TavlinTidePoint> points;
             points.reserve(n);
             for (std::size_t k = 0; k < n; ++k) {
@@ -167,30 +170,33 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
         });
 }
 
-std::vector<IndicatorService::Series> IndicatorService::ComputeTavlinTideSeries(const CandleColumns& candles,
-                                                                                int channel, int average,
-                                                                                int maLength) {
+IndicatorService::TideSeries IndicatorService::ComputeTavlinTideSeries(const CandleColumns& candles, int channel,
+                                                                       int average, int maLength) {
     using detail::SeriesOut;
-    return ComputeTide<std::vector<Series>>(
+    return ComputeTide<TideSeries>(
         candles, channel, average, maLength,
         [](std::size_t n, const DateTime*, const SeriesOut& wave1, const SeriesOut& wave2, const SeriesOut& flow,
-           const SeriesOut& rsi, const SeriesOut& stochK, const SeriesOut& stochD, const double* buy,
-           const double* sell, const double* goldBuy, const double* bullDiv, const double* bearDiv) {
-            std::vector<Series> series(TavlinTidePoint::KeySuffixes.size());
+           const SeriesOut& rsi, const SeriesOut& stochK, const SeriesOut& stochD, const auto& mark) {
+            TideSeries series;
+            series.Lines.resize(6);
             const auto fill = [n](Series& column, auto&& value) {
                 column = detail::RecycledVectors<std::optional<double>>::Take(n);
                 for (std::size_t k = 0; k < n; ++k) column.push_back(value(k));
             };
-            fill(series[0], [&](std::size_t k) { return Slot(wave1, k); });
-            fill(series[1], [&](std::size_t k) { return Slot(wave2, k); });
-            fill(series[2], [&](std::size_t k) { return ShiftedFlow(flow, k); });
-            fill(series[3], [&](std::size_t k) { return Slot(rsi, k); });
-            fill(series[4], [&](std::size_t k) { return Slot(stochK, k); });
-            fill(series[5], [&](std::size_t k) { return Slot(stochD, k); });
-            const double* const marks[] = {buy, sell, goldBuy, bullDiv, bearDiv};
-            for (std::size_t m = 0; m < 5; ++m) {
-                fill(series[6 + m], [&](std::size_t k) { return std::optional<double>(marks[m][k]); });
+            fill(series.Lines[0], [&](std::size_t k) { return Slot(wave1, k); });
+            fill(series.Lines[1], [&](std::size_t k) { return Slot(wave2, k); });
+            fill(series.Lines[2], [&](std::size_t k) { return ShiftedFlow(flow, k); });
+            fill(series.Lines[3], [&](std::size_t k) { return Slot(rsi, k); });
+            fill(series.Lines[4], [&](std::size_t k) { return Slot(stochK, k); });
+            fill(series.Lines[5], [&](std::size_t k) { return Slot(stochD, k); });
+            // The marks are written straight into the columns handed on.
+            series.Marks.resize(5);
+            for (std::vector<double>& marks : series.Marks) {
+                marks = detail::RecycledVectors<double>::Take(n);
+                marks.resize(n);
             }
+            mark(series.Marks[0].data(), series.Marks[1].data(), series.Marks[2].data(), series.Marks[3].data(),
+                 series.Marks[4].data());
             return series;
         });
 }

@@ -41,7 +41,7 @@ TideSignals TideSignals::Compute(std::span<const std::optional<double>> wave1,
                                  std::span<const double> low, std::span<const std::optional<double>> rsi) {
     const std::size_t n = wave2.size();
     TideSignals marks{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
-                      std::vector<double>(n)};
+                      std::vector<double>(n)};  // zeros
     Mark(wave1, wave2, high, low, rsi, marks.Buy.data(), marks.Sell.data(), marks.GoldBuy.data(), marks.BullDiv.data(),
          marks.BearDiv.data());
     return marks;
@@ -61,8 +61,6 @@ void TideSignals::Mark(std::span<const std::optional<double>> wave1, std::span<c
 void TideSignals::Mark(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
                        detail::SeriesView rsi, std::size_t n, double* buy, double* sell, double* goldBuy,
                        double* bullDiv, double* bearDiv) {
-    for (double* marks : {buy, sell, goldBuy, bullDiv, bearDiv}) std::fill_n(marks, n, 0.0);
-
     // The thresholds apply to Wave 2 at the crossing bar; any comparison with NaN is false.
     for (std::size_t k = 1; k < n; ++k) {
         if (!wave1.present[k] || !wave2.present[k] || !wave1.present[k - 1] || !wave2.present[k - 1]) continue;

@@ -24,13 +24,13 @@ struct TideSignals {
                                std::span<const std::optional<double>> wave2, std::span<const double> high,
                                std::span<const double> low, std::span<const std::optional<double>> rsi);
 
-    // The same marks written into five arrays of one slot per bar.
+    // The same marks written into five arrays of one slot per bar, which hold zeros before the call.
     static void Mark(std::span<const std::optional<double>> wave1, std::span<const std::optional<double>> wave2,
                      std::span<const double> high, std::span<const double> low,
                      std::span<const std::optional<double>> rsi, double* buy, double* sell, double* goldBuy,
                      double* bullDiv, double* bearDiv);
 
-    // The same over series of values and presence flags, n slots each.
+    // The same over series of values and presence flags, n slots each, into n zeros each.
     static void Mark(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
                      detail::SeriesView rsi, std::size_t n, double* buy, double* sell, double* goldBuy, double* bullDiv,
                      double* bearDiv);

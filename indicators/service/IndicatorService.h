@@ -32,6 +32,12 @@ class IndicatorService {
 public:
     // Series of the Tide computation: one optional value per slot.
     using Series = std::vector<std::optional<double>>;
+    // The Tide's series: its six lines as slots, its five marks, which have a value on every bar, as plain
+    // columns.
+    struct TideSeries {
+        std::vector<Series> Lines;
+        std::vector<std::vector<double>> Marks;
+    };
 
     // Simple moving average of the closes.
     template <CandleRange R>
@@ -200,10 +206,10 @@ public:
     static std::vector<TavlinTidePoint> TavlinTide(const R& candles, int channel, int average, int maLength) {
         return ComputeTavlinTide(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
     }
-    // The Tide's eleven series, in the order of TavlinTidePoint::KeySuffixes: the values of TavlinTide's
-    // points, without building them, for code that reads each series apart.
+    // The Tide's eleven series, lines then marks, in the order of TavlinTidePoint::KeySuffixes: the values
+    // of TavlinTide's points, without building them, for code that reads each series apart.
     template <CandleRange R>
-    static std::vector<Series> TavlinTideSeries(const R& candles, int channel, int average, int maLength) {
+    static TideSeries TavlinTideSeries(const R& candles, int channel, int average, int maLength) {
         return ComputeTavlinTideSeries(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
     }
     // Volume over its simple average of the last period bars (the bar included); from bar period - 1,
@@ -259,8 +265,7 @@ private:
                                                 int signalPeriod);
     static std::vector<TavlinTidePoint> ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
                                                           int maLength);
-    static std::vector<Series> ComputeTavlinTideSeries(const CandleColumns& candles, int channel, int average,
-                                                       int maLength);
+    static TideSeries ComputeTavlinTideSeries(const CandleColumns& candles, int channel, int average, int maLength);
     static std::vector<IndicatorPoint> ComputeRelativeVolume(const CandleColumns& candles, int period);
     static std::vector<IndicatorPoint> ComputeMoneyFlowWave(const CandleColumns& candles, int period, int multiplier);
     static std::vector<Series> ComputeRelativeVolumeSeries(const CandleColumns& candles, int period);

@@ -315,14 +315,26 @@ void Backtest::AddIndicatorSeries(SeriesDictionary& dictionary, const std::strin
     }
 }
 
-void Backtest::ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
-                             CandleList candles, const std::string& cacheKey) const {
+void Backtest::ComputeSeries(SeriesDictionary& dictionary, ColumnDictionary* columns, const IIndicator& indicator,
+                             const std::string& label, CandleList candles, const std::string& cacheKey) const {
     if (seriesCache_ == nullptr) {
         // Without a cache the points would only be split into series: take the series when the class
         // computes them directly.
         if (std::optional<std::vector<IndicatorSeries>> series = indicator.ComputeSeries(candles)) {
             for (IndicatorSeries& component : *series) {
-                dictionary[label + std::string(component.KeySuffix)] = std::move(component.Values);
+                std::string key = label + std::string(component.KeySuffix);
+                if (!component.IsColumn()) {
+                    if (columns != nullptr) columns->erase(key);
+                    dictionary[std::move(key)] = std::move(component.Values);
+                } else if (columns != nullptr) {
+                    dictionary.erase(key);
+                    (*columns)[std::move(key)] = std::move(component.Column);
+                } else {
+                    SeriesValues& values = dictionary[std::move(key)];
+                    values = detail::RecycledVectors<std::optional<double>>::Take(component.Column.size());
+                    values.assign(component.Column.begin(), component.Column.end());
+                    detail::RecycledVectors<double>::Give(std::move(component.Column));
+                }
             }
             return;
         }
@@ -433,6 +445,7 @@ struct Backtest::RunColumns {
 // Every series the conditions read, computed once for the run.
 struct Backtest::PreparedSeries {
     SeriesDictionary Chart;
+    ColumnDictionary ChartColumns;
     TimeframeSeriesDictionary Timeframes;
     TimeframeIndexDictionary Indexes;
 };
@@ -470,12 +483,16 @@ Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy
         if (!indicator) continue;
         const std::string label = indicator->Label();
         if (!timeframe) {
-            if (PriceSeries::KeyIndex(label) >= 0 || series.Chart.contains(label)) continue;
-            if (seriesCache_ != nullptr && seriesCache_->contains(label)) {
-                ComputeSeries(series.Chart, *indicator, label, candles, label);
+            if (PriceSeries::KeyIndex(label) >= 0 || series.Chart.contains(label) ||
+                series.ChartColumns.contains(label)) {
                 continue;
             }
-            ComputeSeries(series.Chart, *indicator, label, CandleList(candles).WithColumns(&chartColumns), label);
+            if (seriesCache_ != nullptr && seriesCache_->contains(label)) {
+                ComputeSeries(series.Chart, &series.ChartColumns, *indicator, label, candles, label);
+                continue;
+            }
+            ComputeSeries(series.Chart, &series.ChartColumns, *indicator, label,
+                          CandleList(candles).WithColumns(&chartColumns), label);
             continue;
         }
         if (timeframeCandles_ == nullptr) continue;
@@ -492,10 +509,10 @@ Backtest::PreparedSeries Backtest::ComputeAllIndicators(const Strategy& strategy
         if (dictionary.contains(label)) continue;
         const std::string cacheKey = label + "@" + timeframe->Value();
         if (seriesCache_ != nullptr && seriesCache_->contains(cacheKey)) {
-            ComputeSeries(dictionary, *indicator, label, other->second, cacheKey);
+            ComputeSeries(dictionary, nullptr, *indicator, label, other->second, cacheKey);
             continue;
         }
-        ComputeSeries(dictionary, *indicator, label,
+        ComputeSeries(dictionary, nullptr, *indicator, label,
                       CandleList(other->second).WithColumns(&timeframeColumns.at(*timeframe)), cacheKey);
     }
     return series;
@@ -641,6 +658,9 @@ BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepare
         series.emplace(
             key, SeriesPointList(times, detail::RecycledVectors<std::optional<double>>::Share(std::move(values))));
     }
+    for (auto& [key, column] : prepared.ChartColumns) {
+        series.emplace(key, SeriesPointList(times, detail::RecycledVectors<double>::Share(std::move(column))));
+    }
     for (auto& [timeframe, dictionary] : prepared.Timeframes) {
         const auto ownTimes = OpenTimes(timeframeCandles_->at(timeframe));
         for (auto& [key, values] : dictionary) {
@@ -674,6 +694,7 @@ BacktestResult Backtest::Run(const Strategy& strategy) const {
     BarContext context;
     context.Candles = &candles;
     context.Series = &prepared.Chart;
+    context.Columns = &prepared.ChartColumns;
     context.PriceColumns = &chartColumns;
     context.TimeframeSeries = prepared.Timeframes.empty() ? nullptr : &prepared.Timeframes;
     context.TimeframeIndex = prepared.Indexes.empty() ? nullptr : &prepared.Indexes;

@@ -105,9 +105,10 @@ private:
     // The finer candles of the chart candle's own period; false without finer candles.
     template <class TVisit>
     bool WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const;
-    // Computes the indicator (or takes its points from the series cache) and files its series.
-    void ComputeSeries(SeriesDictionary& dictionary, const IIndicator& indicator, const std::string& label,
-                       CandleList candles, const std::string& cacheKey) const;
+    // Computes the indicator (or takes its points from the series cache) and files its series; a component
+    // that comes as a plain column goes to columns when given, otherwise into slots.
+    void ComputeSeries(SeriesDictionary& dictionary, ColumnDictionary* columns, const IIndicator& indicator,
+                       const std::string& label, CandleList candles, const std::string& cacheKey) const;
 
     const std::vector<CandleDto>* candles_;
     PointsCache* seriesCache_;

@@ -27,6 +27,10 @@ SeriesView BarContext::LookUp(const SeriesRef& ref) const {
             const auto series = Series->find(ref.Key());
             if (series != Series->end()) return SeriesView::Of(series->second);
         }
+        if (Columns != nullptr) {
+            const auto column = Columns->find(ref.Key());
+            if (column != Columns->end()) return SeriesView::OfColumn(column->second.data(), column->second.size());
+        }
         if (PriceColumns != nullptr) {
             if (const double* column = PriceColumnOf(*PriceColumns, ref.Key())) {
                 return SeriesView::OfColumn(column, PriceColumns->Size());

@@ -20,6 +20,8 @@ class SeriesRef;
 using SeriesValues = std::vector<std::optional<double>>;
 // Series by SeriesRef key (the key carries no timeframe).
 using SeriesDictionary = std::unordered_map<std::string, SeriesValues>;
+// Series with a value on every candle, held as plain columns, by SeriesRef key: half the memory of slots.
+using ColumnDictionary = std::unordered_map<std::string, std::vector<double>>;
 // The series of each other timeframe, indexed by that timeframe's own candles.
 using TimeframeSeriesDictionary = std::unordered_map<TavlinTimeframe, SeriesDictionary>;
 // Per other timeframe, one entry per chart candle: the last candle of that timeframe closed by the end of
@@ -31,6 +33,7 @@ using TimeframeIndexDictionary = std::unordered_map<TavlinTimeframe, std::vector
 struct BarContext {
     const std::vector<CandleDto>* Candles = nullptr;
     const SeriesDictionary* Series = nullptr;
+    const ColumnDictionary* Columns = nullptr;  // optional: chart series held as plain columns
     const TimeframeSeriesDictionary* TimeframeSeries = nullptr;  // none without other timeframes
     const TimeframeIndexDictionary* TimeframeIndex = nullptr;    // none without other timeframes
     int Index = 0;
@@ -53,7 +56,7 @@ struct BarContext {
         }
         return LookUp(ref);
     }
-    // View without the resolved table: the dictionaries, then the price columns.
+    // View without the resolved table: the dictionaries (series, then columns), then the price columns.
     SeriesView LookUp(const SeriesRef& ref) const;
     // The same bar context n chart bars earlier, or none before the first bar.
     std::optional<BarContext> Shift(int n) const {

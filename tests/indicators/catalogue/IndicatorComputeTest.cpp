@@ -156,12 +156,13 @@ TEST(IndicatorComputeTest, DirectSeriesEqualTheSplitPoints) {
             for (std::size_t k = 0; k < suffixes.size(); ++k) {
                 const IndicatorSeries& component = (*series)[k];
                 EXPECT_EQ(component.KeySuffix, suffixes[k]);
-                ASSERT_EQ(component.Values.size(), points.size());
+                ASSERT_EQ(component.Size(), points.size());
                 for (std::size_t i = 0; i < points.size(); ++i) {
                     const std::optional<double> expected = points[i].Values()[k].Value;
-                    ASSERT_EQ(component.Values[i].has_value(), expected.has_value()) << k << " at " << i;
+                    const std::optional<double> value = component.At(i);
+                    ASSERT_EQ(value.has_value(), expected.has_value()) << k << " at " << i;
                     if (expected) {
-                        ASSERT_EQ(std::bit_cast<std::uint64_t>(*component.Values[i]),
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(*value),
                                   std::bit_cast<std::uint64_t>(*expected))
                             << k << " at " << i;
                     }
