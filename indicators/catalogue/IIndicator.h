@@ -13,6 +13,7 @@
 #include "indicators/catalogue/IndicatorType.h"
 #include "indicators/catalogue/ParameterDescriptor.h"
 #include "indicators/catalogue/SeriesComponent.h"
+#include "indicators/service/ColumnSeries.h"
 #include "indicators/service/IndicatorPointList.h"
 
 namespace tavlin {
@@ -30,16 +31,16 @@ struct IndicatorParameterInfo {
     bool Floating = false;  // a 64-bit float; otherwise a 32-bit integer
 };
 
-// One output component as a series: its key suffix and a slot per candle. A component with a value on
-// every candle may come as a plain column instead, with no slots.
+// One output component as a series: its key suffix and a slot per candle, or, from a class that computes
+// its series as columns, those columns instead of slots.
 struct IndicatorSeries {
     std::string_view KeySuffix;
     std::vector<std::optional<double>> Values;
-    std::vector<double> Column;
+    ColumnSeries Columns;
 
-    bool IsColumn() const { return !Column.empty(); }
-    std::size_t Size() const { return IsColumn() ? Column.size() : Values.size(); }
-    std::optional<double> At(std::size_t i) const { return IsColumn() ? std::optional<double>(Column[i]) : Values[i]; }
+    bool IsColumns() const { return Columns.Size() != 0; }
+    std::size_t Size() const { return IsColumns() ? Columns.Size() : Values.size(); }
+    std::optional<double> At(std::size_t i) const { return IsColumns() ? Columns.At(i) : Values[i]; }
 };
 
 // An indicator a chart or a condition can use: its kind, parameters, label, output components and

@@ -63,16 +63,12 @@ IndicatorPointList TavlinTide::ComputeCore(const CandleList& candles) const {
 }
 
 std::optional<std::vector<IndicatorSeries>> TavlinTide::ComputeSeriesCore(const CandleList& candles) const {
-    IndicatorService::TideSeries tide = IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength);
-    if (tide.Lines.empty() || tide.Lines.front().empty()) return std::nullopt;
+    std::vector<ColumnSeries> columns = IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength);
+    if (columns.empty()) return std::nullopt;
     std::vector<IndicatorSeries> series;
-    series.reserve(TavlinTidePoint::KeySuffixes.size());
-    std::size_t suffix = 0;
-    for (IndicatorService::Series& line : tide.Lines) {
-        series.push_back({TavlinTidePoint::KeySuffixes[suffix++], std::move(line), {}});
-    }
-    for (std::vector<double>& marks : tide.Marks) {
-        series.push_back({TavlinTidePoint::KeySuffixes[suffix++], {}, std::move(marks)});
+    series.reserve(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        series.push_back({TavlinTidePoint::KeySuffixes[k], {}, std::move(columns[k])});
     }
     return series;
 }

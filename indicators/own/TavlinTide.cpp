@@ -22,15 +22,27 @@ constexpr std::size_t kStochSmoothing = 3;
 
 std::size_t Length(int value) { return static_cast<std::size_t>(value); }
 
-// The Tide's lines, handed to finish(n, times, the six lines in component order, mark) as present/value
-// columns; mark(buy, sell, goldBuy, bullDiv, bearDiv) writes the five marks where finish wants them.
-template <class TResult, class TFinish>
-TResult ComputeTide(const CandleColumns& candles, int channel, int average, int maLength, TFinish&& finish) {
+// Where the Tide writes its six lines, n slots each: every slot is written.
+struct TideLines {
+    detail::SeriesOut Wave1;
+    detail::SeriesOut Wave2;
+    detail::SeriesOut MoneyFlow;  // without its drawing offset
+    detail::SeriesOut Rsi;
+    detail::SeriesOut StochK;
+    detail::SeriesOut StochD;
+};
+
+detail::SeriesView Viewed(const detail::SeriesOut& series) { return {series.values, series.present}; }
+
+// The Tide's lines and its five marks (buy, sell, gold buy, bullish and bearish divergence) over n candles
+// into the caller's arrays; the marks arrays hold n zeros each.
+void ComputeTide(const CandleColumns& candles, int channel, int average, int maLength, const TideLines& lines,
+                 double* const (&marks)[5]) {
     detail::RequireLength(channel, "Channel length", "TavlinTide");
     detail::RequireLength(average, "Average length", "TavlinTide");
     detail::RequireLength(maLength, "MA length", "TavlinTide");
     const std::size_t n = candles.Size();
-    if (n == 0) return TResult{};
+    if (n == 0) return;
     const double* open = candles.OpenColumn();
     const double* high = candles.HighColumn();
     const double* low = candles.LowColumn();
@@ -40,10 +52,9 @@ TResult ComputeTide(const CandleColumns& candles, int channel, int average, int 
     using detail::SeriesOut;
     using detail::SeriesView;
     const SeriesColumns moneyFlowRawColumns(n);
-    const SeriesColumns rsiColumns(n);
     const SeriesColumns logRsiColumns(n);
     const SeriesOut moneyFlowRaw = moneyFlowRawColumns.Out();
-    const SeriesOut rsi = rsiColumns.Out();
+    const SeriesOut rsi = lines.Rsi;
     const SeriesOut logRsi = logRsiColumns.Out();
     // Typical price and raw money flow first, in branch-free loops the compiler runs two bars at a time
     // (three divisions per bar): the quotient on every bar, then 0 where the bar has no range.
@@ -81,12 +92,8 @@ TResult ComputeTide(const CandleColumns& candles, int channel, int average, int 
         }
     }
 
-    const SeriesColumns wave1Columns(n);
-    const SeriesColumns wave2Columns(n);
-    const SeriesColumns moneyFlowColumns(n);
-    const SeriesOut wave1 = wave1Columns.Out();
-    const SeriesOut wave2 = wave2Columns.Out();
-    const SeriesOut moneyFlow = moneyFlowColumns.Out();
+    const SeriesOut wave1 = lines.Wave1;
+    const SeriesOut wave2 = lines.Wave2;
     // The wave pass: the channel average, the mean deviation and Wave 1 are three exponential averages,
     // each fed by the one before on the same bar; in one pass their chains overlap. Wave 2 sums the bars
     // just written; its divisions follow the pass.
@@ -112,25 +119,17 @@ TResult ComputeTide(const CandleColumns& candles, int channel, int average, int 
         }
         detail::DivideAll(wave2.values, 0, n, static_cast<double>(maLength));
     }
-    detail::SmaOfSeries(moneyFlowRawColumns.View(), n, kMoneyFlowWindow, moneyFlowColumns.Out());
+    detail::SmaOfSeries(moneyFlowRawColumns.View(), n, kMoneyFlowWindow, lines.MoneyFlow);
 
     const SeriesColumns logStochColumns(n);
     detail::StochOfSeries(logRsiColumns.View(), n, kStochPeriod, logStochColumns.Out());
-    const SeriesColumns stochKColumns(n);
-    const SeriesColumns stochDColumns(n);
-    detail::SmaOfSeries(logStochColumns.View(), n, kStochSmoothing, stochKColumns.Out());
-    detail::KeepPercentBounds(logStochColumns.View(), n, kStochSmoothing, stochKColumns.Out());
-    detail::SmaOfSeries(stochKColumns.View(), n, kStochSmoothing, stochDColumns.Out());
-    detail::KeepPercentBounds(stochKColumns.View(), n, kStochSmoothing, stochDColumns.Out());
-    const SeriesOut stochK = stochKColumns.Out();
-    const SeriesOut stochD = stochDColumns.Out();
+    detail::SmaOfSeries(logStochColumns.View(), n, kStochSmoothing, lines.StochK);
+    detail::KeepPercentBounds(logStochColumns.View(), n, kStochSmoothing, lines.StochK);
+    detail::SmaOfSeries(Viewed(lines.StochK), n, kStochSmoothing, lines.StochD);
+    detail::KeepPercentBounds(Viewed(lines.StochK), n, kStochSmoothing, lines.StochD);
 
-    // The marks go into arrays of the caller's choosing, which hold n zeros each.
-    const auto mark = [&](double* buy, double* sell, double* goldBuy, double* bullDiv, double* bearDiv) {
-        TideSignals::Mark(wave1Columns.View(), wave2Columns.View(), high, low, rsiColumns.View(), n, buy, sell,
-                          goldBuy, bullDiv, bearDiv);
-    };
-    return finish(n, candles.Times(), wave1, wave2, moneyFlow, rsi, stochK, stochD, mark);
+    TideSignals::Mark(Viewed(wave1), Viewed(wave2), high, low, Viewed(rsi), n, marks[0], marks[1], marks[2], marks[3],
+                      marks[4]);
 }
 
 std::optional<double> Slot(const detail::SeriesOut& series, std::size_t k) {
@@ -146,59 +145,48 @@ std::optional<double> ShiftedFlow(const detail::SeriesOut& flow, std::size_t k) 
 
 std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
                                                                  int maLength) {
-    using detail::SeriesOut;
-    return ComputeTide<std::vector<TavlinTidePoint>>(
-        candles, channel, average, maLength,
-        [](std::size_t n, const DateTime* times, const SeriesOut& wave1, const SeriesOut& wave2, const SeriesOut& flow,
-           const SeriesOut& rsi, const SeriesOut& stochK, const SeriesOut& stochD, const auto& mark) {
-            detail::Workspace markBlock(5 * n * sizeof(double));
-            double* const buy = markBlock.Doubles();
-            std::fill_n(buy, 5 * n, 0.0);
-            double* const sell = buy + n;
-            double* const goldBuy = sell + n;
-            double* const bullDiv = goldBuy + n;
-            double* const bearDiv = bullDiv + n;
-            mark(buy, sell, goldBuy, bullDiv, bearDiv);
-            std::vector<TavlinTidePoint> points;
-            points.reserve(n);
-            for (std::size_t k = 0; k < n; ++k) {
-                points.emplace_back(times[k], Slot(wave1, k), Slot(wave2, k), ShiftedFlow(flow, k), Slot(rsi, k),
-                                    Slot(stochK, k), Slot(stochD, k), buy[k], sell[k], goldBuy[k], bullDiv[k],
-                                    bearDiv[k]);
-            }
-            return points;
-        });
+    const std::size_t n = candles.Size();
+    const detail::SeriesColumns wave1(n);
+    const detail::SeriesColumns wave2(n);
+    const detail::SeriesColumns flow(n);
+    const detail::SeriesColumns rsi(n);
+    const detail::SeriesColumns stochK(n);
+    const detail::SeriesColumns stochD(n);
+    const TideLines lines{wave1.Out(), wave2.Out(), flow.Out(), rsi.Out(), stochK.Out(), stochD.Out()};
+    detail::Workspace markBlock(5 * n * sizeof(double));
+    double* const buy = markBlock.Doubles();
+    std::fill_n(buy, 5 * n, 0.0);
+    double* const marks[5] = {buy, buy + n, buy + 2 * n, buy + 3 * n, buy + 4 * n};
+    ComputeTide(candles, channel, average, maLength, lines, marks);
+    std::vector<TavlinTidePoint> points;
+    points.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        points.emplace_back(candles.Times()[k], Slot(lines.Wave1, k), Slot(lines.Wave2, k),
+                            ShiftedFlow(lines.MoneyFlow, k), Slot(lines.Rsi, k), Slot(lines.StochK, k),
+                            Slot(lines.StochD, k), marks[0][k], marks[1][k], marks[2][k], marks[3][k], marks[4][k]);
+    }
+    return points;
 }
 
-IndicatorService::TideSeries IndicatorService::ComputeTavlinTideSeries(const CandleColumns& candles, int channel,
-                                                                       int average, int maLength) {
-    using detail::SeriesOut;
-    return ComputeTide<TideSeries>(
-        candles, channel, average, maLength,
-        [](std::size_t n, const DateTime*, const SeriesOut& wave1, const SeriesOut& wave2, const SeriesOut& flow,
-           const SeriesOut& rsi, const SeriesOut& stochK, const SeriesOut& stochD, const auto& mark) {
-            TideSeries series;
-            series.Lines.resize(6);
-            const auto fill = [n](Series& column, auto&& value) {
-                column = detail::RecycledVectors<std::optional<double>>::Take(n);
-                for (std::size_t k = 0; k < n; ++k) column.push_back(value(k));
-            };
-            fill(series.Lines[0], [&](std::size_t k) { return Slot(wave1, k); });
-            fill(series.Lines[1], [&](std::size_t k) { return Slot(wave2, k); });
-            fill(series.Lines[2], [&](std::size_t k) { return ShiftedFlow(flow, k); });
-            fill(series.Lines[3], [&](std::size_t k) { return Slot(rsi, k); });
-            fill(series.Lines[4], [&](std::size_t k) { return Slot(stochK, k); });
-            fill(series.Lines[5], [&](std::size_t k) { return Slot(stochD, k); });
-            // The marks are written straight into the columns handed on.
-            series.Marks.resize(5);
-            for (std::vector<double>& marks : series.Marks) {
-                marks = detail::RecycledVectors<double>::Take(n);
-                marks.resize(n);
-            }
-            mark(series.Marks[0].data(), series.Marks[1].data(), series.Marks[2].data(), series.Marks[3].data(),
-                 series.Marks[4].data());
-            return series;
-        });
+std::vector<ColumnSeries> IndicatorService::ComputeTavlinTideSeries(const CandleColumns& candles, int channel,
+                                                                    int average, int maLength) {
+    const std::size_t n = candles.Size();
+    // The kernels write straight into the columns handed on: six lines with presence flags, then the marks.
+    std::vector<ColumnSeries> series(TavlinTidePoint::KeySuffixes.size());
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        series[k].Values = detail::RecycledVectors<double>::Take(n);
+        series[k].Values.resize(n);
+        if (k < 6) series[k].Present.resize(n);
+    }
+    const auto out = [&](std::size_t k) { return detail::SeriesOut{series[k].Values.data(), series[k].Present.data()}; };
+    const TideLines lines{out(0), out(1), out(2), out(3), out(4), out(5)};
+    double* const marks[5] = {series[6].Values.data(), series[7].Values.data(), series[8].Values.data(),
+                              series[9].Values.data(), series[10].Values.data()};
+    ComputeTide(candles, channel, average, maLength, lines, marks);
+    if (n == 0) return {};
+    // The money flow is drawn around its offset.
+    for (double& flow : series[2].Values) flow -= kMoneyFlowOffset;
+    return series;
 }
 
 }  // namespace tavlin

@@ -9,6 +9,7 @@
 #include "indicators/service/BollingerBandPoint.h"
 #include "indicators/service/CandleColumns.h"
 #include "indicators/service/CandleRange.h"
+#include "indicators/service/ColumnSeries.h"
 #include "indicators/service/DonchianPoint.h"
 #include "indicators/service/IndicatorPoint.h"
 #include "indicators/service/MacdPoint.h"
@@ -32,12 +33,6 @@ class IndicatorService {
 public:
     // Series of the Tide computation: one optional value per slot.
     using Series = std::vector<std::optional<double>>;
-    // The Tide's series: its six lines as slots, its five marks, which have a value on every bar, as plain
-    // columns.
-    struct TideSeries {
-        std::vector<Series> Lines;
-        std::vector<std::vector<double>> Marks;
-    };
 
     // Simple moving average of the closes.
     template <CandleRange R>
@@ -206,10 +201,11 @@ public:
     static std::vector<TavlinTidePoint> TavlinTide(const R& candles, int channel, int average, int maLength) {
         return ComputeTavlinTide(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
     }
-    // The Tide's eleven series, lines then marks, in the order of TavlinTidePoint::KeySuffixes: the values
-    // of TavlinTide's points, without building them, for code that reads each series apart.
+    // The Tide's eleven series as columns, in the order of TavlinTidePoint::KeySuffixes: the values of
+    // TavlinTide's points, without building them, for code that reads each series apart. The five marks
+    // have a value on every bar and carry no presence flags.
     template <CandleRange R>
-    static TideSeries TavlinTideSeries(const R& candles, int channel, int average, int maLength) {
+    static std::vector<ColumnSeries> TavlinTideSeries(const R& candles, int channel, int average, int maLength) {
         return ComputeTavlinTideSeries(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
     }
     // Volume over its simple average of the last period bars (the bar included); from bar period - 1,
@@ -265,7 +261,8 @@ private:
                                                 int signalPeriod);
     static std::vector<TavlinTidePoint> ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
                                                           int maLength);
-    static TideSeries ComputeTavlinTideSeries(const CandleColumns& candles, int channel, int average, int maLength);
+    static std::vector<ColumnSeries> ComputeTavlinTideSeries(const CandleColumns& candles, int channel, int average,
+                                                             int maLength);
     static std::vector<IndicatorPoint> ComputeRelativeVolume(const CandleColumns& candles, int period);
     static std::vector<IndicatorPoint> ComputeMoneyFlowWave(const CandleColumns& candles, int period, int multiplier);
     static std::vector<Series> ComputeRelativeVolumeSeries(const CandleColumns& candles, int period);

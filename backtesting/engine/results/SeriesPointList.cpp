@@ -18,9 +18,12 @@ SeriesPointList::SeriesPointList(std::shared_ptr<const std::vector<DateTime>> ti
 }
 
 SeriesPointList::SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times,
-                                 std::shared_ptr<const std::vector<double>> column)
+                                 std::shared_ptr<const std::vector<double>> column,
+                                 std::shared_ptr<const std::vector<std::uint8_t>> present)
     : times_(std::move(times)), column_(std::move(column)) {
+    if (present && !present->empty()) present_ = std::move(present);
     size_ = times_ && column_ ? std::min(times_->size(), column_->size()) : 0;
+    if (present_) size_ = std::min(size_, present_->size());
 }
 
 SeriesPointList::SeriesPointList(const std::vector<IndicatorSeriesPoint>& points) {

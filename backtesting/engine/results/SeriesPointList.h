@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -73,15 +74,19 @@ public:
 
     SeriesPointList() = default;
     SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times, std::shared_ptr<const Values> values);
-    // Over a column whose every value is present (the price series of a run).
-    SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times,
-                    std::shared_ptr<const std::vector<double>> column);
+    // Over a column of plain values with a presence flag per value (1: present), or with every value
+    // present when there are no flags (the price series of a run).
+    SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times, std::shared_ptr<const std::vector<double>> column,
+                    std::shared_ptr<const std::vector<std::uint8_t>> present = nullptr);
     explicit SeriesPointList(const std::vector<IndicatorSeriesPoint>& points);
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     IndicatorSeriesPoint operator[](std::size_t n) const {
-        if (column_) return {(*times_)[n], (*column_)[n]};
+        if (column_) {
+            if (present_ && (*present_)[n] == 0) return {(*times_)[n], std::nullopt};
+            return {(*times_)[n], (*column_)[n]};
+        }
         return {(*times_)[n], (*values_)[n]};
     }
     Iterator begin() const { return Iterator(this, 0); }
@@ -96,6 +101,7 @@ private:
     std::shared_ptr<const std::vector<DateTime>> times_;
     std::shared_ptr<const Values> values_;
     std::shared_ptr<const std::vector<double>> column_;  // set instead of values_
+    std::shared_ptr<const std::vector<std::uint8_t>> present_;  // with column_; null or empty: all present
     std::size_t size_ = 0;
 };
 

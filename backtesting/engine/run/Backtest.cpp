@@ -323,17 +323,17 @@ void Backtest::ComputeSeries(SeriesDictionary& dictionary, ColumnDictionary* col
         if (std::optional<std::vector<IndicatorSeries>> series = indicator.ComputeSeries(candles)) {
             for (IndicatorSeries& component : *series) {
                 std::string key = label + std::string(component.KeySuffix);
-                if (!component.IsColumn()) {
+                if (!component.IsColumns()) {
                     if (columns != nullptr) columns->erase(key);
                     dictionary[std::move(key)] = std::move(component.Values);
                 } else if (columns != nullptr) {
                     dictionary.erase(key);
-                    (*columns)[std::move(key)] = std::move(component.Column);
+                    (*columns)[std::move(key)] = std::move(component.Columns);
                 } else {
                     SeriesValues& values = dictionary[std::move(key)];
-                    values = detail::RecycledVectors<std::optional<double>>::Take(component.Column.size());
-                    values.assign(component.Column.begin(), component.Column.end());
-                    detail::RecycledVectors<double>::Give(std::move(component.Column));
+                    values = detail::RecycledVectors<std::optional<double>>::Take(component.Size());
+                    for (std::size_t i = 0; i < component.Size(); ++i) values.push_back(component.Columns.At(i));
+                    detail::RecycledVectors<double>::Give(std::move(component.Columns.Values));
                 }
             }
             return;
@@ -658,8 +658,12 @@ BacktestResult::SeriesMap Backtest::BuildIndicatorSeries(PreparedSeries& prepare
         series.emplace(
             key, SeriesPointList(times, detail::RecycledVectors<std::optional<double>>::Share(std::move(values))));
     }
-    for (auto& [key, column] : prepared.ChartColumns) {
-        series.emplace(key, SeriesPointList(times, detail::RecycledVectors<double>::Share(std::move(column))));
+    for (auto& [key, columns] : prepared.ChartColumns) {
+        auto present = columns.Present.empty()
+                           ? nullptr
+                           : std::make_shared<const std::vector<std::uint8_t>>(std::move(columns.Present));
+        series.emplace(key, SeriesPointList(times, detail::RecycledVectors<double>::Share(std::move(columns.Values)),
+                                            std::move(present)));
     }
     for (auto& [timeframe, dictionary] : prepared.Timeframes) {
         const auto ownTimes = OpenTimes(timeframeCandles_->at(timeframe));

@@ -29,7 +29,11 @@ SeriesView BarContext::LookUp(const SeriesRef& ref) const {
         }
         if (Columns != nullptr) {
             const auto column = Columns->find(ref.Key());
-            if (column != Columns->end()) return SeriesView::OfColumn(column->second.data(), column->second.size());
+            if (column != Columns->end()) {
+                const ColumnSeries& series = column->second;
+                return SeriesView::OfColumn(series.Values.data(), series.Size(),
+                                            series.Present.empty() ? nullptr : series.Present.data());
+            }
         }
         if (PriceColumns != nullptr) {
             if (const double* column = PriceColumnOf(*PriceColumns, ref.Key())) {

@@ -8,6 +8,7 @@
 #include "backtesting/strategy/evaluation/ResolvedSeriesTable.h"
 #include "backtesting/strategy/evaluation/SeriesView.h"
 #include "core/market/TavlinTimeframe.h"
+#include "indicators/service/ColumnSeries.h"
 
 namespace tavlin {
 
@@ -20,8 +21,9 @@ class SeriesRef;
 using SeriesValues = std::vector<std::optional<double>>;
 // Series by SeriesRef key (the key carries no timeframe).
 using SeriesDictionary = std::unordered_map<std::string, SeriesValues>;
-// Series with a value on every candle, held as plain columns, by SeriesRef key: half the memory of slots.
-using ColumnDictionary = std::unordered_map<std::string, std::vector<double>>;
+// Series held as columns (values and presence flags), by SeriesRef key: the form some indicators compute
+// their series in, kept as it is.
+using ColumnDictionary = std::unordered_map<std::string, ColumnSeries>;
 // The series of each other timeframe, indexed by that timeframe's own candles.
 using TimeframeSeriesDictionary = std::unordered_map<TavlinTimeframe, SeriesDictionary>;
 // Per other timeframe, one entry per chart candle: the last candle of that timeframe closed by the end of
@@ -33,7 +35,7 @@ using TimeframeIndexDictionary = std::unordered_map<TavlinTimeframe, std::vector
 struct BarContext {
     const std::vector<CandleDto>* Candles = nullptr;
     const SeriesDictionary* Series = nullptr;
-    const ColumnDictionary* Columns = nullptr;  // optional: chart series held as plain columns
+    const ColumnDictionary* Columns = nullptr;  // optional: chart series held as columns
     const TimeframeSeriesDictionary* TimeframeSeries = nullptr;  // none without other timeframes
     const TimeframeIndexDictionary* TimeframeIndex = nullptr;    // none without other timeframes
     int Index = 0;

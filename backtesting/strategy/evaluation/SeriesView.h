@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -15,9 +16,10 @@ namespace tavlin {
 struct SeriesView {
     // Every value missing until one of these is set.
     const std::optional<double>* Values = nullptr;
-    // A column with every value present (a price series read from the run's columns), used instead of
-    // Values.
+    // A column of plain values (a price series read from the run's columns), used instead of Values,
+    // with a presence flag per value unless every value is present.
     const double* Column = nullptr;
+    const std::uint8_t* Present = nullptr;
     std::size_t Size = 0;
     const int* Index = nullptr;  // set for another timeframe
     std::size_t IndexSize = 0;
@@ -29,9 +31,10 @@ struct SeriesView {
         view.Size = values.size();
         return view;
     }
-    static SeriesView OfColumn(const double* column, std::size_t size) {
+    static SeriesView OfColumn(const double* column, std::size_t size, const std::uint8_t* present = nullptr) {
         SeriesView view;
         view.Column = column;
+        view.Present = present;
         view.Size = size;
         return view;
     }
@@ -68,6 +71,7 @@ private:
     bool Read(std::size_t at, double& value) const {
         if (at >= Size) return false;
         if (Column != nullptr) {
+            if (Present != nullptr && Present[at] == 0) return false;
             value = Column[at];
             return true;
         }
