@@ -178,7 +178,9 @@ std::vector<ColumnSeries> IndicatorService::ComputeTavlinTideSeries(const Candle
         series[k].Values.resize(n);
         if (k < 6) series[k].Present.resize(n);
     }
-    const auto out = [&](std::size_t k) { return detail::SeriesOut{series[k].Values.data(), series[k].Present.data()}; };
+    const auto out = [&](std::size_t k) {
+        return detail::SeriesOut{series[k].Values.data(), series[k].Present.data()};
+    };
     const TideLines lines{out(0), out(1), out(2), out(3), out(4), out(5)};
     double* const marks[5] = {series[6].Values.data(), series[7].Values.data(), series[8].Values.data(),
                               series[9].Values.data(), series[10].Values.data()};

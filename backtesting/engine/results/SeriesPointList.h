@@ -76,7 +76,8 @@ public:
     SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times, std::shared_ptr<const Values> values);
     // Over a column of plain values with a presence flag per value (1: present), or with every value
     // present when there are no flags (the price series of a run).
-    SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times, std::shared_ptr<const std::vector<double>> column,
+    SeriesPointList(std::shared_ptr<const std::vector<DateTime>> times,
+                    std::shared_ptr<const std::vector<double>> column,
                     std::shared_ptr<const std::vector<std::uint8_t>> present = nullptr);
     explicit SeriesPointList(const std::vector<IndicatorSeriesPoint>& points);
 
@@ -100,7 +101,7 @@ public:
 private:
     std::shared_ptr<const std::vector<DateTime>> times_;
     std::shared_ptr<const Values> values_;
-    std::shared_ptr<const std::vector<double>> column_;  // set instead of values_
+    std::shared_ptr<const std::vector<double>> column_;         // set instead of values_
     std::shared_ptr<const std::vector<std::uint8_t>> present_;  // with column_; null or empty: all present
     std::size_t size_ = 0;
 };

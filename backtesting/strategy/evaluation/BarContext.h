@@ -35,7 +35,7 @@ using TimeframeIndexDictionary = std::unordered_map<TavlinTimeframe, std::vector
 struct BarContext {
     const std::vector<CandleDto>* Candles = nullptr;
     const SeriesDictionary* Series = nullptr;
-    const ColumnDictionary* Columns = nullptr;  // optional: chart series held as columns
+    const ColumnDictionary* Columns = nullptr;                   // optional: chart series held as columns
     const TimeframeSeriesDictionary* TimeframeSeries = nullptr;  // none without other timeframes
     const TimeframeIndexDictionary* TimeframeIndex = nullptr;    // none without other timeframes
     int Index = 0;

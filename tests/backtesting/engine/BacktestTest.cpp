@@ -9,6 +9,7 @@
 #include "core/errors/Errors.h"
 #include "indicators/catalogue/SeriesRef.h"
 #include "indicators/catalogue/Sma.h"
+#include "indicators/catalogue/TavlinTide.h"
 #include "tavlin_testing/ErrorMessage.h"
 
 namespace tavlin {
@@ -224,6 +225,49 @@ TEST(BacktestTest, SeriesCacheIsFilledAndReused) {
     Backtest::PointsCache planted{{"SMA(3)", IndicatorPointList(sevens)}};
     const BacktestResult result = Backtest(chart, &planted).Run(strategy);
     EXPECT_EQ(result.IndicatorSeries().at("SMA(3)")[0].Value, 7.0);
+}
+
+// The Tide's series reach the run as columns with presence flags (on another timeframe as slots), its
+// points through the cache: both must give one result, warm-up gaps included.
+TEST(BacktestTest, TideSeriesComputedOrSplitFromPointsGiveOneResult) {
+    const TavlinTimeframe& fourHours = TavlinTimeframe::FourHours();
+    std::vector<CandleDto> chart;
+    std::vector<CandleDto> coarse;
+    for (int i = 0; i < 400; ++i) {
+        const double price = 100 + 12 * std::sin(i * 0.07) + 3 * std::sin(i * 0.31);
+        chart.push_back(MakeBar(i, price, price + 1.5, price - 1.5, price + 0.4, 10 + i % 7));
+        if (i < 100) coarse.push_back(MakeBar(i, price, price + 2, price - 2, price - 0.3, 40, fourHours));
+    }
+    const auto tide = std::make_shared<TavlinTide>();
+    // In from the first bar with a Wave 1, out on a buy mark or a high 4h %K, whichever comes first.
+    Strategy strategy = CompareStrategy(SeriesRef::FindComponent(tide, "Wave1"), -1e9, -2e9);
+    strategy.Exit.Groups.clear();
+    auto mark = std::make_shared<ConditionGroupAND>();
+    mark->Add(Condition::Compare(SeriesRef::FindComponent(tide, "BuySignal"), ConditionOperator::GreaterThan, 0.5));
+    strategy.Exit.Groups.push_back(mark);
+    auto exit = std::make_shared<ConditionGroupAND>();
+    exit->Add(Condition::Compare(SeriesRef::FindComponent(tide, "StochK")->WithTimeframe(fourHours),
+                                 ConditionOperator::GreaterThan, 80));
+    strategy.Exit.Groups.push_back(exit);
+    const Backtest::TimeframeCandleLists others{{fourHours, coarse}};
+
+    const BacktestResult computed = Backtest(chart, nullptr, &others).Run(strategy);
+    Backtest::PointsCache cache;
+    const BacktestResult split = Backtest(chart, &cache, &others).Run(strategy);
+    ASSERT_FALSE(computed.Trades().empty());
+    EXPECT_GT(computed.Trades()[0].EntryTime, BarTime(10));  // after the warm-up of Wave 1
+    EXPECT_EQ(computed.Trades(), split.Trades());
+    EXPECT_EQ(computed.EquityCurve(), split.EquityCurve());
+    ASSERT_EQ(computed.IndicatorSeries().size(), split.IndicatorSeries().size());
+    for (const auto& [key, points] : split.IndicatorSeries()) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(computed.IndicatorSeries().contains(key));
+        EXPECT_EQ(computed.IndicatorSeries().at(key), points);
+    }
+    const SeriesPointList& wave2 = computed.IndicatorSeries().at("TavlinTide(9,12,3)_Wave2");
+    EXPECT_FALSE(wave2[0].Value.has_value());
+    EXPECT_TRUE(wave2[399].Value.has_value());
+    EXPECT_EQ(computed.IndicatorSeries().at("TavlinTide(9,12,3)_StochK@4h").size(), 100u);
 }
 
 TEST(BacktestTest, RunningTwiceGivesTheSameResult) {

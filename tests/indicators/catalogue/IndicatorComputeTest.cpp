@@ -162,8 +162,7 @@ TEST(IndicatorComputeTest, DirectSeriesEqualTheSplitPoints) {
                     const std::optional<double> value = component.At(i);
                     ASSERT_EQ(value.has_value(), expected.has_value()) << k << " at " << i;
                     if (expected) {
-                        ASSERT_EQ(std::bit_cast<std::uint64_t>(*value),
-                                  std::bit_cast<std::uint64_t>(*expected))
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(*value), std::bit_cast<std::uint64_t>(*expected))
                             << k << " at " << i;
                     }
                 }
