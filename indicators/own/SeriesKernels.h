@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "indicators/service/WindowSum.h"
 #include "indicators/service/Workspace.h"
 
@@ -139,6 +143,18 @@ inline bool EmaStream::Next(bool present, double value, double& average) {
     return true;
 }
 
+// max(x, 0), a NaN kept: what isnan(x) ? x : std::max(x, 0.0) gives, bit for bit (a zero keeps its
+// sign), without the branch the compiler makes of that selection, which guesses a price's direction wrong
+// about half the time.
+inline double PositivePart(double x) {
+#if defined(__SSE2__)
+    // maxsd gives its second operand when either is NaN and when both are zeros.
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#else
+    return std::isnan(x) ? x : std::max(x, 0.0);
+#endif
+}
+
 inline bool RsiStream::Next(double value) {
     const std::size_t bar = bar_++;
     const double change = value - previous_;
@@ -155,8 +171,8 @@ inline bool RsiStream::Next(double value) {
         loss_ /= length_;
     } else {
         // The maximum keeps a NaN change, as the update must.
-        loss_ = loss_ * keep_ + (std::isnan(change) ? -change : std::max(-change, 0.0)) * weight_;
-        gain_ = gain_ * keep_ + (std::isnan(change) ? change : std::max(change, 0.0)) * weight_;
+        loss_ = loss_ * keep_ + PositivePart(-change) * weight_;
+        gain_ = gain_ * keep_ + PositivePart(change) * weight_;
     }
     return true;
 }
