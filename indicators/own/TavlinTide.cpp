@@ -74,10 +74,14 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
         detail::Workspace lossBlock(2 * n * sizeof(double));
         double* const losses = lossBlock.Doubles();
         double* const logLosses = losses + n;
+        // The logarithms first, in a loop of their own: across a call every register is lost, and the
+        // averages below would go through memory on each bar. They wait in the log losses' column, each
+        // read before its bar's loss is written there.
+        for (std::size_t k = 0; k < n; ++k) logLosses[k] = close[k] > 0 ? std::log(close[k]) : 0.0;
         detail::RsiStream closeRsi(kRsiPeriod);
         detail::RsiStream logCloseRsi(kRsiPeriod);
         for (std::size_t k = 0; k < n; ++k) {
-            const double logClose = close[k] > 0 ? std::log(close[k]) : 0.0;
+            const double logClose = logLosses[k];
             const bool ready = closeRsi.Next(close[k]);
             logCloseRsi.Next(logClose);
             rsi.present[k] = logRsi.present[k] = ready ? 1 : 0;
