@@ -61,29 +61,34 @@ void TideSignals::Mark(std::span<const std::optional<double>> wave1, std::span<c
 void TideSignals::Mark(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
                        detail::SeriesView rsi, std::size_t n, double* buy, double* sell, double* goldBuy,
                        double* bullDiv, double* bearDiv) {
-    // The thresholds apply to Wave 2 at the crossing bar; any comparison with NaN is false. The tests are
-    // combined without branches: on real prices they fail and hold at random.
+    // The thresholds apply to Wave 2 at the crossing bar; any comparison with NaN is false.
     for (std::size_t k = 1; k < n; ++k) {
-        const bool present = (wave1.present[k] & wave2.present[k] & wave1.present[k - 1] & wave2.present[k - 1]) != 0;
+        if (!wave1.present[k] || !wave2.present[k] || !wave1.present[k - 1] || !wave2.present[k - 1]) continue;
         const double w1 = wave1.values[k];
         const double w2 = wave2.values[k];
         const double previous1 = wave1.values[k - 1];
         const double previous2 = wave2.values[k - 1];
-        buy[k] = present & (previous1 <= previous2) & (w1 > w2) & (w2 <= -kCrossThreshold) ? 1.0 : 0.0;
-        sell[k] = present & (previous1 >= previous2) & (w1 < w2) & (w2 >= kCrossThreshold) ? 1.0 : 0.0;
+        if (previous1 <= previous2 && w1 > w2 && w2 <= -kCrossThreshold) buy[k] = 1;
+        if (previous1 >= previous2 && w1 < w2 && w2 >= kCrossThreshold) sell[k] = 1;
     }
 
     // Each new fractal of a kind replaces the earlier one of that kind, marked or not.
     std::optional<Top> lastTop;
     std::optional<Bottom> lastBottom;
     for (std::size_t k = 4; k < n; ++k) {
-        const std::uint8_t* p = wave2.present;
-        if ((p[k - 4] & p[k - 3] & p[k - 2] & p[k - 1] & p[k]) == 0) continue;
+        if (!wave2.present[k - 4] || !wave2.present[k - 3] || !wave2.present[k - 2] || !wave2.present[k - 1] ||
+            !wave2.present[k]) {
+            continue;
+        }
         const double* w = wave2.values;
         const double centre = w[k - 2];
-        const bool top = (centre > w[k - 4]) & (centre > w[k - 3]) & (centre > w[k - 1]) & (centre > w[k]);
-        const bool bottom = (centre < w[k - 4]) & (centre < w[k - 3]) & (centre < w[k - 1]) & (centre < w[k]);
-        if (!(top | bottom)) continue;
+        const double others[] = {w[k - 4], w[k - 3], w[k - 1], w[k]};
+        bool top = true;
+        bool bottom = true;
+        for (const double other : others) {
+            top = top && centre > other;
+            bottom = bottom && centre < other;
+        }
         if (top) {
             const double h = high[k - 2];
             if (lastTop && h > lastTop->high && centre < lastTop->wave) bearDiv[k] = 1;
