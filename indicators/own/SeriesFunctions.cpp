@@ -23,11 +23,6 @@ void Clear(std::size_t n, SeriesOut out) {
     std::fill_n(out.present, n, std::uint8_t{0});
 }
 
-void Set(SeriesOut out, std::size_t i, double value) {
-    out.values[i] = value;
-    out.present[i] = 1;
-}
-
 // Means of the windows without an empty slot; windowSum(i) gives the sum of the window ending at i and
 // is called for every i from p - 1 on, in order.
 template <class TWindowSum>
@@ -46,6 +41,68 @@ void SmaOfSlots(const std::uint8_t* present, std::size_t n, std::size_t p, Serie
     DivideAll(out.values, p - 1, n, static_cast<double>(p));
 }
 
+// sums[p - 1 .. n) = the running sums of the windows of p values, when every value is finite (false,
+// and sums half written, otherwise: NaN and infinities need the sum that keeps them apart).
+bool SumWindows(const double* values, std::size_t n, std::size_t p, double* sums) {
+    bool finite = true;
+    for (std::size_t i = 0; i + 1 < p; ++i) finite &= std::isfinite(values[i]);
+    double total = 0;
+    std::size_t untilFresh = 0;
+    for (std::size_t i = p - 1; i < n; ++i) {
+        finite &= std::isfinite(values[i]);
+        sums[i] = total = RollSum(values, i, p, total, untilFresh);
+    }
+    return finite;
+}
+
+double Max(double a, double b) { return a > b ? a : b; }
+double Min(double a, double b) { return a < b ? a : b; }
+
+// The slot as the highest and lowest of a stochastic's window see it.
+double PlainSlot(SeriesView series, std::size_t i) {
+    return series.present[i] != 0 && !std::isnan(series.values[i]) ? series.values[i] : 0.0;
+}
+
+// out = SmaOfSeries of a series on the 0 .. 100 scale whose empty slots hold 0, held inside the scale:
+// exactly at a bound over a window all at it, whatever rounding its running sum carries from earlier
+// windows. With Keep, kept gets the result with 0 in its empty slots, the values the next average reads.
+template <bool Keep>
+void PercentAverage(const double* values, const std::uint8_t* present, std::size_t n, std::size_t p, SeriesOut out,
+                    double* kept) {
+    std::fill_n(out.values, p - 1, 0.0);
+    std::fill_n(out.present, p - 1, std::uint8_t{0});
+    if (!SumWindows(values, n, p, out.values)) {
+        WindowSum sum(values, p);
+        for (std::size_t i = p - 1; i < n; ++i) out.values[i] = sum.Next(i);
+    }
+    DivideAll(out.values, p - 1, n, static_cast<double>(p));
+    std::size_t empties = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        empties += present[i] == 0;
+        if (i + 1 < p) {
+            if constexpr (Keep) kept[i] = 0.0;
+            continue;
+        }
+        if (i >= p) empties -= present[i - p] == 0;
+        const bool complete = empties == 0;
+        out.present[i] = complete ? 1 : 0;
+        double result = out.values[i];
+        // Only averages near a bound need the look at their window.
+        if (complete && kernels::detail::NearABound(result)) {
+            bool allLow = true;
+            bool allHigh = true;
+            for (std::size_t j = i + 1 - p; j <= i; ++j) {
+                allLow &= values[j] == 0;
+                allHigh &= values[j] == 100;
+            }
+            const double held = kernels::detail::Clamp100(result);
+            result = allLow ? 0.0 : allHigh ? 100.0 : held;
+            out.values[i] = result;
+        }
+        if constexpr (Keep) kept[i] = complete ? result : 0.0;
+    }
+}
+
 }  // namespace
 
 void ThrowEmptySeedSlot() {
@@ -61,8 +118,25 @@ void EmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out)
 }
 
 void SmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out) {
+    if (p > n) {
+        Clear(n, out);
+        return;
+    }
+    // A series without empty slots is summed where it lies, and only the slots before the first window
+    // need clearing: every later one is written below.
+    if (std::find(series.present, series.present + n, std::uint8_t{0}) == series.present + n) {
+        std::fill_n(out.values, p - 1, 0.0);
+        std::fill_n(out.present, p - 1, std::uint8_t{0});
+        if (SumWindows(series.values, n, p, out.values)) {
+            std::fill(out.present + (p - 1), out.present + n, std::uint8_t{1});
+            DivideAll(out.values, p - 1, n, static_cast<double>(p));
+        } else {
+            WindowSum sum(series.values, p);
+            SmaOfSlots(series.present, n, p, out, [&](std::size_t i) { return sum.Next(i); });
+        }
+        return;
+    }
     Clear(n, out);
-    if (p > n) return;
     Workspace block(n * sizeof(double));
     double* values = block.Doubles();
     bool finite = true;
@@ -107,55 +181,77 @@ void RsiOfSeries(const double* series, std::size_t n, std::size_t p, SeriesOut o
 }
 
 void StochOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out) {
-    Clear(n, out);
-    if (p > n) return;
-    // Highest and lowest over plain values; empty and NaN slots are stood in for by 0 and the windows
-    // holding them are sorted out below.
-    Workspace block(4 * n * sizeof(double));
-    double* values = block.Doubles();
-    double* highest = values + n;
-    double* lowest = highest + n;
-    double* scratch = lowest + n;
-    for (std::size_t i = 0; i < n; ++i) {
-        values[i] = series.present[i] != 0 && !std::isnan(series.values[i]) ? series.values[i] : 0.0;
+    if (p > n) {
+        Clear(n, out);
+        return;
     }
-    kernels::SlidingMax(values, n, p, highest, scratch);
-    kernels::SlidingMin(values, n, p, lowest, scratch);
+    // Highest and lowest over plain values, van Herk / Gil-Werman over blocks of p slots: a window is the
+    // pick of a suffix of one block and a prefix of the next. Only the suffixes of this block and the one
+    // before are kept, so the pass reads the series once and writes no columns of maxima and minima.
+    // Empty and NaN slots are stood in for by 0 and the windows holding them are sorted out below.
+    Workspace block(4 * p * sizeof(double));
+    double* const suffixes = block.Doubles();
     // One past the latest empty / NaN slot seen so far (0: none yet).
     std::size_t afterEmpty = 0;
     std::size_t afterNaN = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (series.present[i] == 0) {
-            afterEmpty = i + 1;
-        } else if (std::isnan(series.values[i])) {
-            afterNaN = i + 1;
+    for (std::size_t start = 0, parity = 0; start < n; start += p, parity ^= 1) {
+        const std::size_t end = std::min(n, start + p);
+        // This block's suffixes from slot start on; the previous block's from slot start - p on.
+        double* const high = suffixes + parity * p;
+        double* const low = high + 2 * p;
+        const double* const previousHigh = suffixes + (parity ^ 1) * p;
+        const double* const previousLow = previousHigh + 2 * p;
+        // The running picks stay in registers: read back from memory, each step would wait on the store
+        // before it.
+        double suffixHigh = PlainSlot(series, end - 1);
+        double suffixLow = suffixHigh;
+        high[end - 1 - start] = suffixHigh;
+        low[end - 1 - start] = suffixLow;
+        for (std::size_t i = end - 1; i > start; --i) {
+            const double x = PlainSlot(series, i - 1);
+            suffixHigh = Max(x, suffixHigh);
+            suffixLow = Min(x, suffixLow);
+            high[i - 1 - start] = suffixHigh;
+            low[i - 1 - start] = suffixLow;
         }
-        if (i + 1 < p) continue;
-        const std::size_t start = i + 1 - p;
-        if (afterEmpty > start) continue;
-        // A NaN in the window makes its range NaN, which is not positive.
-        if (afterNaN > start) {
-            Set(out, i, 0.0);
-            continue;
+        double prefixHigh = PlainSlot(series, start);
+        double prefixLow = prefixHigh;
+        for (std::size_t i = start; i < end; ++i) {
+            const double x = PlainSlot(series, i);
+            prefixHigh = Max(prefixHigh, x);
+            prefixLow = Min(prefixLow, x);
+            if (series.present[i] == 0) {
+                afterEmpty = i + 1;
+            } else if (std::isnan(series.values[i])) {
+                afterNaN = i + 1;
+            }
+            out.values[i] = 0.0;
+            out.present[i] = 0;
+            if (i + 1 < p) continue;
+            const std::size_t first = i + 1 - p;
+            if (afterEmpty > first) continue;
+            out.present[i] = 1;
+            // A NaN in the window makes its range NaN, which is not positive.
+            if (afterNaN > first) continue;
+            const double highest = Max(first < start ? previousHigh[first + p - start] : high[0], prefixHigh);
+            const double lowest = Min(first < start ? previousLow[first + p - start] : low[0], prefixLow);
+            const double range = highest - lowest;
+            out.values[i] =
+                range > 0 ? kernels::detail::PositionInRange(series.values[i], lowest, range, highest) : 0.0;
         }
-        const double range = highest[i] - lowest[i];
-        Set(out, i, range > 0 ? kernels::detail::PositionInRange(series.values[i], lowest[i], range, highest[i]) : 0.0);
     }
 }
 
-void KeepPercentBounds(SeriesView series, std::size_t n, std::size_t p, SeriesOut average) {
-    for (std::size_t i = p - 1; i < n; ++i) {
-        if (average.present[i] == 0 || !kernels::detail::NearABound(average.values[i])) continue;
-        // A present average has a window without empty slots.
-        bool allLow = true;
-        bool allHigh = true;
-        for (std::size_t j = i + 1 - p; j <= i; ++j) {
-            allLow &= series.values[j] == 0;
-            allHigh &= series.values[j] == 100;
-        }
-        const double held = kernels::detail::Clamp100(average.values[i]);
-        average.values[i] = allLow ? 0.0 : allHigh ? 100.0 : held;
+void SmoothStochastic(SeriesView stoch, std::size_t n, std::size_t p, SeriesOut k, SeriesOut d) {
+    if (p > n) {
+        Clear(n, k);
+        Clear(n, d);
+        return;
     }
+    Workspace block(n * sizeof(double));
+    double* const kept = block.Doubles();
+    PercentAverage<true>(stoch.values, stoch.present, n, p, k, kept);
+    PercentAverage<false>(kept, k.present, n, p, d, nullptr);
 }
 
 }  // namespace detail

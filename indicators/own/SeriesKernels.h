@@ -164,9 +164,11 @@ inline bool RsiStream::Next(double value) {
 void EmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void SmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void RsiOfSeries(const double* series, std::size_t n, std::size_t period, SeriesOut out);
+// Its empty slots hold 0.
 void StochOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
-// Holds the average (SmaOfSeries of the series, on the 0 .. 100 scale) inside the scale, exactly at a
-// bound over a window all at it, whatever rounding its running sum carries from earlier windows.
-void KeepPercentBounds(SeriesView series, std::size_t n, std::size_t period, SeriesOut average);
+// %K and %D of a stochastic (StochOfSeries' result, which holds 0 in its empty slots): each the
+// SmaOfSeries of the series before it, held inside the 0 .. 100 scale and exactly at a bound over a
+// window all at it, whatever rounding its running sum carries from earlier windows.
+void SmoothStochastic(SeriesView stoch, std::size_t n, std::size_t period, SeriesOut k, SeriesOut d);
 
 }  // namespace tavlin::detail

@@ -117,10 +117,7 @@ TResult ComputeTide(const CandleColumns& candles, int channel, int average, int 
     detail::StochOfSeries(logRsiColumns.View(), n, kStochPeriod, logStochColumns.Out());
     const SeriesColumns stochKColumns(n);
     const SeriesColumns stochDColumns(n);
-    detail::SmaOfSeries(logStochColumns.View(), n, kStochSmoothing, stochKColumns.Out());
-    detail::KeepPercentBounds(logStochColumns.View(), n, kStochSmoothing, stochKColumns.Out());
-    detail::SmaOfSeries(stochKColumns.View(), n, kStochSmoothing, stochDColumns.Out());
-    detail::KeepPercentBounds(stochKColumns.View(), n, kStochSmoothing, stochDColumns.Out());
+    detail::SmoothStochastic(logStochColumns.View(), n, kStochSmoothing, stochKColumns.Out(), stochDColumns.Out());
     const SeriesOut stochK = stochKColumns.Out();
     const SeriesOut stochD = stochDColumns.Out();
 
