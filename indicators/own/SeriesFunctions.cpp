@@ -41,18 +41,29 @@ void SmaOfSlots(const std::uint8_t* present, std::size_t n, std::size_t p, Serie
     DivideAll(out.values, p - 1, n, static_cast<double>(p));
 }
 
-// sums[p - 1 .. n) = the running sums of the windows of p values, when every value is finite (false,
-// and sums half written, otherwise: NaN and infinities need the sum that keeps them apart).
-bool SumWindows(const double* values, std::size_t n, std::size_t p, double* sums) {
+// sums[p - 1 .. n) = the sums of the windows of p values as RollSum gives them, when every value is finite
+// (false, and sums half written, otherwise: NaN and infinities need the sum that keeps them apart). The
+// fresh sums RollSum starts every p windows tile the series from its start, so a NaN or infinity shows as
+// a fresh sum that is not finite, or lies in the short tail after the last of them: one check per p bars.
+// A fixed P (0: the period given) unrolls the short windows of a stochastic's smoothing.
+template <std::size_t P>
+bool SumWindowsOf(const double* values, std::size_t n, std::size_t period, double* sums) {
+    const std::size_t p = P != 0 ? P : period;
     bool finite = true;
-    for (std::size_t i = 0; i + 1 < p; ++i) finite &= std::isfinite(values[i]);
-    double total = 0;
-    std::size_t untilFresh = 0;
-    for (std::size_t i = p - 1; i < n; ++i) {
-        finite &= std::isfinite(values[i]);
-        sums[i] = total = RollSum(values, i, p, total, untilFresh);
+    std::size_t end = p - 1;
+    for (; end < n; end += p) {
+        double total = FreshSum(values + (end + 1 - p), p);
+        finite &= std::isfinite(total);
+        sums[end] = total;
+        const std::size_t last = std::min(n - 1, end + p - 1);
+        for (std::size_t i = end + 1; i <= last; ++i) sums[i] = total = total + (values[i] - values[i - p]);
     }
+    for (std::size_t i = end + 1 - p; i < n; ++i) finite &= std::isfinite(values[i]);
     return finite;
+}
+
+bool SumWindows(const double* values, std::size_t n, std::size_t p, double* sums) {
+    return p == 3 ? SumWindowsOf<3>(values, n, p, sums) : SumWindowsOf<0>(values, n, p, sums);
 }
 
 double Max(double a, double b) { return a > b ? a : b; }
