@@ -74,6 +74,12 @@ double PlainSlot(SeriesView series, std::size_t i) {
     return series.present[i] != 0 && !std::isnan(series.values[i]) ? series.values[i] : 0.0;
 }
 
+// Where x lies in its window, 0 without a range.
+double StochValue(double x, double lowest, double highest) {
+    const double range = highest - lowest;
+    return range > 0 ? kernels::detail::PositionInRange(x, lowest, range, highest) : 0.0;
+}
+
 // out = SmaOfSeries of a series on the 0 .. 100 scale whose empty slots hold 0, held inside the scale:
 // exactly at a bound over a window all at it, whatever rounding its running sum carries from earlier
 // windows. With Keep, kept gets the result with 0 in its empty slots, the values the next average reads.
@@ -200,37 +206,58 @@ void StochOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut ou
     // pick of a suffix of one block and a prefix of the next. Only the suffixes of this block and the one
     // before are kept, so the pass reads the series once and writes no columns of maxima and minima.
     // Empty and NaN slots are stood in for by 0 and the windows holding them are sorted out below.
-    Workspace block(4 * p * sizeof(double));
-    double* const suffixes = block.Doubles();
-    // One past the latest empty / NaN slot seen so far (0: none yet).
+    // Each block of suffixes has one slot more, which holds the next block's first suffix: the window
+    // ending at slot j of a block starts in the previous block's slot j + 1, or at the block's own start.
+    Workspace block((4 * (p + 1) + p) * sizeof(double));
+    double* const picks = block.Doubles();
+    double* const plain = picks + 4 * (p + 1);
+    // One past the latest empty / NaN slot seen so far (0: none yet), and past either.
     std::size_t afterEmpty = 0;
     std::size_t afterNaN = 0;
+    std::size_t afterEither = 0;
     for (std::size_t start = 0, parity = 0; start < n; start += p, parity ^= 1) {
-        const std::size_t end = std::min(n, start + p);
-        // This block's suffixes from slot start on; the previous block's from slot start - p on.
-        double* const high = suffixes + parity * p;
-        double* const low = high + 2 * p;
-        const double* const previousHigh = suffixes + (parity ^ 1) * p;
-        const double* const previousLow = previousHigh + 2 * p;
+        const std::size_t length = std::min(n - start, p);
+        double* const high = picks + parity * 2 * (p + 1);
+        double* const low = high + (p + 1);
+        double* const previousHigh = picks + (parity ^ 1) * 2 * (p + 1);
+        double* const previousLow = previousHigh + (p + 1);
         // The running picks stay in registers: read back from memory, each step would wait on the store
         // before it.
-        double suffixHigh = PlainSlot(series, end - 1);
+        double suffixHigh = PlainSlot(series, start + length - 1);
         double suffixLow = suffixHigh;
-        high[end - 1 - start] = suffixHigh;
-        low[end - 1 - start] = suffixLow;
-        for (std::size_t i = end - 1; i > start; --i) {
-            const double x = PlainSlot(series, i - 1);
+        std::size_t afterEitherHere = 0;
+        for (std::size_t j = length; j-- > 0;) {
+            const std::size_t i = start + j;
+            const bool usable = series.present[i] != 0 && !std::isnan(series.values[i]);
+            const double x = usable ? series.values[i] : 0.0;
+            afterEitherHere = usable ? afterEitherHere : std::max(afterEitherHere, j + 1);
+            plain[j] = x;
             suffixHigh = Max(x, suffixHigh);
             suffixLow = Min(x, suffixLow);
-            high[i - 1 - start] = suffixHigh;
-            low[i - 1 - start] = suffixLow;
+            high[j] = suffixHigh;
+            low[j] = suffixLow;
         }
-        double prefixHigh = PlainSlot(series, start);
+        previousHigh[p] = high[0];
+        previousLow[p] = low[0];
+        if (afterEitherHere != 0) afterEither = start + afterEitherHere;
+        double prefixHigh = plain[0];
         double prefixLow = prefixHigh;
-        for (std::size_t i = start; i < end; ++i) {
-            const double x = PlainSlot(series, i);
-            prefixHigh = Max(prefixHigh, x);
-            prefixLow = Min(prefixLow, x);
+        // Where every window ending in the block is complete and free of NaN, as along most of a series.
+        if (start + 1 >= p && afterEither + p <= start + 1) {
+            for (std::size_t j = 0; j < length; ++j) {
+                const double x = plain[j];
+                prefixHigh = Max(prefixHigh, x);
+                prefixLow = Min(prefixLow, x);
+                out.values[start + j] =
+                    StochValue(x, Min(previousLow[j + 1], prefixLow), Max(previousHigh[j + 1], prefixHigh));
+                out.present[start + j] = 1;
+            }
+            continue;
+        }
+        for (std::size_t j = 0; j < length; ++j) {
+            const std::size_t i = start + j;
+            prefixHigh = Max(prefixHigh, plain[j]);
+            prefixLow = Min(prefixLow, plain[j]);
             if (series.present[i] == 0) {
                 afterEmpty = i + 1;
             } else if (std::isnan(series.values[i])) {
@@ -244,11 +271,8 @@ void StochOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut ou
             out.present[i] = 1;
             // A NaN in the window makes its range NaN, which is not positive.
             if (afterNaN > first) continue;
-            const double highest = Max(first < start ? previousHigh[first + p - start] : high[0], prefixHigh);
-            const double lowest = Min(first < start ? previousLow[first + p - start] : low[0], prefixLow);
-            const double range = highest - lowest;
             out.values[i] =
-                range > 0 ? kernels::detail::PositionInRange(series.values[i], lowest, range, highest) : 0.0;
+                StochValue(series.values[i], Min(previousLow[j + 1], prefixLow), Max(previousHigh[j + 1], prefixHigh));
         }
     }
 }
