@@ -120,6 +120,53 @@ void PercentAverage(const double* values, const std::uint8_t* present, std::size
     }
 }
 
+// The loops of DivideAll and RsiValues, built once for each width of vector register below: the divider
+// takes about as long for a wide register as for two values, so a wider one divides more bars at a time.
+// Every division is correctly rounded at any width, so the results are the same bit for bit.
+[[gnu::always_inline]] inline void DivideLoop(double* values, std::size_t first, std::size_t n, double divisor) {
+    for (std::size_t i = first; i < n; ++i) values[i] /= divisor;
+}
+
+[[gnu::always_inline]] inline void RsiLoop(const double* gains, const double* losses, std::size_t first, std::size_t n,
+                                           double* values) {
+    // 100 - 100 / (gain / loss + 1), or 100 without losses: the quotient on every bar first, then the bars
+    // without losses, so that neither loop has a branch.
+    for (std::size_t i = first; i < n; ++i) values[i] = 100.0 - 100.0 / (gains[i] / losses[i] + 1.0);
+    for (std::size_t i = first; i < n; ++i) values[i] = losses[i] == 0 ? 100.0 : values[i];
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define TAVLIN_WIDE_DIVISIONS
+
+enum class Width { Sse2, Avx2, Avx512 };
+
+// The widest registers this processor and its system support.
+Width DivisionWidth() {
+    static const Width width = __builtin_cpu_supports("avx512f") ? Width::Avx512
+                               : __builtin_cpu_supports("avx2")  ? Width::Avx2
+                                                                 : Width::Sse2;
+    return width;
+}
+
+__attribute__((target("avx512f"))) void DivideAll512(double* values, std::size_t first, std::size_t n, double divisor) {
+    DivideLoop(values, first, n, divisor);
+}
+
+__attribute__((target("avx2"))) void DivideAll256(double* values, std::size_t first, std::size_t n, double divisor) {
+    DivideLoop(values, first, n, divisor);
+}
+
+__attribute__((target("avx512f"))) void RsiValues512(const double* gains, const double* losses, std::size_t first,
+                                                     std::size_t n, double* values) {
+    RsiLoop(gains, losses, first, n, values);
+}
+
+__attribute__((target("avx2"))) void RsiValues256(const double* gains, const double* losses, std::size_t first,
+                                                  std::size_t n, double* values) {
+    RsiLoop(gains, losses, first, n, values);
+}
+#endif
+
 }  // namespace
 
 void ThrowEmptySeedSlot() {
@@ -174,14 +221,25 @@ void SmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out)
 }
 
 void DivideAll(double* values, std::size_t first, std::size_t n, double divisor) {
-    for (std::size_t i = first; i < n; ++i) values[i] /= divisor;
+#if defined(TAVLIN_WIDE_DIVISIONS)
+    switch (DivisionWidth()) {
+        case Width::Avx512: return DivideAll512(values, first, n, divisor);
+        case Width::Avx2: return DivideAll256(values, first, n, divisor);
+        case Width::Sse2: break;
+    }
+#endif
+    DivideLoop(values, first, n, divisor);
 }
 
 void RsiValues(const double* gains, const double* losses, std::size_t first, std::size_t n, double* values) {
-    // 100 - 100 / (gain / loss + 1), or 100 without losses: the quotient on every bar first, then the bars
-    // without losses, so that neither loop has a branch.
-    for (std::size_t i = first; i < n; ++i) values[i] = 100.0 - 100.0 / (gains[i] / losses[i] + 1.0);
-    for (std::size_t i = first; i < n; ++i) values[i] = losses[i] == 0 ? 100.0 : values[i];
+#if defined(TAVLIN_WIDE_DIVISIONS)
+    switch (DivisionWidth()) {
+        case Width::Avx512: return RsiValues512(gains, losses, first, n, values);
+        case Width::Avx2: return RsiValues256(gains, losses, first, n, values);
+        case Width::Sse2: break;
+    }
+#endif
+    RsiLoop(gains, losses, first, n, values);
 }
 
 void RsiOfSeries(const double* series, std::size_t n, std::size_t p, SeriesOut out) {

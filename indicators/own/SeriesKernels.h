@@ -87,11 +87,11 @@ private:
     double loss_ = 0;
 };
 
-// values[first .. n) = the RSI of gains[i] and losses[i]; values may be gains. A loop of its own, without
-// a branch, so that the compiler runs its two divisions per bar two bars at a time.
-// values[first .. n) /= divisor, in a loop the compiler runs two bars at a time.
+// values[first .. n) /= divisor, in a loop the compiler runs several bars at a time.
 void DivideAll(double* values, std::size_t first, std::size_t n, double divisor);
 
+// values[first .. n) = the RSI of gains[i] and losses[i]; values may be gains. A loop of its own, without
+// a branch, so that the compiler runs its two divisions per bar several bars at a time.
 void RsiValues(const double* gains, const double* losses, std::size_t first, std::size_t n, double* values);
 
 // Sums of the windows of p slots, and whether each is without an empty slot, over a series written bar
