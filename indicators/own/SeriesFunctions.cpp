@@ -51,6 +51,19 @@ bool SumWindowsOf(const double* values, std::size_t n, std::size_t period, doubl
     const std::size_t p = P != 0 ? P : period;
     bool finite = true;
     std::size_t end = p - 1;
+    // Two blocks at a time while both fit: each block's running sum is a chain of dependent additions,
+    // and two chains side by side take the time of one.
+    for (; end + 2 * p <= n; end += 2 * p) {
+        double first = FreshSum(values + (end + 1 - p), p);
+        double second = FreshSum(values + (end + 1), p);
+        finite &= std::isfinite(first) && std::isfinite(second);
+        sums[end] = first;
+        sums[end + p] = second;
+        for (std::size_t i = end + 1; i < end + p; ++i) {
+            sums[i] = first = first + (values[i] - values[i - p]);
+            sums[i + p] = second = second + (values[i + p] - values[i]);
+        }
+    }
     for (; end < n; end += p) {
         double total = FreshSum(values + (end + 1 - p), p);
         finite &= std::isfinite(total);
