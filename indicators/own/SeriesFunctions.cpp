@@ -106,16 +106,23 @@ void PercentAverage(const double* values, const std::uint8_t* present, std::size
         for (std::size_t i = p - 1; i < n; ++i) out.values[i] = sum.Next(i);
     }
     DivideAll(out.values, p - 1, n, static_cast<double>(p));
-    std::size_t empties = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        empties += present[i] == 0;
-        if (i + 1 < p) {
-            if constexpr (Keep) kept[i] = 0.0;
-            continue;
+    if (p == 3) {
+        // The window's flags at once, in a loop the compiler runs many bars at a time.
+        for (std::size_t i = 2; i < n; ++i) {
+            out.present[i] = (present[i] != 0) & (present[i - 1] != 0) & (present[i - 2] != 0);
         }
-        if (i >= p) empties -= present[i - p] == 0;
-        const bool complete = empties == 0;
-        out.present[i] = complete ? 1 : 0;
+    } else {
+        std::size_t empties = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            empties += present[i] == 0;
+            if (i + 1 < p) continue;
+            if (i >= p) empties -= present[i - p] == 0;
+            out.present[i] = empties == 0 ? 1 : 0;
+        }
+    }
+    if constexpr (Keep) std::fill_n(kept, p - 1, 0.0);
+    for (std::size_t i = p - 1; i < n; ++i) {
+        const bool complete = out.present[i] != 0;
         double result = out.values[i];
         // Only averages near a bound need the look at their window.
         if (complete && kernels::detail::NearABound(result)) {
