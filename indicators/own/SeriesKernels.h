@@ -91,11 +91,11 @@ private:
     double loss_ = 0;
 };
 
-// values[first .. n) = the RSI of gains[i] and losses[i]; values may be gains. A loop of its own, without
-// a branch, so that the compiler runs its two divisions per bar two bars at a time.
-// values[first .. n) /= divisor, in a loop the compiler runs two bars at a time.
+// values[first .. n) /= divisor, in a loop the compiler runs several bars at a time.
 void DivideAll(double* values, std::size_t first, std::size_t n, double divisor);
 
+// values[first .. n) = the RSI of gains[i] and losses[i]; values may be gains. A loop of its own, without
+// a branch, so that the compiler runs its two divisions per bar several bars at a time.
 void RsiValues(const double* gains, const double* losses, std::size_t first, std::size_t n, double* values);
 
 // Sums of the windows of p slots, and whether each is without an empty slot, over a series written bar
@@ -180,9 +180,11 @@ inline bool RsiStream::Next(double value) {
 void EmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void SmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void RsiOfSeries(const double* series, std::size_t n, std::size_t period, SeriesOut out);
+// Its empty slots hold 0.
 void StochOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
-// Holds the average (SmaOfSeries of the series, on the 0 .. 100 scale) inside the scale, exactly at a
-// bound over a window all at it, whatever rounding its running sum carries from earlier windows.
-void KeepPercentBounds(SeriesView series, std::size_t n, std::size_t period, SeriesOut average);
+// %K and %D of a stochastic (StochOfSeries' result, which holds 0 in its empty slots): each the
+// SmaOfSeries of the series before it, held inside the 0 .. 100 scale and exactly at a bound over a
+// window all at it, whatever rounding its running sum carries from earlier windows.
+void SmoothStochastic(SeriesView stoch, std::size_t n, std::size_t period, SeriesOut k, SeriesOut d);
 
 }  // namespace tavlin::detail

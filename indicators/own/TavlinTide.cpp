@@ -127,10 +127,7 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
 
     const SeriesColumns logStochColumns(n);
     detail::StochOfSeries(logRsiColumns.View(), n, kStochPeriod, logStochColumns.Out());
-    detail::SmaOfSeries(logStochColumns.View(), n, kStochSmoothing, lines.StochK);
-    detail::KeepPercentBounds(logStochColumns.View(), n, kStochSmoothing, lines.StochK);
-    detail::SmaOfSeries(Viewed(lines.StochK), n, kStochSmoothing, lines.StochD);
-    detail::KeepPercentBounds(Viewed(lines.StochK), n, kStochSmoothing, lines.StochD);
+    detail::SmoothStochastic(logStochColumns.View(), n, kStochSmoothing, lines.StochK, lines.StochD);
 
     TideSignals::Mark(Viewed(wave1), Viewed(wave2), high, low, Viewed(rsi), n, marks[0], marks[1], marks[2], marks[3],
                       marks[4]);
