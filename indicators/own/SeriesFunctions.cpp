@@ -155,6 +155,17 @@ void PercentAverage(const double* values, const std::uint8_t* present, std::size
     for (std::size_t i = first; i < n; ++i) values[i] = losses[i] == 0 ? 100.0 : values[i];
 }
 
+[[gnu::always_inline]] inline void PricesLoop(const double* open, const double* high, const double* low,
+                                              const double* close, std::size_t n, double flowScale, double* typical,
+                                              double* flow) {
+    // The quotient on every bar, then 0 where the bar has no range, so that neither loop has a branch.
+    for (std::size_t k = 0; k < n; ++k) {
+        typical[k] = (high[k] + low[k] + close[k]) / 3.0;
+        flow[k] = (close[k] - open[k]) / (high[k] - low[k]) * flowScale;
+    }
+    for (std::size_t k = 0; k < n; ++k) flow[k] = high[k] - low[k] > 0 ? flow[k] : 0.0;
+}
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #define TAVLIN_WIDE_DIVISIONS
 
@@ -184,6 +195,18 @@ __attribute__((target("avx512f"))) void RsiValues512(const double* gains, const 
 __attribute__((target("avx2"))) void RsiValues256(const double* gains, const double* losses, std::size_t first,
                                                   std::size_t n, double* values) {
     RsiLoop(gains, losses, first, n, values);
+}
+
+__attribute__((target("avx512f"))) void TypicalAndFlow512(const double* open, const double* high, const double* low,
+                                                          const double* close, std::size_t n, double flowScale,
+                                                          double* typical, double* flow) {
+    PricesLoop(open, high, low, close, n, flowScale, typical, flow);
+}
+
+__attribute__((target("avx2"))) void TypicalAndFlow256(const double* open, const double* high, const double* low,
+                                                       const double* close, std::size_t n, double flowScale,
+                                                       double* typical, double* flow) {
+    PricesLoop(open, high, low, close, n, flowScale, typical, flow);
 }
 #endif
 
@@ -260,6 +283,18 @@ void RsiValues(const double* gains, const double* losses, std::size_t first, std
     }
 #endif
     RsiLoop(gains, losses, first, n, values);
+}
+
+void TypicalAndFlow(const double* open, const double* high, const double* low, const double* close, std::size_t n,
+                    double flowScale, double* typical, double* flow) {
+#if defined(TAVLIN_WIDE_DIVISIONS)
+    switch (DivisionWidth()) {
+        case Width::Avx512: return TypicalAndFlow512(open, high, low, close, n, flowScale, typical, flow);
+        case Width::Avx2: return TypicalAndFlow256(open, high, low, close, n, flowScale, typical, flow);
+        case Width::Sse2: break;
+    }
+#endif
+    PricesLoop(open, high, low, close, n, flowScale, typical, flow);
 }
 
 void RsiOfSeries(const double* series, std::size_t n, std::size_t p, SeriesOut out) {

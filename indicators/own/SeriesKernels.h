@@ -98,6 +98,11 @@ void DivideAll(double* values, std::size_t first, std::size_t n, double divisor)
 // a branch, so that the compiler runs its two divisions per bar several bars at a time.
 void RsiValues(const double* gains, const double* losses, std::size_t first, std::size_t n, double* values);
 
+// typical[k] = (high + low + close) / 3 and flow[k] = (close - open) / (high - low) * flowScale, 0 for a bar
+// without range, in loops without a branch that run several bars at a time.
+void TypicalAndFlow(const double* open, const double* high, const double* low, const double* close, std::size_t n,
+                    double flowScale, double* typical, double* flow);
+
 // Sums of the windows of p slots, and whether each is without an empty slot, over a series written bar
 // by bar into values (0 in empty slots) before Next reads it; Next is called for every bar in order and
 // the caller divides by p, in a pass of its own where that pays.

@@ -56,18 +56,11 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
     const SeriesOut moneyFlowRaw = moneyFlowRawColumns.Out();
     const SeriesOut rsi = lines.Rsi;
     const SeriesOut logRsi = logRsiColumns.Out();
-    // Typical price and raw money flow first, in branch-free loops the compiler runs two bars at a time
-    // (three divisions per bar): the quotient on every bar, then 0 where the bar has no range.
+    // Typical price and raw money flow first, three divisions a bar, several bars at a time.
     detail::Workspace typicalBlock(n * sizeof(double));
     double* const typical = typicalBlock.Doubles();
-    for (std::size_t k = 0; k < n; ++k) {
-        typical[k] = (high[k] + low[k] + close[k]) / 3.0;
-        moneyFlowRaw.values[k] = (close[k] - open[k]) / (high[k] - low[k]) * kMoneyFlowScale;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        moneyFlowRaw.values[k] = high[k] - low[k] > 0 ? moneyFlowRaw.values[k] : 0.0;
-        moneyFlowRaw.present[k] = 1;
-    }
+    detail::TypicalAndFlow(open, high, low, close, n, kMoneyFlowScale, typical, moneyFlowRaw.values);
+    std::fill_n(moneyFlowRaw.present, n, std::uint8_t{1});
     // The log price pass: both RSIs ride along so their smoothing chains overlap; their gains go into
     // the values and are turned into the RSI after the pass.
     {
