@@ -79,8 +79,8 @@ bool SumWindows(const double* values, std::size_t n, std::size_t p, double* sums
     return p == 3 ? SumWindowsOf<3>(values, n, p, sums) : SumWindowsOf<0>(values, n, p, sums);
 }
 
-double Max(double a, double b) { return a > b ? a : b; }
-double Min(double a, double b) { return a < b ? a : b; }
+using kernels::detail::Max;
+using kernels::detail::Min;
 
 // The slot as the highest and lowest of a stochastic's window see it.
 double PlainSlot(SeriesView series, std::size_t i) {

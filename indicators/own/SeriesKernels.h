@@ -30,6 +30,8 @@ struct SeriesView {
 struct SeriesOut {
     double* values;
     std::uint8_t* present;
+
+    SeriesView View() const { return {values, present}; }
 };
 
 // n slots of values and presence flags in per-thread scratch memory, left uninitialised.
@@ -37,7 +39,7 @@ class SeriesColumns {
 public:
     explicit SeriesColumns(std::size_t n) : block_(n * (sizeof(double) + 1)), n_(n) {}
     SeriesOut Out() const { return {block_.Doubles(), reinterpret_cast<std::uint8_t*>(block_.Doubles() + n_)}; }
-    SeriesView View() const { return {Out().values, Out().present}; }
+    SeriesView View() const { return Out().View(); }
 
 private:
     Workspace block_;

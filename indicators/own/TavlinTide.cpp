@@ -23,6 +23,7 @@ constexpr std::size_t kStochSmoothing = 3;
 std::size_t Length(int value) { return static_cast<std::size_t>(value); }
 
 // Where the Tide writes its six lines, n slots each: every slot is written.
+constexpr std::size_t kLineCount = 6;
 struct TideLines {
     detail::SeriesOut Wave1;
     detail::SeriesOut Wave2;
@@ -31,8 +32,6 @@ struct TideLines {
     detail::SeriesOut StochK;
     detail::SeriesOut StochD;
 };
-
-detail::SeriesView Viewed(const detail::SeriesOut& series) { return {series.values, series.present}; }
 
 // The Tide's lines and its five marks (buy, sell, gold buy, bullish and bearish divergence) over n candles
 // into the caller's arrays; the marks arrays hold n zeros each.
@@ -61,8 +60,8 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
     double* const typical = typicalBlock.Doubles();
     detail::TypicalAndFlow(open, high, low, close, n, kMoneyFlowScale, typical, moneyFlowRaw.values);
     std::fill_n(moneyFlowRaw.present, n, std::uint8_t{1});
-    // The log price pass: both RSIs ride along so their smoothing chains overlap; their gains go into
-    // the values and are turned into the RSI after the pass.
+    // The RSI pass: the RSIs of the closes and of their logarithms ride along so their smoothing chains
+    // overlap; their gains go into the values and are turned into the RSI after the pass.
     {
         detail::Workspace lossBlock(2 * n * sizeof(double));
         double* const losses = lossBlock.Doubles();
@@ -122,7 +121,7 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
     detail::StochOfSeries(logRsiColumns.View(), n, kStochPeriod, logStochColumns.Out());
     detail::SmoothStochastic(logStochColumns.View(), n, kStochSmoothing, lines.StochK, lines.StochD);
 
-    TideSignals::Mark(Viewed(wave1), Viewed(wave2), high, low, Viewed(rsi), n, marks[0], marks[1], marks[2], marks[3],
+    TideSignals::Mark(wave1.View(), wave2.View(), high, low, rsi.View(), n, marks[0], marks[1], marks[2], marks[3],
                       marks[4]);
 }
 
@@ -170,14 +169,14 @@ std::vector<ColumnSeries> IndicatorService::ComputeTavlinTideSeries(const Candle
     for (std::size_t k = 0; k < series.size(); ++k) {
         series[k].Values = detail::RecycledVectors<double>::Take(n);
         series[k].Values.resize(n);
-        if (k < 6) series[k].Present.resize(n);
+        if (k < kLineCount) series[k].Present.resize(n);
     }
     const auto out = [&](std::size_t k) {
         return detail::SeriesOut{series[k].Values.data(), series[k].Present.data()};
     };
     const TideLines lines{out(0), out(1), out(2), out(3), out(4), out(5)};
-    double* const marks[5] = {series[6].Values.data(), series[7].Values.data(), series[8].Values.data(),
-                              series[9].Values.data(), series[10].Values.data()};
+    double* marks[5];
+    for (std::size_t m = 0; m < 5; ++m) marks[m] = series[kLineCount + m].Values.data();
     ComputeTide(candles, channel, average, maLength, lines, marks);
     if (n == 0) return {};
     // The money flow is drawn around its offset.

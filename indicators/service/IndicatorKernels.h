@@ -60,6 +60,7 @@ private:
 namespace detail {
 
 inline double Max(double a, double b) { return a > b ? a : b; }
+inline double Min(double a, double b) { return a < b ? a : b; }
 
 // x where the condition holds, else a zero of x's sign: what x * (condition ? 1.0 : 0.0) gives for a
 // finite x, by masking its bits. The compiler turns that product, or a selection, back into a branch,

@@ -106,7 +106,7 @@ private:
     template <class TVisit>
     bool WalkFinerWindow(const CandleDto& candle, TVisit&& visit) const;
     // Computes the indicator (or takes its points from the series cache) and files its series; a component
-    // that comes as a plain column goes to columns when given, otherwise into slots.
+    // that comes as columns goes to columns when given, otherwise into slots.
     void ComputeSeries(SeriesDictionary& dictionary, ColumnDictionary* columns, const IIndicator& indicator,
                        const std::string& label, CandleList candles, const std::string& cacheKey) const;
 

@@ -16,8 +16,9 @@ namespace tavlin {
 struct SeriesView {
     // Every value missing until one of these is set.
     const std::optional<double>* Values = nullptr;
-    // A column of plain values (a price series read from the run's columns), used instead of Values,
-    // with a presence flag per value unless every value is present.
+    // A column of plain values (a price series read from the run's columns, or an indicator's series
+    // computed as columns), used instead of Values, with a presence flag per value unless every value is
+    // present.
     const double* Column = nullptr;
     const std::uint8_t* Present = nullptr;
     std::size_t Size = 0;
