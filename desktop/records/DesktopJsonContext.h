@@ -5,7 +5,7 @@
 #include "desktop/chart/ChartDrawing.h"
 #include "desktop/records/IndicatorPrefs.h"
 #include "desktop/records/JsonTypeInfo.h"
-#include "desktop/records/PaneDrawing.h"
+#include "desktop/panes/PaneDrawing.h"
 #include "desktop/records/WindowBounds.h"
 
 namespace tavlin {

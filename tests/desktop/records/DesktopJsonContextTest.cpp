@@ -84,6 +84,28 @@ TEST(DesktopJsonContextTest, RecordsReadBackEqual) {
     EXPECT_EQ(label->ColorHex, QStringLiteral("\u00e9<&>"));
 }
 
+TEST(DesktopJsonContextTest, PaneDrawingsReadBackAsThePanesOwnRecords) {
+    PaneDrawing line;
+    line.Type = static_cast<std::int32_t>(DrawTool::Trend);
+    line.T1 = DateTime::Utc(2026, 2, 3, 4, 5, 6);
+    line.V1 = 71.25;
+    line.T2 = DateTime(2026, 2, 4, 0, 0, 0, 125);
+    line.V2 = -0.5;
+    line.ColorHex = QStringLiteral("#26a69a");
+    line.LineStyle = DrawLineStyle::Dotted;
+    const std::vector drawings{line, line.WithLook(DrawingLook{3, std::nullopt, DrawLineStyle::Solid})};
+
+    const auto read = Json().ListPaneDrawing.Deserialize(Json().ListPaneDrawing.Serialize(drawings));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 2U);
+    // The record the store reads is the one the panes keep: same equality, same text form.
+    for (std::size_t i = 0; i < drawings.size(); ++i) {
+        EXPECT_EQ((*read)[i], drawings[i]) << (*read)[i].ToString().toStdString();
+        EXPECT_EQ((*read)[i].ToString(), drawings[i].ToString());
+    }
+    EXPECT_EQ((*read)[1].Tool(), DrawTool::Trend);
+}
+
 TEST(DesktopJsonContextTest, MissingMembersTakeTheirDefaults) {
     const auto pane = Json().PaneDrawing.Deserialize(R"({"Type":2,"V1":5})");
     EXPECT_EQ(pane->Thickness, 1.6);
