@@ -21,7 +21,7 @@
 #include "api_contracts/json/ApiJsonReader.h"
 #include "api_contracts/json/ApiJsonWriter.h"
 #include "api_contracts/json/ApiNumberForm.h"
-#include "api_contracts/records/RecordText.h"
+#include "api_contracts/json/RecordText.h"
 #include "api_contracts/values/Uuid.h"
 #include "core/text/TextCase.h"
 #include "core/time/DateTime.h"

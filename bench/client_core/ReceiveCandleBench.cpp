@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "client_core/hubs/CandleHubService.h"
 #include "client_core/hubs/protocol/HubConnection.h"
 #include "testserver/RunTask.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "client_core/http/HttpRequest.h"
 #include "client_core/http/HttpResponse.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/market/TickerDto.h"
 #include "api_contracts/market/VersionInfoDto.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "client_core/candles/CandleMerge.h"
-#include "core/records/RecordText.h"
+#include "core/records/RecordTextBuilder.h"
 
 namespace tavlin {
 

@@ -1,6 +1,6 @@
 #include "client_core/candles/ChartSeries.h"
 
-#include "core/records/RecordText.h"
+#include "core/records/RecordTextBuilder.h"
 
 namespace tavlin {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/requests/ResearchJobRequest.h"
 
 namespace tavlin {

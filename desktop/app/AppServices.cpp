@@ -32,7 +32,7 @@
 #include "client_core/research/ResearchJobClient.h"
 #include "client_core/storage/SqliteKeyValueStore.h"
 #include "desktop/app/ApiBase.h"
-#include "desktop/logging/LogSetup.h"
+#include "desktop/app/LogSetup.h"
 #include "desktop/updater/AppUpdater.h"
 
 #ifndef TAVLIN_VERSION

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "desktop/app/App.h"
-#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/app/ApplicationStyles.h"
 
 namespace tavlin {
 

@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "desktop/chart/ChartFonts.h"
-#include "desktop/chart/ChartScale.h"
+#include "desktop/theme/ChartFonts.h"
+#include "desktop/theme/ChartScale.h"
 #include "desktop/chart/DrawingGeometry.h"
 
 namespace tavlin {

@@ -20,7 +20,7 @@
 #include "desktop/chart/ChartCandle.h"
 #include "desktop/chart/ChartDrawing.h"
 #include "desktop/chart/ChartMapping.h"
-#include "desktop/chart/ChartSlots.h"
+#include "desktop/chart/ChartSlotList.h"
 #include "desktop/chart/ChartSpriteCache.h"
 #include "desktop/chart/ChartViewport.h"
 #include "desktop/chart/IDrawSurface.h"

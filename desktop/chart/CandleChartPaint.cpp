@@ -12,7 +12,7 @@
 #include "client_core/text/NumberFormats.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CandleRaster.h"
-#include "desktop/chart/ChartFonts.h"
+#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartMath.h"
 #include "desktop/chart/ChartNumberFormat.h"
 #include "desktop/chart/ChartPalette.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/chart/ChartSlots.h"
+#include "desktop/chart/ChartSlotList.h"
 
 namespace tavlin {
 

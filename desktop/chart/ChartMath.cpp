@@ -9,7 +9,7 @@
 #include <QString>
 #include <QTextOption>
 
-#include "desktop/chart/ChartFonts.h"
+#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartPalette.h"
 
 namespace tavlin {

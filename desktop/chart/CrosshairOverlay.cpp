@@ -6,7 +6,7 @@
 
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/ChartPalette.h"
-#include "desktop/chart/ChartScale.h"
+#include "desktop/theme/ChartScale.h"
 
 namespace tavlin {
 

@@ -6,9 +6,9 @@
 #include <QPainter>
 
 #include "desktop/chart/CandleChart.h"
-#include "desktop/chart/ChartFonts.h"
+#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartPalette.h"
-#include "desktop/chart/ChartScale.h"
+#include "desktop/theme/ChartScale.h"
 #include "desktop/chart/TimeAxisLabels.h"
 
 namespace tavlin {

@@ -1,6 +1,6 @@
 #include "desktop/chart/TradeMarker.h"
 
-#include "desktop/chart/ChartSlots.h"
+#include "desktop/chart/ChartSlotList.h"
 
 namespace tavlin {
 

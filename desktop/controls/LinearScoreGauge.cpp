@@ -9,8 +9,8 @@
 #include <QPainterPath>
 #include <QPen>
 
-#include "desktop/chart/ChartFonts.h"
-#include "desktop/chart/ChartScale.h"
+#include "desktop/theme/ChartFonts.h"
+#include "desktop/theme/ChartScale.h"
 #include "desktop/theme/ThemeManager.h"
 
 namespace tavlin {

@@ -13,7 +13,7 @@
 #include "core/errors/Errors.h"
 #include "desktop/crash/CrashReportClient.h"
 #include "desktop/crash/EmailScrubber.h"
-#include "desktop/logging/CrashReportSink.h"
+#include "desktop/crash/CrashReportSink.h"
 
 #ifndef TAVLIN_BUILTIN_SENTRY_DSN
 #define TAVLIN_BUILTIN_SENTRY_DSN ""

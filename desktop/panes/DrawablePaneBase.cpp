@@ -11,7 +11,7 @@
 
 #include "core/time/TimeSpan.h"
 #include "desktop/chart/CandleChart.h"
-#include "desktop/chart/ChartFonts.h"
+#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartPalette.h"
 #include "desktop/chart/ChartViewport.h"
 #include "desktop/chart/DrawingHelpers.h"

@@ -11,10 +11,10 @@
 #include <QPen>
 #include <QtMath>
 
-#include "desktop/chart/ChartFonts.h"
+#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartMath.h"
 #include "desktop/chart/ChartPalette.h"
-#include "desktop/chart/ChartScale.h"
+#include "desktop/theme/ChartScale.h"
 #include "desktop/results/ResultsPaint.h"
 #include "desktop/results/ResultsText.h"
 

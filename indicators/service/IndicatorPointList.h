@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/time/DateTime.h"
-#include "indicators/own/TavlinTidePoint.h"
+#include "indicators/service/TavlinTidePoint.h"
 #include "indicators/service/AdxPoint.h"
 #include "indicators/service/BollingerBandPoint.h"
 #include "indicators/service/DonchianPoint.h"

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "indicators/own/TavlinTidePoint.h"
+#include "indicators/service/TavlinTidePoint.h"
 #include "indicators/service/AdxPoint.h"
 #include "indicators/service/BollingerBandPoint.h"
 #include "indicators/service/CandleColumns.h"

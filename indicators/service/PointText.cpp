@@ -1,6 +1,6 @@
 #include "indicators/service/PointText.h"
 
-#include "core/records/RecordText.h"
+#include "core/records/RecordTextBuilder.h"
 
 namespace tavlin::detail {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "core/errors/Errors.h"
 
 namespace tavlin::testing {

@@ -1,6 +1,6 @@
 #include "api_contracts/research/jobs/ResearchJobDto.h"
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiRecordCodec.h"
 
 namespace tavlin {

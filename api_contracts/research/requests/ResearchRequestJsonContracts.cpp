@@ -1,4 +1,4 @@
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiRecordCodec.h"
 #include "api_contracts/research/requests/CompareJobRequest.h"
 #include "api_contracts/research/requests/ConditionSearchJobRequest.h"

@@ -1,4 +1,4 @@
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiRecordCodec.h"
 #include "api_contracts/research/results/CompareEntryDto.h"
 #include "api_contracts/research/results/CompareJobResult.h"

@@ -1,6 +1,6 @@
 #include "backtesting/engine/results/IndicatorSeriesPoint.h"
 
-#include "core/records/RecordText.h"
+#include "core/records/RecordTextBuilder.h"
 #include "core/records/ValueEquality.h"
 
 namespace tavlin {

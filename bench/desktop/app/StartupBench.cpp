@@ -7,7 +7,7 @@
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
-#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/app/ApplicationStyles.h"
 
 namespace tavlin {
 namespace {

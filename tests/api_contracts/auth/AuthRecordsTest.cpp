@@ -12,7 +12,7 @@
 #include "api_contracts/auth/ResendVerificationRequest.h"
 #include "api_contracts/auth/ResetPasswordRequest.h"
 #include "api_contracts/auth/VerifyEmailRequest.h"
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "tests/api_contracts/ApiJsonTesting.h"
 
 namespace tavlin {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiJsonValues.h"
 #include "api_contracts/market/TickerDto.h"
 #include "api_contracts/sync/SyncItemDto.h"

@@ -15,7 +15,7 @@
 #include "api_contracts/auth/ResendVerificationRequest.h"
 #include "api_contracts/auth/ResetPasswordRequest.h"
 #include "api_contracts/auth/VerifyEmailRequest.h"
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiJsonValues.h"
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/market/TickerDto.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiJsonPath.h"
 #include "api_contracts/market/CandleDto.h"
 #include "core/errors/Errors.h"

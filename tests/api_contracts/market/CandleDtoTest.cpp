@@ -6,7 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "core/errors/Errors.h"
 
 namespace tavlin {

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/TickerDto.h"
 #include "api_contracts/market/TickerKey.h"
 #include "api_contracts/market/TickerTickDto.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/jobs/ResearchJobDto.h"
 #include "core/errors/Errors.h"
 

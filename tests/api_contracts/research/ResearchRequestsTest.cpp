@@ -3,7 +3,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/requests/CompareJobRequest.h"
 #include "api_contracts/research/requests/ConditionSearchJobRequest.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/results/CompareJobResult.h"
 #include "api_contracts/research/results/ConditionSearchJobResult.h"
 #include "api_contracts/research/results/OptimizationJobResult.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/storedcandles/StoredCandleLayoutDto.h"
 #include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "api_contracts/storedcandles/StoredHistoryChangesDto.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/support/FeatureUsedRequest.h"
 #include "api_contracts/support/OnboardingDefaultsDto.h"
 #include "api_contracts/support/SupportMessageDto.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/sync/SyncItemDto.h"
 #include "api_contracts/sync/SyncKinds.h"
 #include "api_contracts/sync/SyncPullResponse.h"

@@ -5,7 +5,7 @@
 #include "../api/ApiServiceFixture.h"
 #include "../async/ProcessEvents.h"
 #include "../storage/TempFolder.h"
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "client_core/candles/CandleLoader.h"
 #include "client_core/candles/CoinCandleStore.h"
 #include "testserver/RunTask.h"

@@ -20,7 +20,7 @@
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/layout/NamedControlLookup.h"
 #include "desktop/results/ResultsText.h"
-#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/app/ApplicationStyles.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"

@@ -11,7 +11,7 @@
 #include "desktop/layout/LayoutBuilder.h"
 #include "desktop/layout/PasswordBox.h"
 #include "desktop/scale/InterfaceScale.h"
-#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/app/ApplicationStyles.h"
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/chart/ChartSlots.h"
+#include "desktop/chart/ChartSlotList.h"
 
 namespace tavlin::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <QRegion>
 
 #include "desktop/chart/CandleRaster.h"
-#include "desktop/chart/ChartFonts.h"
+#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartSpriteCache.h"
 
 namespace tavlin::testing {

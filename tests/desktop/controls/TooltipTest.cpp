@@ -10,7 +10,7 @@
 #include "desktop/controls/TooltipPlacement.h"
 #include "desktop/controls/TooltipPopup.h"
 #include "desktop/scale/InterfaceScale.h"
-#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/app/ApplicationStyles.h"
 #include "desktop/theme/ThemeColor.h"
 #include "desktop/theme/ThemeManager.h"
 

@@ -10,7 +10,7 @@
 #include "desktop/panes/OscillatorPane.h"
 #include "desktop/panes/RsiPane.h"
 #include "desktop/panes/TavlinTidePane.h"
-#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/app/ApplicationStyles.h"
 #include "golden/GoldenImage.h"
 #include "indicators/service/IndicatorService.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "desktop/scale/InterfaceScale.h"
-#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/app/ApplicationStyles.h"
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
 

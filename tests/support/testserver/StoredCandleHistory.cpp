@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/storedcandles/StoredCandleLayoutDto.h"
 #include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "api_contracts/storedcandles/StoredHistoryChangesDto.h"

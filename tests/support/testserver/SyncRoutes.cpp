@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/sync/SyncPullResponse.h"
 #include "api_contracts/sync/SyncPushRequest.h"
 #include "api_contracts/sync/SyncPushResponse.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/VersionInfoDto.h"
 #include "testserver/TestServer.h"
 

@@ -20,7 +20,7 @@
 #include "desktop/crash/CrashReportClient.h"
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/crash/HttpsEnvelopeTransport.h"
-#include "desktop/logging/LogSetup.h"
+#include "desktop/app/LogSetup.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {

@@ -1,4 +1,4 @@
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 
 #include <cxxabi.h>
 

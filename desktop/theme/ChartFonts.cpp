@@ -1,4 +1,4 @@
-#include "desktop/chart/ChartFonts.h"
+#include "desktop/theme/ChartFonts.h"
 
 namespace tavlin::ChartFonts {
 

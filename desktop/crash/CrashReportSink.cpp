@@ -1,4 +1,4 @@
-#include "desktop/logging/CrashReportSink.h"
+#include "desktop/crash/CrashReportSink.h"
 
 #include <atomic>
 #include <cstdio>

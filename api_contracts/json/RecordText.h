@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "api_contracts/json/ApiJsonContract.h"
-#include "core/records/RecordText.h"
+#include "core/records/RecordTextBuilder.h"
 #include "core/time/DateTime.h"
 
 namespace tavlin::records {

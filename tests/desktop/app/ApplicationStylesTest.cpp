@@ -1,4 +1,4 @@
-#include "desktop/theme/ApplicationStyles.h"
+#include "desktop/app/ApplicationStyles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "api_contracts/records/RecordText.h"
+#include "api_contracts/json/RecordText.h"
 
 #include "api_contracts/json/ApiJsonWriter.h"
 

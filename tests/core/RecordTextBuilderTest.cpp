@@ -3,7 +3,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/records/RecordText.h"
+#include "core/records/RecordTextBuilder.h"
 #include "core/records/ValueEquality.h"
 
 namespace tavlin {

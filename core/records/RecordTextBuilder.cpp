@@ -1,4 +1,4 @@
-#include "core/records/RecordText.h"
+#include "core/records/RecordTextBuilder.h"
 
 #include <cmath>
 

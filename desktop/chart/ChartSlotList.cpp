@@ -1,4 +1,4 @@
-#include "desktop/chart/ChartSlots.h"
+#include "desktop/chart/ChartSlotList.h"
 
 #include <algorithm>
 #include <cstdint>
