@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "client_core/hubs/protocol/HubPromise.h"
+#include "client_core/async/HubPromise.h"
 #include "client_core/logging/Logger.h"
 
 namespace tavlin {

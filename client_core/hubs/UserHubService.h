@@ -8,7 +8,7 @@
 
 #include "client_core/hubs/ForeverRetryPolicy.h"
 #include "client_core/hubs/HubBackgroundWork.h"
-#include "client_core/hubs/HubGate.h"
+#include "client_core/async/HubGate.h"
 #include "client_core/hubs/HubHealth.h"
 #include "client_core/hubs/HubSession.h"
 #include "client_core/hubs/HubTimings.h"

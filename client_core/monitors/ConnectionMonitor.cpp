@@ -5,17 +5,8 @@
 #include <utility>
 
 #include "client_core/http/HttpErrors.h"
-#include "client_core/monitors/WakeRelay.h"
 
 namespace tavlin {
-
-// What the check loop shares with the monitor: it outlives the monitor until the loop has ended.
-struct ConnectionMonitor::Loop {
-    AsyncSignal wake{1};   // wakes collapse: several during one check make one more check
-    AsyncSignal delay{1};  // never set: a pause that only the stop ends early
-    std::stop_source stop;
-    std::shared_ptr<WakeRelay> relay = std::make_shared<WakeRelay>(&wake);  // for the hub's thread
-};
 
 ConnectionMonitor::ConnectionMonitor(IConnectionProbes& probes, IUserHubService& userHub,
                                      const TavlinApiSettings& settings, Logger logger, INetworkChanges* network,
@@ -25,7 +16,7 @@ ConnectionMonitor::ConnectionMonitor(IConnectionProbes& probes, IUserHubService&
       logger_(std::move(logger)),
       network_(network),
       timings_(timings),
-      loop_(std::make_shared<Loop>()),
+      loop_(std::make_shared<PollLoop>()),
       serverAddress_(ServerAddressOf(QUrl(QString::fromStdString(settings.BaseUrl)))),
       isLocalServer_(IsLoopbackHost(QUrl(QString::fromStdString(settings.BaseUrl)))) {}
 
@@ -59,21 +50,24 @@ void ConnectionMonitor::Start() {
         return;
     }
     started_ = true;
-    hubHandle_ = userHub_.ConnectionChanged.Subscribe([relay = loop_->relay] { relay->Set(); });
+    hubHandle_ = userHub_.ConnectionChanged.Subscribe([relay = loop_->Relay()] { relay->Set(); });
     if (network_) {
         // Direct: the notification may come on a system thread, and a set is safe from any thread.
-        auto relay = loop_->relay;
+        auto relay = loop_->Relay();
         connect(
             network_, &INetworkChanges::AvailabilityChanged, this, [relay] { relay->Set(); }, Qt::DirectConnection);
         connect(
             network_, &INetworkChanges::AddressChanged, this, [relay] { relay->Set(); }, Qt::DirectConnection);
     }
-    RunAsync(QPointer<ConnectionMonitor>(this), loop_);
+    PollLoop::Start(loop_, this,
+                    {[this](std::stop_token cancel) { return PassAsync(cancel); },
+                     [this](const std::exception& error) { logger_.Warning(error, "Connection check failed"); },
+                     timings_.AfterFailure});
 }
 
 void ConnectionMonitor::CheckNow() {
     if (!disposed_) {
-        loop_->relay->Set();
+        loop_->Wake();
     }
 }
 
@@ -89,41 +83,18 @@ void ConnectionMonitor::Dispose() {
     if (network_) {
         disconnect(network_, nullptr, this, nullptr);
     }
-    loop_->relay->Detach();
-    loop_->stop.request_stop();
+    loop_->Stop();
 }
 
-QCoro::Task<> ConnectionMonitor::RunAsync(QPointer<ConnectionMonitor> self, std::shared_ptr<Loop> loop) {
-    const std::stop_token token = loop->stop.get_token();
-    while (!token.stop_requested() && self) {
-        bool failed = false;
-        try {
-            auto check = self->CheckAsync(token);
-            const ConnectionState state = co_await check;
-            if (token.stop_requested() || !self) {
-                break;
-            }
-            self->SetState(state);
-            const auto pause =
-                state == ConnectionState::Connected ? self->timings_.AfterConnected : self->timings_.AfterOther;
-            auto wait = loop->wake.WaitAsync(pause, token);
-            co_await wait;
-        } catch (const std::exception& error) {
-            if (token.stop_requested()) {
-                break;
-            }
-            if (self) self->logger_.Warning(error, "Connection check failed");
-            failed = true;
-        }
-        if (failed && self) {
-            try {
-                auto pause = loop->delay.WaitAsync(self->timings_.AfterFailure, token);
-                co_await pause;
-            } catch (const OperationCanceledError&) {
-                break;
-            }
-        }
+QCoro::Task<std::chrono::milliseconds> ConnectionMonitor::PassAsync(std::stop_token cancel) {
+    QPointer<ConnectionMonitor> self(this);
+    auto check = CheckAsync(cancel);
+    const ConnectionState state = co_await check;
+    if (cancel.stop_requested() || !self) {
+        co_return std::chrono::milliseconds(0);  // the loop ends before it pauses
     }
+    SetState(state);
+    co_return state == ConnectionState::Connected ? timings_.AfterConnected : timings_.AfterOther;
 }
 
 QCoro::Task<ConnectionState> ConnectionMonitor::CheckAsync(std::stop_token cancel) {

@@ -8,6 +8,7 @@
 #include <stop_token>
 
 #include "client_core/api/TavlinApiSettings.h"
+#include "client_core/async/PollLoop.h"
 #include "client_core/hubs/IUserHubService.h"
 #include "client_core/logging/Logger.h"
 #include "client_core/monitors/IConnectionMonitor.h"
@@ -50,9 +51,8 @@ public:
     static bool IsLoopbackHost(const QUrl& baseUrl);
 
 private:
-    struct Loop;
-
-    static QCoro::Task<> RunAsync(QPointer<ConnectionMonitor> self, std::shared_ptr<Loop> loop);
+    // One pass of the loop: a check, then the pause its state asks for.
+    QCoro::Task<std::chrono::milliseconds> PassAsync(std::stop_token cancel);
     QCoro::Task<ConnectionState> CheckAsync(std::stop_token cancel);
     void SetState(ConnectionState state);
 
@@ -61,7 +61,7 @@ private:
     Logger logger_;
     QPointer<INetworkChanges> network_;
     Timings timings_;
-    std::shared_ptr<Loop> loop_;
+    std::shared_ptr<PollLoop> loop_;
     QString serverAddress_;
     ConnectionState state_ = ConnectionState::Unknown;
     bool started_ = false;

@@ -7,17 +7,10 @@
 #include <typeinfo>
 #include <utility>
 
+#include "client_core/async/OperationCanceledError.h"
 #include "client_core/http/HttpErrors.h"
-#include "client_core/monitors/WakeRelay.h"
 
 namespace tavlin {
-
-struct LiveDataMonitor::Loop {
-    AsyncSignal wake{1};
-    AsyncSignal delay{1};  // never set: a pause that only the stop ends early
-    std::stop_source stop;
-    std::shared_ptr<WakeRelay> relay = std::make_shared<WakeRelay>(&wake);  // for notification threads
-};
 
 LiveDataMonitor::LiveDataMonitor(ILiveChannel& candleHub, ILiveChannel& tickerStream, ILiveChannel& userHub,
                                  IConnectionMonitor& connection, Logger logger, INetworkChanges* network,
@@ -28,7 +21,7 @@ LiveDataMonitor::LiveDataMonitor(ILiveChannel& candleHub, ILiveChannel& tickerSt
       logger_(std::move(logger)),
       network_(network),
       timings_(timings),
-      loop_(std::make_shared<Loop>()) {}
+      loop_(std::make_shared<PollLoop>()) {}
 
 LiveDataMonitor::~LiveDataMonitor() { Dispose(); }
 
@@ -51,11 +44,14 @@ void LiveDataMonitor::Start() {
         connect(connection_, &IConnectionMonitor::Changed, this, &LiveDataMonitor::OnConnectionChanged);
     }
     if (network_) {
-        auto relay = loop_->relay;
+        auto relay = loop_->Relay();
         connect(
             network_, &INetworkChanges::AddressChanged, this, [relay] { relay->Set(); }, Qt::DirectConnection);
     }
-    RunAsync(QPointer<LiveDataMonitor>(this), loop_);
+    PollLoop::Start(loop_, this,
+                    {[this](std::stop_token cancel) { return PassAsync(cancel); },
+                     [this](const std::exception& error) { logger_.Warning(error, "Live data check failed"); },
+                     timings_.AfterFailure});
 }
 
 void LiveDataMonitor::OnConnectionChanged() {
@@ -66,7 +62,7 @@ void LiveDataMonitor::OnConnectionChanged() {
 
 void LiveDataMonitor::Wake() {
     if (!disposed_) {
-        loop_->relay->Set();
+        loop_->Wake();
     }
 }
 
@@ -81,38 +77,14 @@ void LiveDataMonitor::Dispose() {
     if (network_) {
         disconnect(network_, nullptr, this, nullptr);
     }
-    loop_->relay->Detach();
-    loop_->stop.request_stop();
+    loop_->Stop();
 }
 
-QCoro::Task<> LiveDataMonitor::RunAsync(QPointer<LiveDataMonitor> self, std::shared_ptr<Loop> loop) {
-    const std::stop_token token = loop->stop.get_token();
-    while (!token.stop_requested() && self) {
-        bool failed = false;
-        try {
-            auto check = self->CheckAsync(token);
-            co_await check;
-            if (token.stop_requested() || !self) {
-                break;
-            }
-            auto wait = loop->wake.WaitAsync(self->timings_.Interval, token);
-            co_await wait;
-        } catch (const std::exception& error) {
-            if (token.stop_requested()) {
-                break;
-            }
-            if (self) self->logger_.Warning(error, "Live data check failed");
-            failed = true;
-        }
-        if (failed && self) {
-            try {
-                auto pause = loop->delay.WaitAsync(self->timings_.AfterFailure, token);
-                co_await pause;
-            } catch (const OperationCanceledError&) {
-                break;
-            }
-        }
-    }
+QCoro::Task<std::chrono::milliseconds> LiveDataMonitor::PassAsync(std::stop_token cancel) {
+    const std::chrono::milliseconds interval = timings_.Interval;  // the monitor may be gone after the check
+    auto check = CheckAsync(cancel);
+    co_await check;
+    co_return interval;
 }
 
 QCoro::Task<> LiveDataMonitor::CheckAsync(std::stop_token cancel) {

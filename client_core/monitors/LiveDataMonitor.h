@@ -6,6 +6,7 @@
 #include <memory>
 #include <stop_token>
 
+#include "client_core/async/PollLoop.h"
 #include "client_core/hubs/ILiveChannel.h"
 #include "client_core/logging/Logger.h"
 #include "client_core/monitors/IConnectionMonitor.h"
@@ -45,9 +46,8 @@ public:
     static QString ChannelName(const ILiveChannel& channel);
 
 private:
-    struct Loop;
-
-    static QCoro::Task<> RunAsync(QPointer<LiveDataMonitor> self, std::shared_ptr<Loop> loop);
+    // One pass of the loop: the health checks, then the regular pause.
+    QCoro::Task<std::chrono::milliseconds> PassAsync(std::stop_token cancel);
     QCoro::Task<> CheckAsync(std::stop_token cancel);
     void OnConnectionChanged();
     void Wake();
@@ -58,7 +58,7 @@ private:
     Logger logger_;
     QPointer<INetworkChanges> network_;
     Timings timings_;
-    std::shared_ptr<Loop> loop_;
+    std::shared_ptr<PollLoop> loop_;
     bool started_ = false;
     bool disposed_ = false;
     bool isReconnecting_ = false;

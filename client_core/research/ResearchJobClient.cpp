@@ -4,7 +4,7 @@
 
 #include "client_core/async/AsyncSignal.h"
 #include "client_core/http/HttpErrors.h"
-#include "client_core/monitors/WakeRelay.h"
+#include "client_core/async/WakeRelay.h"
 #include "client_core/research/ResearchJobException.h"
 
 namespace tavlin {

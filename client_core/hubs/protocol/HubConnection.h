@@ -19,7 +19,7 @@
 #include "client_core/hubs/protocol/HubBinding.h"
 #include "client_core/hubs/protocol/HubConnectionOptions.h"
 #include "client_core/hubs/protocol/HubConnectionState.h"
-#include "client_core/hubs/protocol/HubPromise.h"
+#include "client_core/async/HubPromise.h"
 #include "client_core/hubs/protocol/HubRecordSplitter.h"
 #include "client_core/hubs/protocol/HubRetryPolicy.h"
 #include "client_core/hubs/protocol/HubStopSource.h"

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "client_core/hubs/protocol/HubPromise.h"
+#include "client_core/async/HubPromise.h"
 
 namespace tavlin {
 

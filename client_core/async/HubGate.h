@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "client_core/hubs/protocol/HubPromise.h"
+#include "client_core/async/HubPromise.h"
 
 namespace tavlin {
 
