@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/CandleDto.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "core/json/Json.h"
 

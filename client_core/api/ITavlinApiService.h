@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/market/TickerDto.h"
 #include "api_contracts/market/VersionInfoDto.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/jobs/ResearchJobDto.h"
 #include "api_contracts/research/requests/ResearchJobRequest.h"
 #include "api_contracts/storedcandles/StoredCandleLayoutDto.h"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "client_core/async/HubGate.h"
 #include "client_core/hubs/ForeverRetryPolicy.h"
 #include "client_core/hubs/HubBackgroundWork.h"
-#include "client_core/async/HubGate.h"
 #include "client_core/hubs/HubHealth.h"
 #include "client_core/hubs/HubSession.h"
 #include "client_core/hubs/HubTimings.h"

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "client_core/async/AsyncSignal.h"
-#include "client_core/http/HttpErrors.h"
 #include "client_core/async/WakeRelay.h"
+#include "client_core/http/HttpErrors.h"
 #include "client_core/research/ResearchJobException.h"
 
 namespace tavlin {

@@ -1,8 +1,8 @@
 #include "desktop/app/LogSetup.h"
 
+#include "desktop/crash/CrashReportSink.h"
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/logging/ConsoleLogSink.h"
-#include "desktop/crash/CrashReportSink.h"
 #include "desktop/logging/FileLogger.h"
 #include "desktop/logging/LogPipeline.h"
 

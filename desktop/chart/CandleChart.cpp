@@ -9,9 +9,9 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "desktop/chart/DrawingGeometry.h"
 #include "desktop/theme/ChartFonts.h"
 #include "desktop/theme/ChartScale.h"
-#include "desktop/chart/DrawingGeometry.h"
 
 namespace tavlin {
 

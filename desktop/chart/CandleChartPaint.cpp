@@ -12,7 +12,6 @@
 #include "client_core/text/NumberFormats.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CandleRaster.h"
-#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartMath.h"
 #include "desktop/chart/ChartNumberFormat.h"
 #include "desktop/chart/ChartPalette.h"
@@ -21,6 +20,7 @@
 #include "desktop/chart/DrawingHelpers.h"
 #include "desktop/chart/MarkerCallout.h"
 #include "desktop/controls/TooltipBubble.h"
+#include "desktop/theme/ChartFonts.h"
 
 namespace tavlin {
 

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QTextOption>
 
-#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartPalette.h"
+#include "desktop/theme/ChartFonts.h"
 
 namespace tavlin {
 

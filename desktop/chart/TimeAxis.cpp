@@ -6,10 +6,10 @@
 #include <QPainter>
 
 #include "desktop/chart/CandleChart.h"
-#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartPalette.h"
-#include "desktop/theme/ChartScale.h"
 #include "desktop/chart/TimeAxisLabels.h"
+#include "desktop/theme/ChartFonts.h"
+#include "desktop/theme/ChartScale.h"
 
 namespace tavlin {
 

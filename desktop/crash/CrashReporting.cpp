@@ -12,8 +12,8 @@
 #include "client_core/storage/ILocalStorageService.h"
 #include "core/errors/Errors.h"
 #include "desktop/crash/CrashReportClient.h"
-#include "desktop/crash/EmailScrubber.h"
 #include "desktop/crash/CrashReportSink.h"
+#include "desktop/crash/EmailScrubber.h"
 
 #ifndef TAVLIN_BUILTIN_SENTRY_DSN
 #define TAVLIN_BUILTIN_SENTRY_DSN ""

@@ -11,11 +11,11 @@
 
 #include "core/time/TimeSpan.h"
 #include "desktop/chart/CandleChart.h"
-#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartPalette.h"
 #include "desktop/chart/ChartViewport.h"
 #include "desktop/chart/DrawingHelpers.h"
 #include "desktop/panes/PaneText.h"
+#include "desktop/theme/ChartFonts.h"
 
 namespace tavlin {
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "desktop/chart/ChartDrawing.h"
+#include "desktop/panes/PaneDrawing.h"
 #include "desktop/records/IndicatorPrefs.h"
 #include "desktop/records/JsonTypeInfo.h"
-#include "desktop/panes/PaneDrawing.h"
 #include "desktop/records/WindowBounds.h"
 
 namespace tavlin {

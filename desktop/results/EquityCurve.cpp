@@ -11,12 +11,12 @@
 #include <QPen>
 #include <QtMath>
 
-#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartMath.h"
 #include "desktop/chart/ChartPalette.h"
-#include "desktop/theme/ChartScale.h"
 #include "desktop/results/ResultsPaint.h"
 #include "desktop/results/ResultsText.h"
+#include "desktop/theme/ChartFonts.h"
+#include "desktop/theme/ChartScale.h"
 
 namespace tavlin {
 

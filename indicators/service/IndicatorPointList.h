@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/time/DateTime.h"
-#include "indicators/service/TavlinTidePoint.h"
 #include "indicators/service/AdxPoint.h"
 #include "indicators/service/BollingerBandPoint.h"
 #include "indicators/service/DonchianPoint.h"
@@ -18,6 +17,7 @@
 #include "indicators/service/MacdPoint.h"
 #include "indicators/service/StochRsiPoint.h"
 #include "indicators/service/StochasticPoint.h"
+#include "indicators/service/TavlinTidePoint.h"
 
 namespace tavlin {
 

@@ -4,7 +4,6 @@
 #include <span>
 #include <vector>
 
-#include "indicators/service/TavlinTidePoint.h"
 #include "indicators/service/AdxPoint.h"
 #include "indicators/service/BollingerBandPoint.h"
 #include "indicators/service/CandleColumns.h"
@@ -16,6 +15,7 @@
 #include "indicators/service/PointSink.h"
 #include "indicators/service/StochRsiPoint.h"
 #include "indicators/service/StochasticPoint.h"
+#include "indicators/service/TavlinTidePoint.h"
 
 namespace tavlin {
 

@@ -1,7 +1,7 @@
 #include "api_contracts/research/jobs/ResearchJobDto.h"
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiRecordCodec.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 
 namespace tavlin {
 

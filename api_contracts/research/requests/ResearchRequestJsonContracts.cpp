@@ -1,5 +1,5 @@
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiRecordCodec.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/requests/CompareJobRequest.h"
 #include "api_contracts/research/requests/ConditionSearchJobRequest.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"

@@ -1,5 +1,5 @@
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiRecordCodec.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/results/CompareEntryDto.h"
 #include "api_contracts/research/results/CompareJobResult.h"
 #include "api_contracts/research/results/ConditionSearchJobResult.h"

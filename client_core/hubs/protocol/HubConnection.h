@@ -16,10 +16,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "client_core/async/HubPromise.h"
 #include "client_core/hubs/protocol/HubBinding.h"
 #include "client_core/hubs/protocol/HubConnectionOptions.h"
 #include "client_core/hubs/protocol/HubConnectionState.h"
-#include "client_core/async/HubPromise.h"
 #include "client_core/hubs/protocol/HubRecordSplitter.h"
 #include "client_core/hubs/protocol/HubRetryPolicy.h"
 #include "client_core/hubs/protocol/HubStopSource.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "client_core/storage/ILocalStorageService.h"
-#include "desktop/layout/NamedControlLookup.h"
+#include "desktop/elements/NamedControlLookup.h"
 #include "desktop/theme/ThemeManager.h"
 
 namespace tavlin {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/layout/HoverHooks.h"
+#include "desktop/elements/HoverHooks.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
 

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/layout/PointerHooks.h"
+#include "desktop/elements/PointerHooks.h"
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/IconGeometry.h"
 

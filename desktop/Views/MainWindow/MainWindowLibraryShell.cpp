@@ -15,7 +15,7 @@
 #include "client_core/logging/Logger.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/layout/Flyout.h"
+#include "desktop/elements/Flyout.h"
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/IconGeometry.h"
 

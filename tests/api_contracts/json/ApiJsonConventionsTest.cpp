@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiJsonValues.h"
 #include "api_contracts/market/TickerDto.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/sync/SyncItemDto.h"
 #include "api_contracts/sync/SyncPullResponse.h"
 #include "core/errors/Errors.h"

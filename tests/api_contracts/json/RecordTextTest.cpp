@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/market/TickerKey.h"
 #include "api_contracts/market/TickerTickDto.h"
 #include "api_contracts/market/VersionInfoDto.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/storedcandles/StoredCandleLayoutDto.h"
 #include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "api_contracts/storedcandles/StoredHistoryChangeDto.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiJsonPath.h"
 #include "api_contracts/market/CandleDto.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "core/errors/Errors.h"
 
 namespace tavlin {

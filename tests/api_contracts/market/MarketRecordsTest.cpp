@@ -5,12 +5,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/TickerDto.h"
 #include "api_contracts/market/TickerKey.h"
 #include "api_contracts/market/TickerTickDto.h"
 #include "api_contracts/market/TimeframeJson.h"
 #include "api_contracts/market/VersionInfoDto.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "tests/api_contracts/ApiJsonTesting.h"
 
 namespace tavlin {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/json/ApiJsonPath.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "core/errors/Errors.h"
 

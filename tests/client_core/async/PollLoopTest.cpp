@@ -25,7 +25,7 @@ struct Script {
     int passes = 0;
     std::vector<std::string> failures;
     std::chrono::milliseconds pause = 10s;
-    int failFirst = 0;             // this many passes throw before the rest succeed
+    int failFirst = 0;            // this many passes throw before the rest succeed
     AsyncSignal* hold = nullptr;  // when set, a pass waits for it before it ends
 };
 

@@ -8,10 +8,10 @@
 #include <QTest>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/layout/LayoutBuilder.h"
-#include "desktop/layout/PasswordBox.h"
-#include "desktop/scale/InterfaceScale.h"
 #include "desktop/app/ApplicationStyles.h"
+#include "desktop/elements/LayoutBuilder.h"
+#include "desktop/elements/PasswordBox.h"
+#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"

@@ -5,8 +5,8 @@
 #include <QLabel>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/layout/LayoutBuilder.h"
-#include "desktop/layout/NamedControlLookup.h"
+#include "desktop/elements/LayoutBuilder.h"
+#include "desktop/elements/NamedControlLookup.h"
 #include "desktop/theme/ThemeManager.h"
 #include "tavlin_testing/ErrorMessage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"

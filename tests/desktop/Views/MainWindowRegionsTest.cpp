@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/scale/InterfaceScale.h"
 #include "desktop/app/ApplicationStyles.h"
+#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"

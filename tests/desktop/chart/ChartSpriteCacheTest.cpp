@@ -11,8 +11,8 @@
 #include <QRegion>
 
 #include "desktop/chart/CandleRaster.h"
-#include "desktop/theme/ChartFonts.h"
 #include "desktop/chart/ChartSpriteCache.h"
+#include "desktop/theme/ChartFonts.h"
 
 namespace tavlin::testing {
 namespace {

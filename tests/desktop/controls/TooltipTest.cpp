@@ -6,11 +6,11 @@
 #include <QScreen>
 #include <QTest>
 
+#include "desktop/app/ApplicationStyles.h"
 #include "desktop/controls/TooltipBubble.h"
 #include "desktop/controls/TooltipPlacement.h"
 #include "desktop/controls/TooltipPopup.h"
 #include "desktop/scale/InterfaceScale.h"
-#include "desktop/app/ApplicationStyles.h"
 #include "desktop/theme/ThemeColor.h"
 #include "desktop/theme/ThemeManager.h"
 

@@ -9,9 +9,9 @@
 #include "IngestServer.h"
 #include "MemoryKeyValueStore.h"
 #include "desktop/crash/CrashReportClient.h"
+#include "desktop/crash/CrashReportSink.h"
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/crash/HttpsEnvelopeTransport.h"
-#include "desktop/crash/CrashReportSink.h"
 #include "desktop/logging/LogPipeline.h"
 #include "tavlin_testing/CapturedLog.h"
 

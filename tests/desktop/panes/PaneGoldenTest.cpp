@@ -6,11 +6,11 @@
 #include <QWidget>
 
 #include "PaneTesting.h"
+#include "desktop/app/ApplicationStyles.h"
 #include "desktop/panes/MacdPane.h"
 #include "desktop/panes/OscillatorPane.h"
 #include "desktop/panes/RsiPane.h"
 #include "desktop/panes/TavlinTidePane.h"
-#include "desktop/app/ApplicationStyles.h"
 #include "golden/GoldenImage.h"
 #include "indicators/service/IndicatorService.h"
 

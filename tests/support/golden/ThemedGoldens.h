@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/scale/InterfaceScale.h"
 #include "desktop/app/ApplicationStyles.h"
+#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
 

@@ -2,7 +2,7 @@
 #include <QStringList>
 
 #include "desktop/Views/MainWindow/layout/DrawerParts.h"
-#include "desktop/layout/PasswordBox.h"
+#include "desktop/elements/PasswordBox.h"
 
 namespace tavlin {
 

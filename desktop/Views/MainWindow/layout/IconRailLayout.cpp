@@ -4,8 +4,8 @@
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/layout/RegionHelpers.h"
-#include "desktop/layout/LayoutBuilder.h"
-#include "desktop/layout/PointerHooks.h"
+#include "desktop/elements/LayoutBuilder.h"
+#include "desktop/elements/PointerHooks.h"
 #include "desktop/theme/IconGeometry.h"
 
 namespace tavlin {

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "desktop/layout/Thickness.h"
+#include "desktop/elements/Thickness.h"
 #include "desktop/scale/InterfaceScale.h"
 
 namespace tavlin::regions {

@@ -3,8 +3,8 @@
 // research tab's empty state. All start hidden, each showing its hint until results arrive.
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/layout/RegionHelpers.h"
-#include "desktop/layout/LayoutBuilder.h"
-#include "desktop/layout/PointerHooks.h"
+#include "desktop/elements/LayoutBuilder.h"
+#include "desktop/elements/PointerHooks.h"
 
 namespace tavlin {
 

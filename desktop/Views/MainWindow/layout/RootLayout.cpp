@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/layout/LayoutBuilder.h"
+#include "desktop/elements/LayoutBuilder.h"
 
 namespace tavlin {
 

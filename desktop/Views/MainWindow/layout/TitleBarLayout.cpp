@@ -2,8 +2,8 @@
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/layout/RegionHelpers.h"
 #include "desktop/controls/TavlinOrb.h"
-#include "desktop/layout/LayoutBuilder.h"
-#include "desktop/layout/PointerHooks.h"
+#include "desktop/elements/LayoutBuilder.h"
+#include "desktop/elements/PointerHooks.h"
 
 namespace tavlin {
 

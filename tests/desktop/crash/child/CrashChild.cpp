@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "../MemoryKeyValueStore.h"
+#include "desktop/app/LogSetup.h"
 #include "desktop/crash/CrashReportClient.h"
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/crash/HttpsEnvelopeTransport.h"
-#include "desktop/app/LogSetup.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {

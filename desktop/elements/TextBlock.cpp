@@ -1,0 +1,114 @@
+#include "desktop/elements/TextBlock.h"
+
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+
+#include "desktop/scale/InterfaceScale.h"
+#include "desktop/theme/StyleClasses.h"
+
+namespace tavlin {
+
+TextBlock::TextBlock(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    ApplyFont();
+    connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this, [this](double) { ApplyFont(); });
+}
+
+TextBlock& TextBlock::Foreground(ColorRef colour) {
+    foreground_ = std::move(colour);
+    foregroundSet_ = true;
+    update();
+    return *this;
+}
+
+TextBlock& TextBlock::FontSize(double dips) {
+    fontSize_ = dips;
+    ApplyFont();
+    return *this;
+}
+
+TextBlock& TextBlock::Bold(bool bold) { return Weight(bold ? 700 : 400); }
+
+TextBlock& TextBlock::Weight(int weight) {
+    weight_ = weight;
+    ApplyFont();
+    return *this;
+}
+
+TextBlock& TextBlock::CharacterEllipsis(bool on) {
+    ellipsis_ = on;
+    updateGeometry();
+    update();
+    return *this;
+}
+
+// A block that ends long lines with "…" or shrinks them may be narrower than its text.
+QSize TextBlock::minimumSizeHint() const {
+    const QSize hint = QLabel::minimumSizeHint();
+    return (ellipsis_ && !wordWrap()) || shrinkToFit_ ? QSize(0, hint.height()) : hint;
+}
+
+void TextBlock::ApplyFont() {
+    QFont f = font();
+    f.setFamily("Inter");
+    f.setPixelSize(std::max(1, InterfaceScale::ToPixelsRounded(fontSize_)));
+    f.setWeight(static_cast<QFont::Weight>(weight_));
+    setFont(f);
+}
+
+TextBlock& TextBlock::ShrinkToFit(bool on) {
+    shrinkToFit_ = on;
+    updateGeometry();
+    update();
+    return *this;
+}
+
+double TextBlock::TextScale() const {
+    if (!shrinkToFit_ || wordWrap()) {
+        return 1;
+    }
+    const int natural = fontMetrics().horizontalAdvance(text());
+    const int room = contentsRect().width();
+    return natural > room && natural > 0 ? std::max(0.0, static_cast<double>(room) / natural) : 1;
+}
+
+void TextBlock::paintEvent(QPaintEvent* event) {
+    // The colour is looked up now, so a theme change shows at the next paint without rebuilding.
+    const QColor colour = foreground_.Resolve();
+    if (palette().color(QPalette::WindowText) != colour) {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, colour);
+        setPalette(p);
+    }
+    if (const QRect box = contentsRect();
+        ellipsis_ && !wordWrap() && fontMetrics().horizontalAdvance(text()) > box.width()) {
+        QPainter painter(this);
+        painter.setPen(colour);
+        painter.drawText(box, static_cast<int>(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+        return;
+    }
+    // The style sheet paints a classed label in its class colour whatever the palette says, so a label
+    // with a class and a colour of its own draws its plain text itself, as does a shrinking one.
+    const bool classedColour = foregroundSet_ && !StyleClasses::Of(this).isEmpty();
+    if ((classedColour || shrinkToFit_) && textFormat() != Qt::RichText) {
+        QPainter painter(this);
+        const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        QRect box = contentsRect();
+        const double scale = TextScale();
+        if (scale < 1) {
+            // Scaled about the box's left end of its middle line.
+            painter.translate(box.left(), box.top() + box.height() / 2.0);
+            painter.scale(scale, scale);
+            const int height = static_cast<int>(std::ceil(box.height() / scale));
+            box = QRect(0, -height / 2, fontMetrics().horizontalAdvance(text()) + 1, height);
+        }
+        style()->drawItemText(&painter, box, flags, palette(), isEnabled(), text(), QPalette::WindowText);
+        return;
+    }
+    QLabel::paintEvent(event);
+}
+
+}  // namespace tavlin

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QLabel>
+
+#include "desktop/elements/ColorRef.h"
+
+namespace tavlin {
+
+// A line of text in Inter whose colour follows a theme key at every paint.
+class TextBlock : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TextBlock(const QString& text = QString(), QWidget* parent = nullptr);
+
+    TextBlock& Foreground(ColorRef colour);
+    TextBlock& FontSize(double dips);
+    TextBlock& Bold(bool bold = true);
+    // A CSS-style weight: 400 regular, 500 medium, 600 semibold, 700 bold.
+    TextBlock& Weight(int weight);
+    // Ends a line that does not fit with "…" instead of widening the block.
+    TextBlock& CharacterEllipsis(bool on = true);
+    const ColorRef& ForegroundRef() const { return foreground_; }
+    // A line too long for its box is drawn scaled down to fit it (never up), as a key figure in a
+    // narrow cell is; the box may then be narrower than the text.
+    TextBlock& ShrinkToFit(bool on = true);
+    bool ShrinksToFit() const { return shrinkToFit_; }
+    // The scale the text is drawn at now (1 unless it is shrunk).
+    double TextScale() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void ApplyFont();
+
+    ColorRef foreground_ = "TextPrimary";
+    // A colour set on the element wins over the one of its style class, as a local value does.
+    bool foregroundSet_ = false;
+    bool shrinkToFit_ = false;
+    double fontSize_ = 13;
+    int weight_ = 400;
+    bool ellipsis_ = false;
+};
+
+}  // namespace tavlin
