@@ -8,7 +8,9 @@
    directly or around a ring, and no modules do.
 3. Floors: a source of a library includes only headers of that library and of the libraries it links,
    directly or through them, as the CMakeLists.txt files state them (tavlin_add_library ... FOLDERS ...
-   DEPS ...). The links in CMake are the one table of the floors; this check holds the includes to them.
+   DEPS ...). The links in CMake are the one table of the floors; this check holds the includes to them,
+   and every source of a module that is split into libraries belongs to one of them.
+4. File names: no two sources share a file name, so that a search by name finds the one concept.
 
 Usage: scripts/check-structure.py [ROOT]
 """
@@ -412,7 +414,7 @@ def library_of(path, libraries):
     return whole
 
 
-def check_floors(root, edges):
+def check_floors(root, edges, paths):
     libraries = read_libraries(root)
     reach = {}
 
@@ -438,11 +440,27 @@ def check_floors(root, edges):
         if a is None or b is None or a == b or b in reachable(a):
             continue
         problems[(a, b)].append(f"{source}:{line} includes {target}")
-    return [
+    result = [
         f"{a} includes from {b}, which it does not link: {places[0]}"
         + (f" (and {len(places) - 1} more)" if len(places) > 1 else "")
         for (a, b), places in sorted(problems.items())
     ]
+    modules = {top for top, _, _ in libraries.values()}
+    homeless = defaultdict(list)
+    for path in paths:
+        if module_of(path) in modules and library_of(path, libraries) is None:
+            homeless[folder_of(path)].append(path)
+    for folder, files in sorted(homeless.items()):
+        more = f" and {len(files) - 1} more" if len(files) > 1 else ""
+        result.append(f"{folder} belongs to no library of its module's CMakeLists.txt ({files[0]}{more})")
+    return result
+
+
+def check_file_names(paths):
+    places = defaultdict(list)
+    for path in paths:
+        places[path.rsplit("/", 1)[-1]].append(path)
+    return [f"{name} names {len(found)} files: {', '.join(found)}" for name, found in sorted(places.items()) if len(found) > 1]
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -461,7 +479,8 @@ def main():
     for title, problems in (
         ("types defined twice in one namespace", check_names(root, texts)),
         ("include rings", check_rings(edges)),
-        ("includes from above a library's floor", check_floors(root, edges)),
+        ("includes from above a library's floor", check_floors(root, edges, sorted(texts))),
+        ("file names used twice", check_file_names(sorted(texts))),
     ):
         if problems:
             failed = True
@@ -470,7 +489,7 @@ def main():
                 print(f"  {problem}", file=sys.stderr)
     if failed:
         return 1
-    print(f"check-structure: {len(texts)} sources, {len(edges)} includes: no type defined twice, no include ring, no include from above")
+    print(f"check-structure: {len(texts)} sources, {len(edges)} includes: no type defined twice, no include ring, no include from above, no file name twice")
     return 0
 
 

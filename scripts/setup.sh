@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache git clang-format
+  build-essential cmake ninja-build ccache git clang-format python3
   qt6-base-dev libqt6opengl6-dev qt6-websockets-dev qt6-svg-dev qt6-httpserver-dev qt6-tools-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libsqlitecpp-dev libsqlite3-dev

@@ -3,12 +3,13 @@
 #  1. Debug with AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails the run), in build/test;
 #  2. Release with NDEBUG, the build users run, in build/release: the optimiser's own warnings, and code
 #     that the sanitizers replace (the per-thread Workspace arena), are only seen there.
-# The formatting is checked between the two.
+# The shape of the tree is checked first (scripts/check-structure.py), the formatting between the two legs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 scripts/setup.sh
+python3 scripts/check-structure.py
 
 export CCACHE_BASEDIR="$root"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
