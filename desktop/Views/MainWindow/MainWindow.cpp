@@ -3,26 +3,50 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "client_core/logging/Logger.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/elements/NamedControlLookup.h"
 #include "desktop/theme/ThemeManager.h"
 
 namespace tavlin {
 
-MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWidget* parent)
-    : QWidget(parent), settings_(settings), apiBase_(std::move(apiBase)) {
+namespace {
+
+Logger& WindowLog() {
+    static Logger logger;
+    return logger;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWidget* parent) : QWidget(parent) {
     ThemeManager::LoadThemeSettings(settings);
     InitializeComponent(true);
-    WireLibSplitter();
+
+    // The features, in the order of start-up. Their constructors only keep what they are given; every
+    // feature exists before the first one is wired, so each may call any other from the start.
+    layout_ = std::make_unique<LayoutPersistence>(*this, settings, std::move(apiBase), WindowLog());
+    library_ = std::make_unique<LibraryShell>(*this);
+    results_ = std::make_unique<ResultsPanel>(*this);
+
+    library_->WireLibrarySplitters();
     WireScaleTransforms();
-    RestoreLibrarySections();
-    RestorePanelLayout();
+    layout_->RestoreLibrarySections();
+    layout_->RestorePanelLayout();
     WireTimeAxis();
     WireDrawRail();
-    WireRailIcons();
-    WireBottomPanel();
-    WireRightRail();
+    library_->WireRailIcons();
+    results_->WireResultsResponsiveLayout();
 }
+
+MainWindow::~MainWindow() {
+    // Hidden first, the flyouts close and the pointer leaves while every control and feature is there.
+    // Then the controls go before the features, since their event filters and hooks call into those.
+    hide();
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void MainWindow::SetLogger(const Logger& logger) { WindowLog() = logger.ForCategory("MainWindow"); }
 
 void MainWindow::InitializeComponent(bool loadLayout) {
     if (loadLayout) {

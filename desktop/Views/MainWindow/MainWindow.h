@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
+#include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
+#include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
+#include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
 #include "desktop/chart/TimeAxis.h"
@@ -31,8 +35,6 @@
 #include "desktop/results/ComparisonChart.h"
 #include "desktop/results/EquityCurve.h"
 
-class QTimer;
-
 namespace tavlin {
 
 class ILocalStorageService;
@@ -40,7 +42,9 @@ class LayoutBuilder;
 class Logger;
 
 // The one window of the program. Its control tree is built once in the constructor, one file per
-// region under layout/; the features reach the fixed elements through the named fields below.
+// region under regions/; then its features, each a class of its own under features/, are built in the
+// order of start-up. Features reach the fixed elements through the named fields below, and one another
+// through the accessors; the handlers the layout hooks up only pass the event on to a feature.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -48,6 +52,8 @@ public:
     // Applies the stored theme and accent, then builds and looks up the control tree and restores the
     // library's stored layout. The stored layout is kept per server (`apiBase`).
     explicit MainWindow(ILocalStorageService& settings, std::string apiBase = {}, QWidget* parent = nullptr);
+    // The controls go first, while the features their hooks call into are still there.
+    ~MainWindow() override;
 
     // Where the window reports what it could not do (a layout that would not store, for one).
     static void SetLogger(const Logger& logger);
@@ -157,65 +163,36 @@ public:
     using ClickHandlerType = void (MainWindow::*)(QObject*);
     using CheckedHandlerType = void (MainWindow::*)(QObject*, bool);
 
-    // Window-shell behaviour of the library that the layout's hookups rely on.
-    bool LibraryOpen() const { return libraryOpen_; }
-    bool SectionCollapsed(int section) const { return sectionCollapsed_[section]; }
-    void WireLibSplitter();
-    // Moves the boundary below section `index` (0 to 2) by dy pixels from where the drag began.
-    void BeginLibrarySplitterDrag(int index);
-    void DragLibrarySplitter(int index, int dy);
-    void EndLibrarySplitterDrag(int index);
-    // The star height a section's body row has now (0 while collapsed), and the one it gets back.
-    double SectionStarHeight(int section) const;
-    double LibrarySectionHeight(int row) const;
-    double DefaultSectionHeight(int row) const;
-    // The library width remembered for reopening, in DIPs.
-    double LibraryWidth() const { return libraryWidth_; }
+    // The features, built in the order of start-up once the regions stand. A feature reaches another
+    // through these; each lives as long as the window.
+    LayoutPersistence& Layout() { return *layout_; }
+    const LayoutPersistence& Layout() const { return *layout_; }
+    LibraryShell& Library() { return *library_; }
+    const LibraryShell& Library() const { return *library_; }
+    ResultsPanel& Results() { return *results_; }
+    const ResultsPanel& Results() const { return *results_; }
 
-    // The library's stored layout: open state, collapsed sections, section heights and width.
-    void SaveLibraryOpen();
-    void SaveCollapsedSections();
-    void RestoreCollapsedSections();
-    void SaveLibrarySections();
-    void RestoreLibrarySections();
-    void RestorePanelLayout();
-    void QueueLayoutSave();
-    void SetPortfolioCollapsed(bool collapsed);
-
-    // The rail icons: hover and open regions stand out in the brand colour.
-    void WireRailIcons();
-    void UpdateRailHighlights();
-
-    // The bottom panel's mechanics that its hookups rely on: which content shows, the look of the tabs,
-    // the panel modes and the re-layout of the results at their two widths.
-    enum class PanelMode { Normal, Minimized, Maximized };
+    // Layout constants of the bottom panel's regions, shared by the regions and the results panel.
     static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
     static constexpr double KpiCellWidth = 140;
     static constexpr double ResultsStackWidth = 594;
-    // Tab keys "stats", "results", "trades", "returns", "tools", "portfolio", "discovery"; the research
-    // tab shows the content of `researchTool` ("opt", "wf", "compare", "search"), or its empty state.
-    void SelectBottomTab(const QString& key, const QString& researchTool = QString());
-    const QString& BottomTab() const { return bottomTab_; }
-    // Makes `content` the one visible child of BottomContentHost.
-    void ShowBottomContent(QWidget* content);
-    void SetPanelMode(PanelMode mode);
-    PanelMode BottomPanelMode() const { return panelMode_; }
-    // Lays the KPIs and the curve with its gauges out for a results width of `width` DIPs.
-    void LayOutResults(double width);
-    // The right drawer shown now: 0 none, 1 backtest, 2 research, 3 portfolio, 4 discovery, 5 history.
-    enum DrawerState {
-        NoDrawer = 0,
-        BacktestDrawer = 1,
-        ResearchTools = 2,
-        PortfolioTools = 3,
-        Discovery = 4,
-        History = 5
-    };
-    int CurrentDrawer() const { return drawerState_; }
-    void SetDrawerState(int state);
-    // Shows exactly the drawer of the state and sizes the drawer column for it.
-    void ApplyDrawerState();
-    int RememberedDrawerWidth() const { return drawerWidth_; }
+
+    // The window's own view of its features' state, as it stood before the features had classes of their
+    // own; new code goes through the accessors above.
+    using PanelMode = ResultsPanel::PanelSize;
+    using DrawerState = LayoutPersistence::DrawerState;
+    using enum LayoutPersistence::DrawerState;
+    bool LibraryOpen() const { return Library().LibraryOpen(); }
+    bool SectionCollapsed(int section) const { return Library().SectionCollapsed(section); }
+    double SectionStarHeight(int section) const { return Library().SectionStarHeight(section); }
+    void SelectBottomTab(const QString& key, const QString& researchTool = QString()) {
+        Results().SelectTab(key, researchTool);
+    }
+    const QString& BottomTab() const { return Results().SelectedTab(); }
+    PanelMode BottomPanelMode() const { return Results().Size(); }
+    int CurrentDrawer() const { return Layout().CurrentDrawer(); }
+    void SetDrawerState(int state) { Layout().SetDrawerState(state); }
+    int RememberedDrawerWidth() const { return Layout().RightDrawerWidth(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -224,7 +201,7 @@ private:
     void LoadLayout();
     void PopulateLayout();
 
-    // Regions, each in a file of its own under layout/.
+    // Regions, each in a file of its own under regions/.
     Border* BuildTitleBar();
     Border* BuildIconRail();
     Border* BuildLibraryPane();
@@ -233,61 +210,26 @@ private:
     Border* BuildRightRail();
     Border* BuildBottomPanel();
     void BuildResearchContents(Panel* host);
-    void WireBottomPanel();
     Border* BuildStatusBar();
-    void Hook(QWidget* element, PressHandlerType handler);
-    void HookText(TextBox* box, TextHandlerType handler);
-    void HookClick(QAbstractButton* button, ClickHandlerType handler);
-    void HookChecked(QAbstractButton* toggle, CheckedHandlerType handler);
-    void ToggleSection(int section);
-    void SetSectionCollapsed(int section, bool collapsed);
-    void ApplySectionCollapsed(int section, bool collapsed);
-    void UpdateLibraryBottomMargin();
-    void NormalizeSectionHeights();
-    std::string LayoutKey(const char* literal) const { return literal + apiBase_; }
-    // The chart's slot times and the shared viewport reach the time axis under it.
-    void WireTimeAxis();
-    // The floating drawing rail shows only while it holds tools.
-    void WireDrawRail();
-    void WireScaleTransforms();
-
-    ILocalStorageService& settings_;
-    std::string apiBase_;
-    bool libraryOpen_ = true;
-    double libraryWidth_ = 240;
-    bool sectionCollapsed_[4] = {false, false, false, false};
-    bool portfolioCollapseChosen_ = false;
-    // Remembered star heights of the sections' body rows; 0 means none remembered.
-    double sectionHeights_[4] = {0, 0, 0, 0};
-    struct SplitterDrag {
-        bool Dragging = false;
-        int UpperStart = 0;
-        int LowerStart = 0;
-    };
-    SplitterDrag splitterDrags_[3];
-    QTimer* layoutSaveTimer_ = nullptr;
-    Path* hoveredRailIcon_ = nullptr;
-    bool settingsFlyoutOpen_ = false;
-    bool notificationsOpen_ = false;
-    QString bottomTab_ = QStringLiteral("stats");
-    PanelMode panelMode_ = PanelMode::Normal;
-    int rememberedPanelHeight_ = 230;
-    bool resultsStacked_ = false;
-
-    // Right rail and drawers.
     Border* BuildResearchDrawer();
     Border* BuildHistoryDrawer();
     Border* BuildDiscoveryDrawer();
     Border* BuildBtDrawer();
     Border* BuildPortfolioDrawer();
-    void ToggleDrawer(int state);
-    // The flask drawing of the backtest button and the highlight of the right rail's buttons.
-    void WireRightRail();
-    void UpdateRightRailHighlights();
+    void Hook(QWidget* element, PressHandlerType handler);
+    void HookText(TextBox* box, TextHandlerType handler);
+    void HookClick(QAbstractButton* button, ClickHandlerType handler);
+    void HookChecked(QAbstractButton* toggle, CheckedHandlerType handler);
+    // The chart's slot times and the shared viewport reach the time axis under it.
+    void WireTimeAxis();
+    // The floating drawing rail shows only while it holds tools.
+    void WireDrawRail();
+    // The body and the two flyouts outside its tree take the one interface scale.
+    void WireScaleTransforms();
 
-    QWidget* hoveredRail_ = nullptr;
-    int drawerState_ = NoDrawer;
-    int drawerWidth_ = 330;
+    std::unique_ptr<LayoutPersistence> layout_;
+    std::unique_ptr<LibraryShell> library_;
+    std::unique_ptr<ResultsPanel> results_;
 };
 
 }  // namespace tavlin

@@ -1,13 +1,10 @@
-// The handlers that the layout hooks up. The library's collapse and the library switch are the window's
-// own (MainWindowLibraryShell.cpp); the others belong to the features that fill the window, and stay
-// empty until those are built.
+// The handlers that the layout hooks up. Each passes the event on to the feature it belongs to; those of
+// features not built yet stay empty until they are.
 #include <QEvent>
 #include <QMouseEvent>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/elements/PointerHooks.h"
-#include "desktop/scale/InterfaceScale.h"
-#include "desktop/theme/IconGeometry.h"
 
 namespace tavlin {
 
@@ -28,6 +25,13 @@ void MainWindow::HookChecked(QAbstractButton* toggle, CheckedHandlerType handler
     connect(toggle, &QAbstractButton::toggled, this,
             [this, toggle, handler](bool checked) { (this->*handler)(toggle, checked); });
 }
+
+// Library shell.
+void MainWindow::OnToggleLibrary(QObject*, QEvent*) { Library().OnToggleLibrary(); }
+void MainWindow::OnToggleWatchSection(QObject*, QEvent*) { Library().OnToggleWatchSection(); }
+void MainWindow::OnToggleStrategySection(QObject*, QEvent*) { Library().OnToggleStrategySection(); }
+void MainWindow::OnTogglePortfolioSection(QObject*, QEvent*) { Library().OnTogglePortfolioSection(); }
+void MainWindow::OnToggleDiscoverySection(QObject*, QEvent*) { Library().OnToggleDiscoverySection(); }
 
 void MainWindow::OnNotifications(QObject*, QEvent*) {
     // The notices flyout belongs to the window shell, which is not built yet.
@@ -83,7 +87,7 @@ void MainWindow::OnDiscoverySearchToggle(QObject*,
 void MainWindow::OnDiscoverySort(QObject*, QEvent*) { /* Discovery results belong to market discovery, not built yet. */
 }
 // The drawer opens and closes here; filling it on opening belongs to market discovery, not built yet.
-void MainWindow::OnDiscoveryToggle(QObject*, QEvent*) { ToggleDrawer(Discovery); }
+void MainWindow::OnDiscoveryToggle(QObject*, QEvent*) { Layout().ToggleDrawer(Discovery); }
 void MainWindow::OnDiscoveryRefresh(QObject*,
                                     QEvent*) { /* Discovery results belong to market discovery, not built yet. */
 }
@@ -108,5 +112,63 @@ void MainWindow::OnAddOsc(QObject*, QEvent*) { /* Indicators belong to the chart
 void MainWindow::OnApplyIndicatorsPill(QObject*,
                                        QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
 }
+
+// Bottom panel. The tabs show their content; remembering the chosen result tab belongs to the strategy
+// workspace. Without research tools holding results, the research tab is its empty state.
+void MainWindow::OnStatsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("stats")); }
+void MainWindow::OnResultsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("results")); }
+void MainWindow::OnTradesTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("trades")); }
+void MainWindow::OnReturnsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("returns")); }
+void MainWindow::OnToolsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("tools")); }
+void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio")); }
+void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery")); }
+void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
+void MainWindow::OnToggleMaximize(QObject*, QEvent*) { Results().OnToggleMaximize(); }
+// The notes and the text of shown results and the research drawer belong to the strategy workspace,
+// stored discoveries to market discovery; neither is built yet.
+void MainWindow::OnResultNotes(QObject*, QEvent*) {}
+void MainWindow::OnCopyActiveTab(QObject*, QEvent*) {}
+void MainWindow::OnOpenResearchTools(QObject*, QEvent*) {}
+void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
+
+// Right rail. The buttons switch the drawer; what each drawer loads or selects when it opens (run
+// history, bottom panel mode, the discovery target and its availability watch) belongs to the strategy
+// workspace and market discovery. OnDiscoveryToggle sits with the library's handlers.
+void MainWindow::OnHistoryToggle(QObject*, QEvent*) { Layout().ToggleDrawer(History); }
+void MainWindow::OnBacktestToggle(QObject*, QEvent*) { Layout().ToggleDrawer(BacktestDrawer); }
+void MainWindow::OnResearchToggle(QObject*, QEvent*) { Layout().ToggleDrawer(ResearchTools); }
+void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { Layout().ToggleDrawer(PortfolioTools); }
+
+// The strategy workspace is not built yet; its handlers do nothing until it is.
+void MainWindow::OnResearchBack(QObject*, QEvent*) {}
+void MainWindow::OnResearchToolInfo(QObject*, QEvent*) {}
+void MainWindow::OnAddCompareStrategy(QObject*, QEvent*) {}
+void MainWindow::OnRunOptimizeTab(QObject*) {}
+void MainWindow::OnWalkForward(QObject*) {}
+void MainWindow::OnConditionSearch(QObject*) {}
+void MainWindow::OnHistorySearchToggle(QObject*, QEvent*) {}
+void MainWindow::OnHistorySort(QObject*, QEvent*) {}
+void MainWindow::OnHistoryInfo(QObject*, QEvent*) {}
+void MainWindow::OnHistoryFilter(QObject*, const QString&) {}
+void MainWindow::OnAddEntryGroup(QObject*, QEvent*) {}
+void MainWindow::OnAddExitGroup(QObject*, QEvent*) {}
+void MainWindow::OnBuilderAdd(QObject*) {}
+void MainWindow::OnBuilderCancel(QObject*) {}
+void MainWindow::OnRunBacktest(QObject*) {}
+void MainWindow::OnSaveStrategy(QObject*) {}
+void MainWindow::OnSaveMenu(QObject*) {}
+void MainWindow::OnClearStrategy(QObject*) {}
+void MainWindow::OnAddPortfolioStrategy(QObject*, QEvent*) {}
+void MainWindow::OnRunPortfolio(QObject*) {}
+void MainWindow::OnSavePortfolio(QObject*) {}
+void MainWindow::OnSavePortfolioMenu(QObject*) {}
+void MainWindow::OnClearPortfolio(QObject*) {}
+
+// Market discovery is not built yet; its handlers do nothing until it is.
+void MainWindow::OnToggleDiscoveryService(QObject*, bool) {}
+void MainWindow::OnDiscoveryReauth(QObject*, QEvent*) {}
+void MainWindow::OnToggleWorker(QObject*, bool) {}
+void MainWindow::OnRunDiscovery(QObject*) {}
+void MainWindow::OnCancelDiscovery(QObject*) {}
 
 }  // namespace tavlin

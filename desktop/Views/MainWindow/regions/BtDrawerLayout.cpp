@@ -1,8 +1,8 @@
 // The backtest drawer: the strategy builder with its condition form, settings and run, save and clear.
 #include <tuple>
 
-#include "desktop/Views/MainWindow/layout/DrawerFooter.h"
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerFooter.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 
 namespace tavlin {
 

@@ -1,6 +1,6 @@
 // The portfolio drawer: capital, the strategies with their allocations, and run, save and clear.
-#include "desktop/Views/MainWindow/layout/DrawerFooter.h"
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerFooter.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 
 namespace tavlin {
 

@@ -1,5 +1,5 @@
 // The five drawers: one cell beside the centre, at most one of them shown.
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 
 namespace tavlin {
 

@@ -1,6 +1,6 @@
 // The status bar along the bottom, above the rails and drawers: the chart's data source and the
 // connection state at its right end.
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 
 namespace tavlin {
 

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/Views/MainWindow/layout/RegionHelpers.h"
+#include "desktop/Views/MainWindow/regions/RegionHelpers.h"
 #include "desktop/elements/LayoutBuilder.h"
 #include "desktop/elements/PointerHooks.h"
 #include "desktop/theme/IconGeometry.h"

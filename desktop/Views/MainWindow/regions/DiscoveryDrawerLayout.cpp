@@ -1,7 +1,7 @@
 // The discovery drawer: the local discovery service's switches, access card, search settings and run.
 #include <QStringList>
 
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 #include "desktop/elements/PasswordBox.h"
 
 namespace tavlin {

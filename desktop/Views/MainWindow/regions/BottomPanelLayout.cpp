@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/Views/MainWindow/layout/RegionHelpers.h"
+#include "desktop/Views/MainWindow/regions/RegionHelpers.h"
 #include "desktop/elements/LayoutBuilder.h"
 #include "desktop/elements/PointerHooks.h"
 #include "desktop/theme/IconGeometry.h"

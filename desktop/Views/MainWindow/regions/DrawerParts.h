@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/Views/MainWindow/layout/RegionHelpers.h"
+#include "desktop/Views/MainWindow/regions/RegionHelpers.h"
 #include "desktop/controls/Decimal.h"
 #include "desktop/controls/TavlinStepper.h"
 #include "desktop/elements/LayoutBuilder.h"

@@ -1,6 +1,6 @@
-#include "desktop/Views/MainWindow/layout/DrawerFooter.h"
+#include "desktop/Views/MainWindow/regions/DrawerFooter.h"
 
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 
 namespace tavlin {
 

@@ -2,7 +2,7 @@
 // the same host: one content per research tool, the portfolio results, the discovery results and the
 // research tab's empty state. All start hidden, each showing its hint until results arrive.
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/Views/MainWindow/layout/RegionHelpers.h"
+#include "desktop/Views/MainWindow/regions/RegionHelpers.h"
 #include "desktop/elements/LayoutBuilder.h"
 #include "desktop/elements/PointerHooks.h"
 

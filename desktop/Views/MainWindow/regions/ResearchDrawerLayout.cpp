@@ -1,5 +1,5 @@
 // The research drawer: the cards of the research tools, and the setup of one open tool.
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 
 namespace tavlin {
 

@@ -1,6 +1,6 @@
 // The title bar across the top of the window: the product lockup, centred over the whole width.
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/Views/MainWindow/layout/RegionHelpers.h"
+#include "desktop/Views/MainWindow/regions/RegionHelpers.h"
 #include "desktop/controls/TavlinOrb.h"
 #include "desktop/elements/LayoutBuilder.h"
 #include "desktop/elements/PointerHooks.h"

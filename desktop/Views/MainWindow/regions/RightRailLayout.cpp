@@ -1,7 +1,7 @@
 // The right rail whose five buttons open the drawers.
 #include <QTransform>
 
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 
 namespace tavlin {
 

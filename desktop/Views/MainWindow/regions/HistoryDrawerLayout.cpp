@@ -1,5 +1,5 @@
 // The history drawer: recent server runs with search, sort and a message line.
-#include "desktop/Views/MainWindow/layout/DrawerParts.h"
+#include "desktop/Views/MainWindow/regions/DrawerParts.h"
 
 namespace tavlin {
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "desktop/Views/MainWindow/features/shell/WindowLayoutStore.h"
+
+class QTimer;
+
+namespace tavlin {
+
+class ILocalStorageService;
+class MainWindow;
+
+// Keeps the window's layout between runs: restores the library's width, open state, collapsed sections
+// and section heights at start-up, stores each change as the library shell makes it (sizes 600 ms after
+// the last change, choices at once), and shows the right drawer of the current drawer state.
+class LayoutPersistence {
+public:
+    // The right drawer shown: 0 none, 1 backtest, 2 research, 3 portfolio, 4 discovery, 5 history.
+    enum DrawerState {
+        NoDrawer = 0,
+        BacktestDrawer = 1,
+        ResearchTools = 2,
+        PortfolioTools = 3,
+        Discovery = 4,
+        History = 5
+    };
+
+    // `apiBase` scopes every stored key to the server; `log` hears of values that would not store.
+    LayoutPersistence(MainWindow& window, ILocalStorageService& store, std::string apiBase, Logger log);
+    ~LayoutPersistence();
+    LayoutPersistence(const LayoutPersistence&) = delete;
+    LayoutPersistence& operator=(const LayoutPersistence&) = delete;
+
+    void SaveLibraryOpen();
+    void SaveCollapsedSections();
+    // Brings the sections to their stored states through the library shell's own toggles.
+    void RestoreCollapsedSections();
+    // Keeps the star heights of the expanded sections, then stores all four remembered ones.
+    void SaveLibrarySections();
+    void RestoreLibrarySections();
+    // The star height a section's list row gets when it expands: its remembered one, else the shell's default.
+    double LibrarySectionHeight(int row) const;
+    // Library width, open state and collapsed sections; then watches the width the user drags to.
+    void RestorePanelLayout();
+    // (Re)starts the delayed store of the library width.
+    void QueueLayoutSave();
+    // The library width remembered for reopening, in DIPs.
+    double LibraryWidth() const { return libraryWidth_; }
+    void RememberLibraryWidth(double dips) { libraryWidth_ = dips; }
+
+    int CurrentDrawer() const { return drawerState_; }
+    // Any value outside the drawer states means no drawer.
+    void SetDrawerState(int state);
+    // A second press on the open drawer's button closes it.
+    void ToggleDrawer(int state);
+    // Shows exactly the drawer of the state, recolours the rail and sizes the drawer column for it.
+    void ApplyDrawerState();
+    // The drawer column's width, in pixels, that a drawer opens to.
+    int RightDrawerWidth() const { return rightDrawerWidth_; }
+    void RememberRightDrawerWidth(int pixels) { rightDrawerWidth_ = pixels; }
+
+private:
+    MainWindow& window_;
+    WindowLayoutStore store_;
+    double libraryWidth_ = 240;
+    // Remembered star heights of the sections' list rows; 0 means none remembered.
+    std::array<double, WindowLayoutStore::SectionCount> sectionHeights_{};
+    std::unique_ptr<QTimer> layoutSaveTimer_;
+    int drawerState_ = NoDrawer;
+    int rightDrawerWidth_ = 330;
+};
+
+}  // namespace tavlin
