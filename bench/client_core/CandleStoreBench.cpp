@@ -16,8 +16,8 @@
 #include "client_core/candles/CoinCandleStore.h"
 #include "client_core/candles/CoinCandleSync.h"
 #include "client_core/http/ApiHttpHandler.h"
+#include "devserver/market/StoredCandleHistory.h"
 #include "testserver/RunTask.h"
-#include "testserver/StoredCandleHistory.h"
 #include "testserver/TestServer.h"
 
 namespace tavlin {
@@ -49,7 +49,7 @@ private:
 };
 
 std::vector<StoredCandleRow> YearOfOneMinuteRows() {
-    const testing::StoredCandleHistory market;
+    const devserver::StoredCandleHistory market;
     const std::int64_t first = (End.Ticks() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerMinute - YearOfMinutes;
     std::vector<StoredCandleRow> rows;
     rows.reserve(YearOfMinutes);
@@ -131,7 +131,7 @@ struct TieredStore {
 
     TieredStore() {
         testing::EnsureCoreApplication();
-        testing::StoredCandleHistory history;
+        devserver::StoredCandleHistory history;
         history.SeedYear(Coin, End);
         std::vector<StoredCandleRow> rows;
         for (const auto& r : history.Rows(Coin)) {
@@ -168,7 +168,7 @@ QCoro::Task<> NoDelay(std::chrono::milliseconds) { co_return; }
 void BM_ChartCandlesOpenToFirstCachedDraw(benchmark::State& state) {
     TieredStore tiered;
     testing::TestServer server;
-    testing::StoredCandleHistory history;
+    devserver::StoredCandleHistory history;
     history.SeedYear(Coin, End);
     history.Serve(server);
     HttpClient http(ApiHttpHandler::Create());

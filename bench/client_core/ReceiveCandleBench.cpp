@@ -12,9 +12,9 @@
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "client_core/hubs/CandleHubService.h"
 #include "client_core/hubs/protocol/HubConnection.h"
+#include "devserver/hubs/HubServer.h"
 #include "testserver/RunTask.h"
 #include "testserver/TestServer.h"
-#include "testserver/hubs/HubTestServer.h"
 
 namespace tavlin {
 namespace {
@@ -81,7 +81,7 @@ BENCHMARK(BM_ReceiveCandleDecodeDispatch)->Unit(benchmark::kMicrosecond);
 void BM_ReceiveCandleFromLoopbackHub(benchmark::State& state) {
     testing::EnsureCoreApplication();
     testing::TestServer http;
-    testing::HubTestServer hub(http, "/hubs/candles");
+    devserver::HubServer hub(http, "/hubs/candles");
     CandleHubService service(http.BaseUrl(), SignedIn(), Logger());
     std::int64_t received = 0;
     testing::RunTask(service.SubscribeAsync("Binance", "BTCUSDT", "Spot", [&](const CandleDto&) { ++received; }));

@@ -105,7 +105,7 @@ TEST_F(AuthHeaderHandlerTest, ARefusedRefreshReturnsThe401AndEndsTheSession) {
     EXPECT_EQ(RunTask(StatusOf(ApiClient(), Post())), 401);
     EXPECT_EQ(server.RequestsTo("/api/sync").size(), 1u);
     EXPECT_FALSE(session->IsSignedIn());
-    EXPECT_EQ(session->EndedReason(), std::optional<std::string>(AuthRoutes::SessionExpired));
+    EXPECT_EQ(session->EndedReason(), std::optional<std::string>(devserver::AuthRoutes::SessionExpired));
 
     // Signed out: no bearer token, and a 401 causes no refresh at all.
     EXPECT_EQ(RunTask(StatusOf(ApiClient(), Post())), 401);

@@ -13,8 +13,8 @@
 #include "client_core/auth/RefreshTokenStore.h"
 #include "client_core/http/ApiHttpHandler.h"
 #include "client_core/storage/SqliteKeyValueStore.h"
+#include "devserver/routes/AuthRoutes.h"
 #include "tavlin_testing/CapturedLog.h"
-#include "testserver/AuthRoutes.h"
 #include "testserver/RunTask.h"
 #include "testserver/TestServer.h"
 
@@ -73,7 +73,7 @@ protected:
 
     TempFolder folder;
     TestServer server;
-    AuthRoutes auth{server};
+    devserver::AuthRoutes auth{server};
     std::shared_ptr<CapturedLog> log = std::make_shared<CapturedLog>();
     std::shared_ptr<FakeSecretStore> secrets = std::make_shared<FakeSecretStore>();
     std::shared_ptr<SqliteKeyValueStore> settings;

@@ -29,7 +29,8 @@ ScriptedResponse Broken() {
 class AuthSessionTest : public AuthSessionFixture {};
 
 TEST_F(AuthSessionTest, SignInHoldsTheSessionAndKeepsTheRefreshTokenInTheKeychain) {
-    EXPECT_EQ(RunTask(session->LoginAsync(Email, "wrong password")), AuthOutcome::Fail(AuthRoutes::InvalidCredentials));
+    EXPECT_EQ(RunTask(session->LoginAsync(Email, "wrong password")),
+              AuthOutcome::Fail(devserver::AuthRoutes::InvalidCredentials));
     EXPECT_FALSE(session->IsSignedIn());
     EXPECT_EQ(changes, 0);
 
@@ -114,7 +115,8 @@ TEST_F(AuthSessionTest, RegistrationNeedsTheEmailVerifiedBeforeItSignsIn) {
     EXPECT_EQ(RunTask(session->ResendVerificationAsync(email)), std::nullopt);
     EXPECT_EQ(RunTask(session->VerifyEmailAsync(email, "000000")), AuthOutcome::Fail("That code is not valid."));
     EXPECT_FALSE(session->IsSignedIn());
-    EXPECT_EQ(RunTask(session->VerifyEmailAsync(email, AuthRoutes::VerificationCode)), AuthOutcome::Success());
+    EXPECT_EQ(RunTask(session->VerifyEmailAsync(email, devserver::AuthRoutes::VerificationCode)),
+              AuthOutcome::Success());
     EXPECT_TRUE(session->IsSignedIn());
     EXPECT_EQ(session->User()->DisplayName, std::optional<std::string>("Grace"));
     EXPECT_EQ(changes, 1);
@@ -129,14 +131,15 @@ TEST_F(AuthSessionTest, UpdatedTermsAreAcceptedWithTheCurrentVersionAndSignIn) {
     EXPECT_EQ(RunTask(session->AcceptTermsAsync("old@example.com", "older-pass")), AuthOutcome::Success());
     EXPECT_EQ(LastBody(server, "/api/auth/accept-terms").value("acceptedTermsVersion").toString(), "2026-10-08");
     EXPECT_TRUE(session->IsSignedIn());
-    EXPECT_EQ(auth.AccountOf("old@example.com").AcceptedTerms, AuthRoutes::CurrentTerms);
+    EXPECT_EQ(auth.AccountOf("old@example.com").AcceptedTerms, devserver::AuthRoutes::CurrentTerms);
 }
 
 TEST_F(AuthSessionTest, APasswordResetGivesTheServersSentenceOrNothing) {
     EXPECT_EQ(RunTask(session->ForgotPasswordAsync(Email)), std::nullopt);
     EXPECT_EQ(RunTask(session->ResetPasswordAsync(Email, "999999", "new-password")),
               std::optional<std::string>("That reset code is not valid."));
-    EXPECT_EQ(RunTask(session->ResetPasswordAsync(Email, AuthRoutes::ResetCode, "new-password")), std::nullopt);
+    EXPECT_EQ(RunTask(session->ResetPasswordAsync(Email, devserver::AuthRoutes::ResetCode, "new-password")),
+              std::nullopt);
     EXPECT_EQ(RunTask(session->LoginAsync(Email, "new-password")), AuthOutcome::Success());
 
     server.Route("POST", "/api/auth/forgot-password").RespondOnce(ScriptedResponse::WithStatus(502));
@@ -169,7 +172,8 @@ TEST_F(AuthSessionTest, ARefusedRefreshEndsTheSessionWithTheServersSentence) {
         std::optional<std::string> reason;
     };
     const Case cases[] = {
-        {"with a sentence", ScriptedResponse::Error(401, AuthRoutes::SessionExpired), AuthRoutes::SessionExpired},
+        {"with a sentence", ScriptedResponse::Error(401, devserver::AuthRoutes::SessionExpired),
+         devserver::AuthRoutes::SessionExpired},
         {"without a body", ScriptedResponse::WithStatus(401), std::nullopt},
     };
     for (const Case& c : cases) {

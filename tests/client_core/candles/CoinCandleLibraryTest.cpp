@@ -8,8 +8,8 @@
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "client_core/candles/CandleLoader.h"
 #include "client_core/candles/CoinCandleStore.h"
+#include "devserver/market/StoredCandleHistory.h"
 #include "testserver/RunTask.h"
-#include "testserver/StoredCandleHistory.h"
 
 namespace tavlin::testing {
 namespace {
@@ -43,7 +43,7 @@ protected:
     }
 
     DateTime now = DateTime::Utc(2026, 6, 1, 12, 0);
-    StoredCandleHistory history;
+    devserver::StoredCandleHistory history;
     TempFolder folder;
     CoinCandleStore store{folder.File("candles.db"), Logger()};
     CoinCandleSync sync{*api, store, Logger(), [this] { return now; }};

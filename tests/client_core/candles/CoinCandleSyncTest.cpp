@@ -8,9 +8,9 @@
 #include "../storage/TempFolder.h"
 #include "client_core/candles/CoinCandleStore.h"
 #include "core/errors/Errors.h"
+#include "devserver/market/StoredCandleHistory.h"
+#include "devserver/market/SyntheticMarket.h"
 #include "testserver/RunTask.h"
-#include "testserver/StoredCandleHistory.h"
-#include "testserver/SyntheticMarket.h"
 
 namespace tavlin::testing {
 namespace {
@@ -32,7 +32,7 @@ protected:
 
     DateTime end = DateTime::Utc(2026, 6, 1, 12, 0);
     DateTime now = end;
-    StoredCandleHistory history;
+    devserver::StoredCandleHistory history;
     TempFolder folder;
     CoinCandleStore store{folder.File("candles.db"), Logger()};
     CoinCandleSync sync{*api, store, Logger(), [this] { return now; }};
@@ -135,8 +135,8 @@ protected:
         history.Serve(server);
     }
 
-    const SyntheticMarket market{42};
-    StoredCandleHistory history{StoredCandleHistory::MinutesOf(market)};
+    const devserver::SyntheticMarket market{42};
+    devserver::StoredCandleHistory history{devserver::StoredCandleHistory::MinutesOf(market)};
     std::atomic<std::int64_t> serverTicks{DateTime::Utc(2026, 6, 1, 12, 0, 30).Ticks()};
     DateTime now = DateTime::Utc(2026, 6, 1, 12, 1);
     TempFolder folder;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "testserver/SyntheticMarket.h"
+#include "devserver/market/SyntheticMarket.h"
 
 namespace tavlin::testing {
 namespace {
 
 TEST(SyntheticMarketTest, EveryQuerySeesTheSameHistory) {
-    const SyntheticMarket market(7);
+    const devserver::SyntheticMarket market(7);
     const DateTime now = DateTime::Utc(2024, 6, 1, 12, 30);
     const auto& hour = TavlinTimeframe::OneHour();
     const auto latest = market.Candles("BTCUSDT", "spot", hour, 48, std::nullopt, std::nullopt, now);

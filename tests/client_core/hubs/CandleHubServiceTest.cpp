@@ -12,7 +12,7 @@ namespace tavlin::testing {
 namespace {
 
 using std::chrono::milliseconds;
-using Market = HubTestServer::Market;
+using Market = devserver::HubServer::Market;
 
 CandleDto Candle(double close, int minute = 0) {
     return CandleDto(DateTime::Utc(2024, 5, 1, 12, minute), TavlinTimeframe::Parse("1m"), close - 1, close + 1,
@@ -52,7 +52,7 @@ protected:
 
     HubTimings timings_ = FastTimings();
     TestServer http_;
-    HubTestServer hub_;
+    devserver::HubServer hub_;
     FakeSession session_;
     std::shared_ptr<CapturedLog> log_;
     Logger logger_;

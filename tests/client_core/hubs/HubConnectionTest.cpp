@@ -56,7 +56,7 @@ protected:
         return options;
     }();
     TestServer http_;
-    HubTestServer hub_;
+    devserver::HubServer hub_;
     std::shared_ptr<CapturedLog> log_;
     Logger logger_;
     std::vector<std::string> events_;
@@ -149,7 +149,7 @@ TEST_F(HubConnectionTest, InvocationsCompleteOrRaiseTheServersError) {
     auto connection = Make();
     Start(connection);
     RunTask(connection->InvokeAsync("Subscribe", std::string("Binance"), std::string("BTC_USDT"), std::string("Spot")));
-    EXPECT_EQ(hub_.SubscribedMarkets(), (std::set<HubTestServer::Market>{{"Binance", "BTC_USDT", "Spot"}}));
+    EXPECT_EQ(hub_.SubscribedMarkets(), (std::set<devserver::HubServer::Market>{{"Binance", "BTC_USDT", "Spot"}}));
     hub_.FailNext("Subscribe", "Unknown market");
     try {
         RunTask(connection->InvokeAsync("Subscribe", std::string("Nope"), std::string("X"), std::string("Spot")));

@@ -17,10 +17,10 @@
 
 #include "client_core/hubs/HubSession.h"
 #include "client_core/hubs/HubTimings.h"
+#include "devserver/hubs/HubServer.h"
 #include "tavlin_testing/CapturedLog.h"
 #include "testserver/RunTask.h"
 #include "testserver/TestServer.h"
-#include "testserver/hubs/HubTestServer.h"
 
 namespace tavlin::testing {
 

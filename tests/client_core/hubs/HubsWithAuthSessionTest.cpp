@@ -30,8 +30,8 @@ protected:
         FlushDeferredDeletes();
     }
 
-    HubTestServer userHub{server, "/hubs/user"};
-    HubTestServer candleHub{server, "/hubs/candles"};
+    devserver::HubServer userHub{server, "/hubs/user"};
+    devserver::HubServer candleHub{server, "/hubs/candles"};
     std::unique_ptr<UserHubService> users;
     std::unique_ptr<CandleHubService> candles;
 };
@@ -45,7 +45,7 @@ TEST_F(HubsWithAuthSessionTest, TheHubsFollowSignInAccountSwitchAndSignOut) {
     ASSERT_EQ(SignIn().Status(), AuthStatus::Success);
     ASSERT_TRUE(WaitUntil([&] { return users->IsConnected() && candles->IsConnected(); }));
     ASSERT_TRUE(WaitUntil([&] {
-        return candleHub.SubscribedMarkets() == std::set<HubTestServer::Market>{{"Binance", "BTC_USDT", "Spot"}};
+        return candleHub.SubscribedMarkets() == std::set<devserver::HubServer::Market>{{"Binance", "BTC_USDT", "Spot"}};
     }));
     const auto firstToken = userHub.LastUpgradeAuthorization();
     ASSERT_TRUE(firstToken);

@@ -72,7 +72,7 @@ protected:
     }
 
     TestServer http_;
-    HubTestServer hub_;
+    devserver::HubServer hub_;
     FakeSession session_;
     std::shared_ptr<CapturedLog> log_;
     Logger logger_;

@@ -41,7 +41,7 @@ protected:
 
     HubTimings timings_ = FastTimings();
     TestServer http_;
-    HubTestServer hub_;
+    devserver::HubServer hub_;
     FakeSession session_;
     std::shared_ptr<CapturedLog> log_;
     Logger logger_;

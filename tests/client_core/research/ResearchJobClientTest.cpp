@@ -19,8 +19,8 @@ namespace tavlin::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Step = ResearchJobRoutes::Step;
-using Pace = ResearchJobRoutes::Pace;
+using Step = devserver::ResearchJobRoutes::Step;
+using Pace = devserver::ResearchJobRoutes::Pace;
 
 constexpr const char* kResult = R"({"score":71,"verdict":"Robust","tradedCount":12})";
 
@@ -71,7 +71,7 @@ TEST_F(ResearchJobClientTest, PollsUntilSucceededAndReportsEveryProgress) {
 // the run subscribed is not seen, so the test cannot know which push is the first that counts.
 class Pusher {
 public:
-    Pusher(ResearchJobRoutes& research, FakeUserHub& hub) {
+    Pusher(devserver::ResearchJobRoutes& research, FakeUserHub& hub) {
         QObject::connect(&timer_, &QTimer::timeout, [&research, &hub] {
             const auto jobs = research.Jobs();
             if (!jobs.empty() && jobs.front()->StatusReads == 0) {
@@ -99,7 +99,7 @@ TEST_F(ResearchJobClientTest, APushForTheJobPollsAtOnceAndOthersDoNothing) {
         EXPECT_EQ(StatusReads(), 0);
         pusher = std::make_unique<Pusher>(research, hub);
     });
-    research.OnStatusRead([&](const ResearchJobRoutes::Job& job) {
+    research.OnStatusRead([&](const devserver::ResearchJobRoutes::Job& job) {
         pusher->Stop();
         if (job.StatusReads == 1) research.Advance(job.Id);  // this read already answers "succeeded"
     });
@@ -116,7 +116,7 @@ TEST_F(ResearchJobClientTest, EveryPushCountsForOnePoll) {
     Pusher pusher(research, hub);
     // Three pushes while the first poll runs: three more polls follow, one after the other, without
     // waiting for the hour between polls.
-    research.OnStatusRead([&](const ResearchJobRoutes::Job& job) {
+    research.OnStatusRead([&](const devserver::ResearchJobRoutes::Job& job) {
         pusher.Stop();
         if (job.StatusReads == 1) {
             const Uuid id = *Uuid::TryParseExact(job.Id.toStdString());

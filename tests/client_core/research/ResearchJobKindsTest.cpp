@@ -25,8 +25,8 @@ namespace tavlin::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Step = ResearchJobRoutes::Step;
-using Pace = ResearchJobRoutes::Pace;
+using Step = devserver::ResearchJobRoutes::Step;
+using Pace = devserver::ResearchJobRoutes::Pace;
 
 // One kind: its request, the result the server sends, and what the typed result must hold.
 struct KindCase {

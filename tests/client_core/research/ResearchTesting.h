@@ -8,7 +8,7 @@
 #include "client_core/api/TavlinApiService.h"
 #include "client_core/http/ApiHttpHandler.h"
 #include "client_core/research/ResearchJobClient.h"
-#include "testserver/ResearchJobRoutes.h"
+#include "devserver/routes/ResearchJobRoutes.h"
 #include "testserver/RunTask.h"
 #include "testserver/TestServer.h"
 
@@ -39,7 +39,7 @@ protected:
     }
 
     TestServer server;
-    ResearchJobRoutes research{server};
+    devserver::ResearchJobRoutes research{server};
     std::shared_ptr<ITavlinApiService> api;
     FakeUserHub hub;
 };

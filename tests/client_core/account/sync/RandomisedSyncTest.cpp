@@ -23,7 +23,7 @@ void RunScenario(unsigned seed, int steps) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     TempFolder folder;
     TestServer server;
-    SyncRoutes routes(server);
+    devserver::SyncRoutes routes(server);
     routes.SetPageSize(3);  // pulls page, too
     const Uuid trader = Uuid::NewRandom();
     SyncClient laptop(server, folder.Path() / "laptop", ManualTimings());
@@ -69,11 +69,15 @@ void RunScenario(unsigned seed, int steps) {
             }
             case 4: {  // the next call fails in one of several ways
                 switch (pick(4)) {
-                    case 0: routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Error(503, "busy")); break;
-                    case 1: routes.AnswerNext(SyncRoutes::Call::Push, ScriptedResponse::Error(500, "down")); break;
+                    case 0:
+                        routes.AnswerNext(devserver::SyncRoutes::Call::Pull, ScriptedResponse::Error(503, "busy"));
+                        break;
+                    case 1:
+                        routes.AnswerNext(devserver::SyncRoutes::Call::Push, ScriptedResponse::Error(500, "down"));
+                        break;
                     case 2:
-                        routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Dropped());
-                        routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Dropped());
+                        routes.AnswerNext(devserver::SyncRoutes::Call::Pull, ScriptedResponse::Dropped());
+                        routes.AnswerNext(devserver::SyncRoutes::Call::Pull, ScriptedResponse::Dropped());
                         break;
                     default:
                         routes.DropAfterNextPush();

@@ -14,9 +14,9 @@
 #include "client_core/api/TavlinApiService.h"
 #include "client_core/auth/AuthHeaderHandler.h"
 #include "client_core/http/ApiHttpHandler.h"
+#include "devserver/routes/SyncRoutes.h"
 #include "tavlin_testing/CapturedLog.h"
 #include "testserver/RunTask.h"
-#include "testserver/SyncRoutes.h"
 #include "testserver/TestServer.h"
 
 namespace tavlin::testing {

@@ -38,7 +38,7 @@ protected:
 
     TempFolder folder;
     TestServer server;
-    SyncRoutes routes{server};
+    devserver::SyncRoutes routes{server};
     const Uuid account = Uuid::NewRandom();
     std::unique_ptr<SyncClient> client;
     std::unique_ptr<QSignalSpy> synced;
@@ -64,12 +64,13 @@ TEST_F(SyncServiceTest, ASignInSyncsAtOnceAndABurstOfWritesLeadsToOneRun) {
 }
 
 TEST_F(SyncServiceTest, FailedRunsRetryWithGrowingDelaysAndAGoodRunResetsThem) {
-    for (int i = 0; i < 5; ++i) routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Error(503, "busy"));
+    for (int i = 0; i < 5; ++i)
+        routes.AnswerNext(devserver::SyncRoutes::Call::Pull, ScriptedResponse::Error(503, "busy"));
     SetUpClient(FastSyncTimings());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
     EXPECT_EQ(status->count(), 6);
     EXPECT_EQ(client->sync->LastError(), std::nullopt);
-    routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Error(503, "busy"));
+    routes.AnswerNext(devserver::SyncRoutes::Call::Pull, ScriptedResponse::Error(503, "busy"));
     client->SyncNow();
     EXPECT_TRUE(client->sync->LastError().has_value());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 2; }));
@@ -86,7 +87,7 @@ TEST_F(SyncServiceTest, ARejectedPushStoresTheServersCopy) {
     SetUpClient(ManualTimings());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
     client->Store().Put("indicators", "rsi", "mine", 0);
-    routes.AnswerNext(SyncRoutes::Call::Push,
+    routes.AnswerNext(devserver::SyncRoutes::Call::Push,
                       ScriptedResponse::Json(R"({"rev":8,"rejected":[{"kind":"indicators","key":"rsi",)"
                                              R"("payload":"theirs","sort":0,"updatedAt":"2099-01-01T00:00:00Z",)"
                                              R"("deleted":false,"rev":8}]})"));
@@ -137,7 +138,7 @@ TEST_F(SyncServiceTest, APulledSettingThatTurnsTheSwitchOnAppliesTheStrategiesOf
                               R"({"kind":"settings","key":"main","payload":"{\"SyncStrategiesAndPortfolios\":true}",)"
                               R"("sort":0,"updatedAt":"2026-02-01T00:00:00Z","deleted":false,"rev":4}],)"
                               R"("rev":4,"hasMore":false})";
-    routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Json(answer));
+    routes.AnswerNext(devserver::SyncRoutes::Call::Pull, ScriptedResponse::Json(answer));
     std::vector<std::set<std::string>> remote;
     QObject::connect(client->scope.get(), &IAccountData::RemoteChanged,
                      [&](const std::set<std::string>& kinds) { remote.push_back(kinds); });
@@ -152,7 +153,7 @@ TEST_F(SyncServiceTest, APulledSettingThatTurnsTheSwitchOnAppliesTheStrategiesOf
 TEST_F(SyncServiceTest, APulledStrategyIsDroppedWhileTheSwitchIsOffButTheRevisionMovesOn) {
     SetUpClient(ManualTimings());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
-    routes.AnswerNext(SyncRoutes::Call::Pull,
+    routes.AnswerNext(devserver::SyncRoutes::Call::Pull,
                       ScriptedResponse::Json(R"({"items":[{"kind":"strategy","key":"x","payload":"{}","sort":0,)"
                                              R"("updatedAt":"2026-02-01T00:00:00Z","deleted":false,"rev":9}],)"
                                              R"("rev":9,"hasMore":false})"));
@@ -203,7 +204,7 @@ TEST_F(SyncServiceTest, APartlyFailedSwitchOffPushesTheRemovedKindAgain) {
 TEST_F(SyncServiceTest, ASignOutDuringAPullDropsTheAnswerWithoutATrace) {
     SetUpClient(ManualTimings());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
-    routes.AnswerNext(SyncRoutes::Call::Pull, [] {
+    routes.AnswerNext(devserver::SyncRoutes::Call::Pull, [] {
         auto response = ScriptedResponse::Json(
             R"({"items":[{"kind":"watchlist","key":"main","payload":"[1]","sort":0,)"
             R"("updatedAt":"2026-02-01T00:00:00Z","deleted":false,"rev":2}],"rev":2,"hasMore":false})");
@@ -226,7 +227,8 @@ TEST_F(SyncServiceTest, APullWhoseRevisionDoesNotAdvanceEndsTheRunWithAnError) {
     SetUpClient(ManualTimings());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
     client->Store().SetLastRev(5);
-    routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Json(R"({"items":[],"rev":5,"hasMore":true})"));
+    routes.AnswerNext(devserver::SyncRoutes::Call::Pull,
+                      ScriptedResponse::Json(R"({"items":[],"rev":5,"hasMore":true})"));
     client->SyncNow();
     ASSERT_TRUE(client->sync->LastError().has_value());
     EXPECT_NE(client->sync->LastError()->find("did not advance"), std::string::npos);
@@ -260,9 +262,9 @@ TEST(SyncRoutesTest, TheAccountOfARequestIsItsTokensSubject) {
                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     RecordedRequest request;
     request.Headers.append({"Authorization", "Bearer eyJhbGciOiJIUzI1NiJ9." + claims + ".c2ln"});
-    EXPECT_EQ(SyncRoutes::BearerOf(request), "3f2c");
+    EXPECT_EQ(devserver::SyncRoutes::BearerOf(request), "3f2c");
     request.Headers[0].second = "Bearer plain-token";
-    EXPECT_EQ(SyncRoutes::BearerOf(request), "plain-token");
+    EXPECT_EQ(devserver::SyncRoutes::BearerOf(request), "plain-token");
 }
 
 }  // namespace

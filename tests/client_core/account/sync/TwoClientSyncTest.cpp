@@ -42,7 +42,7 @@ protected:
 
     TempFolder folder;
     TestServer server;
-    SyncRoutes routes{server};
+    devserver::SyncRoutes routes{server};
     const Uuid trader = Uuid::NewRandom();
     SyncClient laptop{server, folder.Path() / "laptop", ManualTimings()};
     SyncClient desktop{server, folder.Path() / "desktop", ManualTimings()};
@@ -134,7 +134,7 @@ TEST_F(TwoClientSyncTest, AnAccountSwitchNeverMixesTwoAccountsItems) {
 
     // A switch while the trader's pull is under way: the answer must not reach the partner's store.
     laptop.session->SignIn(trader);
-    routes.DelayNext(SyncRoutes::Call::Pull, std::chrono::milliseconds(300));
+    routes.DelayNext(devserver::SyncRoutes::Call::Pull, std::chrono::milliseconds(300));
     auto run = laptop.sync->SyncNowAsync();
     Pump(std::chrono::milliseconds(100));
     laptop.session->SignIn(partner);
@@ -163,15 +163,15 @@ TEST_F(TwoClientSyncTest, ASyncInterruptedByADroppedConnectionResumesAndLosesNot
     EXPECT_TRUE(laptop.sync->LastError().has_value());
     EXPECT_EQ(laptop.Store().GetDirty({"strategy"}).size(), 5u);  // still waiting to be acknowledged
 
-    routes.AnswerNext(SyncRoutes::Call::Push, ScriptedResponse::Dropped());  // lost before the server saw it
-    routes.AnswerNext(SyncRoutes::Call::Push, ScriptedResponse::Dropped());
+    routes.AnswerNext(devserver::SyncRoutes::Call::Push, ScriptedResponse::Dropped());  // lost before the server saw it
+    routes.AnswerNext(devserver::SyncRoutes::Call::Push, ScriptedResponse::Dropped());
     laptop.SyncNow();
     laptop.SyncNow();
     EXPECT_EQ(laptop.sync->LastError(), std::nullopt);
     EXPECT_TRUE(laptop.Store().GetDirty({"strategy"}).empty());
 
-    routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Dropped());
-    routes.AnswerNext(SyncRoutes::Call::Pull, ScriptedResponse::Dropped());
+    routes.AnswerNext(devserver::SyncRoutes::Call::Pull, ScriptedResponse::Dropped());
+    routes.AnswerNext(devserver::SyncRoutes::Call::Pull, ScriptedResponse::Dropped());
     desktop.SyncNow();
     EXPECT_TRUE(desktop.sync->LastError().has_value());
     desktop.SyncNow();

@@ -1,4 +1,4 @@
-#include "testserver/ResearchJobRoutes.h"
+#include "devserver/routes/ResearchJobRoutes.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -7,7 +7,7 @@
 #include <QUuid>
 #include <utility>
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 namespace {
 
 const QByteArray kJobs = "/api/research/jobs/";
@@ -34,7 +34,7 @@ const ResearchJobRoutes::Step& ResearchJobRoutes::Job::Current() const {
 
 bool ResearchJobRoutes::Job::Ended() const { return IsTerminal(Current().Status); }
 
-ResearchJobRoutes::ResearchJobRoutes(TestServer& server) {
+ResearchJobRoutes::ResearchJobRoutes(HttpServer& server) {
     server.Route("POST", "/api/research/{kind}").Respond([this](const RecordedRequest& r) { return Submit(r); });
     server.Route("GET", "/api/research/jobs").Respond([this](const RecordedRequest& r) { return History(r); });
     server.Route("GET", "/api/research/jobs/{id}").Respond([this](const RecordedRequest& r) { return Status(r); });
@@ -141,7 +141,7 @@ ScriptedResponse ResearchJobRoutes::Submit(const RecordedRequest& request) {
     job->Kind = request.Path.mid(QByteArray("/api/research/").size());
     job->RequestBody = request.Body;
     if (scripts_.empty()) {
-        job->Script = JobScript{{Step("running", 0.5), Step("succeeded", 1)}, "{}", Pace::OnRead};
+        job->Script = JobScript{{Step("running", 0.5), Step("succeeded", 1)}, "{}", defaultPace_};
     } else {
         job->Script = std::move(scripts_.front());
         scripts_.pop_front();
@@ -195,4 +195,4 @@ ScriptedResponse ResearchJobRoutes::History(const RecordedRequest&) {
     return ScriptedResponse::Json(body + "]");
 }
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

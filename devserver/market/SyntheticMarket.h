@@ -10,9 +10,9 @@
 #include "core/market/TavlinTimeframe.h"
 #include "core/time/DateTime.h"
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
-class TestServer;
+class HttpServer;
 
 // A small invented market whose candles are a pure function of the seed, the symbol and the open
 // time, so that every query (any range, any limit) sees the same history.
@@ -32,7 +32,7 @@ public:
     std::optional<CandleDto> MinuteCandle(std::int32_t tickerId, std::int64_t unixMinute) const;
 
     // Serves the version, the ticker lists, ticker names, historical candles and (empty) coin icons.
-    void Serve(TestServer& server) const;
+    void Serve(HttpServer& server) const;
 
 private:
     CandleDto CandleAt(const TickerDto& ticker, const TavlinTimeframe& timeframe, DateTime open, DateTime now) const;
@@ -42,4 +42,4 @@ private:
     std::vector<TickerDto> tickers_;
 };
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <utility>
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 // What a route does with a request. By default a 200 with an empty JSON body.
 struct ScriptedResponse {
@@ -56,4 +56,4 @@ struct ScriptedResponse {
     }
 };
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

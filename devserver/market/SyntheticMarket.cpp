@@ -1,15 +1,15 @@
-#include "testserver/SyntheticMarket.h"
+#include "devserver/market/SyntheticMarket.h"
 
 #include <QUrlQuery>
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "api_contracts/market/VersionInfoDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
-#include "testserver/TestServer.h"
+#include "api_contracts/market/VersionInfoDto.h"
+#include "devserver/http/HttpServer.h"
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 namespace {
 
@@ -159,7 +159,7 @@ std::optional<CandleDto> SyntheticMarket::MinuteCandle(std::int32_t tickerId, st
     return CandleAt(*ticker, TavlinTimeframe::OneMinute(), open, open + TimeSpan::FromMinutes(1));
 }
 
-void SyntheticMarket::Serve(TestServer& server) const {
+void SyntheticMarket::Serve(HttpServer& server) const {
     server.Route("GET", "/api/version")
         .Respond(ScriptedResponse::Json(ToBytes(ApiJsonContext::Write(VersionInfoDto("dev", "0.0.0", "0.1.0", {})))));
 
@@ -210,4 +210,4 @@ void SyntheticMarket::Serve(TestServer& server) const {
     });
 }
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

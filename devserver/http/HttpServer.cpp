@@ -1,4 +1,4 @@
-#include "testserver/TestServer.h"
+#include "devserver/http/HttpServer.h"
 
 #include <zlib.h>
 
@@ -7,12 +7,15 @@
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
+#include <deque>
 #include <stdexcept>
+#include <string>
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 namespace {
 
@@ -100,11 +103,13 @@ QByteArray Serialize(const ScriptedResponse& response, bool headOnly) {
 }  // namespace
 
 // The Qt server underneath: every request is recorded and then answered from the route table.
-class TestHttpServer final : public QAbstractHttpServer {
+class HttpBackend final : public QAbstractHttpServer {
 public:
-    explicit TestHttpServer(TestServer& owner) : owner_(owner) {
-        connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &TestHttpServer::TakeWebSockets);
+    explicit HttpBackend(HttpServer& owner) : owner_(owner) {
+        connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &HttpBackend::TakeWebSockets);
     }
+
+    static constexpr std::size_t MaxPendingUpgrades = 256;
 
     void ReleaseHanging() {
         for (const QPointer<QTcpSocket>& socket : hanging_) {
@@ -125,18 +130,22 @@ protected:
         recorded.Target = recorded.Path + (url.hasQuery() ? "?" + recorded.Query : QByteArray());
         recorded.Headers = request.headers();
         recorded.Body = request.body();
-        owner_.Record(recorded);
+        recorded.BodySize = recorded.Body.size();
+        owner_.log_.Add(recorded);
 
         const bool upgrade = recorded.Header("Upgrade").value_or(QByteArray()).toLower() == "websocket";
         if (upgrade && owner_.FindWebSocketRoute(recorded.Path) != nullptr) {
             // Writing nothing lets the server take the connection over as a WebSocket. Pushes go out at
             // once, as from a real hub, instead of waiting on the peer's delayed acknowledgements.
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            pendingUpgrades_.push_back(recorded);
+            recorded.Body.clear();
+            pendingUpgrades_.push_back(std::move(recorded));
+            // Upgrades that never completed must not pile up.
+            while (pendingUpgrades_.size() > MaxPendingUpgrades) pendingUpgrades_.pop_front();
             return true;
         }
 
-        TestServer::RouteEntry* route = owner_.FindRoute(recorded);
+        HttpServer::RouteEntry* route = owner_.FindRoute(recorded);
         const ScriptedResponse response =
             route != nullptr ? route->Answer(recorded) : ScriptedResponse::Error(404, "Not found");
         const bool headOnly = recorded.Method == "HEAD";
@@ -160,6 +169,7 @@ protected:
 private:
     void Answer(QTcpSocket* socket, const ScriptedResponse& response, bool headOnly) {
         if (response.Hang) {
+            std::erase_if(hanging_, [](const QPointer<QTcpSocket>& held) { return held.isNull(); });
             hanging_.push_back(socket);
             return;
         }
@@ -199,9 +209,9 @@ private:
         }
     }
 
-    TestServer& owner_;
+    HttpServer& owner_;
     std::vector<QPointer<QTcpSocket>> hanging_;
-    std::vector<RecordedRequest> pendingUpgrades_;
+    std::deque<RecordedRequest> pendingUpgrades_;
 };
 
 bool PathMatchesPattern(const QByteArray& path, const QByteArray& pattern) {
@@ -222,32 +232,32 @@ bool PathMatchesPattern(const QByteArray& path, const QByteArray& pattern) {
     return parts.size() == wanted.size();
 }
 
-TestServer::RouteEntry& TestServer::RouteEntry::Respond(ScriptedResponse response) {
+HttpServer::RouteEntry& HttpServer::RouteEntry::Respond(ScriptedResponse response) {
     return Respond([response](const RecordedRequest&) { return response; });
 }
 
-TestServer::RouteEntry& TestServer::RouteEntry::Respond(Handler handler) {
+HttpServer::RouteEntry& HttpServer::RouteEntry::Respond(Handler handler) {
     std::lock_guard lock(mutex_);
     standing_ = std::move(handler);
     return *this;
 }
 
-TestServer::RouteEntry& TestServer::RouteEntry::RespondOnce(ScriptedResponse response) {
+HttpServer::RouteEntry& HttpServer::RouteEntry::RespondOnce(ScriptedResponse response) {
     std::lock_guard lock(mutex_);
     once_.push_back(std::move(response));
     return *this;
 }
 
-int TestServer::RouteEntry::Hits() const {
+int HttpServer::RouteEntry::Hits() const {
     std::lock_guard lock(mutex_);
     return hits_;
 }
 
-bool TestServer::RouteEntry::Matches(const RecordedRequest& request) const {
+bool HttpServer::RouteEntry::Matches(const RecordedRequest& request) const {
     return (method_ == "*" || method_ == request.Method) && PathMatchesPattern(request.Path, pattern_);
 }
 
-ScriptedResponse TestServer::RouteEntry::Answer(const RecordedRequest& request) {
+ScriptedResponse HttpServer::RouteEntry::Answer(const RecordedRequest& request) {
     Handler handler;
     {
         std::lock_guard lock(mutex_);
@@ -262,27 +272,48 @@ ScriptedResponse TestServer::RouteEntry::Answer(const RecordedRequest& request) 
     return handler ? handler(request) : ScriptedResponse();
 }
 
-TestServer::TestServer(quint16 port) : server_(std::make_unique<TestHttpServer>(*this)) {
-    if (server_->listen(QHostAddress::LocalHost, port) == 0) {
-        throw std::runtime_error("TestServer: couldn't listen on 127.0.0.1");
+HttpServer::HttpServer(Settings settings)
+    : log_(settings.RequestLogCapacity, settings.RequestLogBodyLimit), server_(std::make_unique<HttpBackend>(*this)) {
+    auto* v4 = new QTcpServer(server_.get());  // owned by the backend from here on
+    if (!v4->listen(QHostAddress::LocalHost, settings.Port)) {
+        throw std::runtime_error("couldn't listen on 127.0.0.1:" + std::to_string(settings.Port) + " (" +
+                                 v4->errorString().toStdString() + ")");
+    }
+    const quint16 port = v4->serverPort();
+    server_->bind(v4);
+    if (settings.BothLoopbackFamilies) {
+        auto* v6 = new QTcpServer(server_.get());
+        if (v6->listen(QHostAddress::LocalHostIPv6, port)) {
+            server_->bind(v6);
+            ipv6_ = true;
+        } else if (v6->serverError() == QAbstractSocket::AddressInUseError) {
+            // "localhost" may resolve to ::1 first, and would then reach whatever holds it.
+            throw std::runtime_error("couldn't listen on [::1]:" + std::to_string(port) + " (" +
+                                     v6->errorString().toStdString() + ")");
+        } else {
+            // The machine has no IPv6 loopback, and "localhost" means 127.0.0.1 alone.
+            delete v6;
+        }
     }
 }
 
-TestServer::~TestServer() {
+HttpServer::~HttpServer() {
     server_->ReleaseHanging();
     server_.reset();
 }
 
-quint16 TestServer::Port() const {
+bool HttpServer::ListensOnIpv6() const { return ipv6_; }
+
+quint16 HttpServer::Port() const {
     const QList<quint16> ports = server_->serverPorts();
     return ports.isEmpty() ? 0 : ports.front();
 }
 
-QString TestServer::BaseUrl() const { return QString("http://127.0.0.1:%1").arg(Port()); }
+QString HttpServer::BaseUrl() const { return QString("http://127.0.0.1:%1").arg(Port()); }
 
-QString TestServer::WebSocketBaseUrl() const { return QString("ws://127.0.0.1:%1").arg(Port()); }
+QString HttpServer::WebSocketBaseUrl() const { return QString("ws://127.0.0.1:%1").arg(Port()); }
 
-TestServer::RouteEntry& TestServer::Route(const QByteArray& method, const QByteArray& pattern) {
+HttpServer::RouteEntry& HttpServer::Route(const QByteArray& method, const QByteArray& pattern) {
     std::lock_guard lock(mutex_);
     const QByteArray upper = method.toUpper();
     for (auto& route : routes_) {
@@ -294,40 +325,24 @@ TestServer::RouteEntry& TestServer::Route(const QByteArray& method, const QByteA
     return *routes_.back();
 }
 
-void TestServer::OnWebSocket(const QByteArray& pattern, WebSocketHandler handler) {
+void HttpServer::OnWebSocket(const QByteArray& pattern, WebSocketHandler handler) {
     std::lock_guard lock(mutex_);
     webSocketRoutes_.push_back(WebSocketRoute{pattern, std::move(handler)});
 }
 
-std::vector<RecordedRequest> TestServer::Requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
-}
+std::vector<RecordedRequest> HttpServer::Requests() const { return log_.Entries(); }
 
-std::vector<RecordedRequest> TestServer::RequestsTo(const QByteArray& path) const {
-    std::lock_guard lock(mutex_);
-    std::vector<RecordedRequest> found;
-    for (const RecordedRequest& request : requests_) {
-        if (request.Path == path) {
-            found.push_back(request);
-        }
-    }
+std::vector<RecordedRequest> HttpServer::RequestsTo(const QByteArray& path) const {
+    std::vector<RecordedRequest> found = log_.Entries();
+    std::erase_if(found, [&path](const RecordedRequest& request) { return request.Path != path; });
     return found;
 }
 
-void TestServer::ClearRequests() {
-    std::lock_guard lock(mutex_);
-    requests_.clear();
-}
+void HttpServer::ClearRequests() { log_.Clear(); }
 
-void TestServer::ReleaseHangingConnections() { server_->ReleaseHanging(); }
+void HttpServer::ReleaseHangingConnections() { server_->ReleaseHanging(); }
 
-void TestServer::Record(const RecordedRequest& request) {
-    std::lock_guard lock(mutex_);
-    requests_.push_back(request);
-}
-
-TestServer::RouteEntry* TestServer::FindRoute(const RecordedRequest& request) {
+HttpServer::RouteEntry* HttpServer::FindRoute(const RecordedRequest& request) {
     std::lock_guard lock(mutex_);
     for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
         if ((*it)->Matches(request)) {
@@ -337,7 +352,7 @@ TestServer::RouteEntry* TestServer::FindRoute(const RecordedRequest& request) {
     return nullptr;
 }
 
-const TestServer::WebSocketRoute* TestServer::FindWebSocketRoute(const QByteArray& path) const {
+const HttpServer::WebSocketRoute* HttpServer::FindWebSocketRoute(const QByteArray& path) const {
     std::lock_guard lock(mutex_);
     for (auto it = webSocketRoutes_.rbegin(); it != webSocketRoutes_.rend(); ++it) {
         if (PathMatchesPattern(path, it->pattern)) {
@@ -347,4 +362,4 @@ const TestServer::WebSocketRoute* TestServer::FindWebSocketRoute(const QByteArra
     return nullptr;
 }
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

@@ -1,4 +1,4 @@
-#include "testserver/StoredCandleHistory.h"
+#include "devserver/market/StoredCandleHistory.h"
 
 #include <QUrlQuery>
 #include <algorithm>
@@ -10,10 +10,10 @@
 #include "api_contracts/storedcandles/StoredCandleLayoutDto.h"
 #include "api_contracts/storedcandles/StoredCandlesPageDto.h"
 #include "api_contracts/storedcandles/StoredHistoryChangesDto.h"
-#include "testserver/SyntheticMarket.h"
-#include "testserver/TestServer.h"
+#include "devserver/http/HttpServer.h"
+#include "devserver/market/SyntheticMarket.h"
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 namespace {
 
@@ -182,7 +182,7 @@ std::int64_t StoredCandleHistory::LatestChangeId(std::int32_t tickerId) const {
     return found == coins_.end() ? 0 : found->second.latestChangeId;
 }
 
-void StoredCandleHistory::Serve(TestServer& server) {
+void StoredCandleHistory::Serve(HttpServer& server) {
     const auto tickerOf = [](const RecordedRequest& request) {
         const QList<QByteArray> parts = request.Path.split('/');
         return parts.size() > 4 ? parts[4].toInt() : 0;
@@ -258,4 +258,4 @@ void StoredCandleHistory::Serve(TestServer& server) {
     });
 }
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

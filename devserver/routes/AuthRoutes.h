@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "testserver/RecordedRequest.h"
-#include "testserver/ScriptedResponse.h"
-#include "testserver/TestServer.h"
+#include "devserver/http/HttpServer.h"
+#include "devserver/http/RecordedRequest.h"
+#include "devserver/http/ScriptedResponse.h"
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 // The account calls under "/api/auth/" as the server answers them: accounts with passwords, e-mail
 // verification codes, the current terms, access tokens that are JWTs with an "exp" claim, rotating
-// refresh tokens and sign-out. Installed on a TestServer; Protect() puts a bearer check on any route.
+// refresh tokens and sign-out. Installed on a HttpServer; Protect() puts a bearer check on any route.
 //
-//   TestServer server;
+//   HttpServer server;
 //   AuthRoutes auth(server);
 //   auth.AddAccount("ada@example.com", "pa55word");
 //   auth.Protect("GET", "/api/sync");   // 401 without a valid access token
@@ -30,7 +30,7 @@ public:
     static constexpr const char* InvalidCredentials = "Invalid email or password.";
     static constexpr const char* SessionExpired = "Your session has expired. Please sign in again.";
 
-    explicit AuthRoutes(TestServer& server);
+    explicit AuthRoutes(HttpServer& server);
 
     struct Account {
         std::string Id;  // UUID text
@@ -79,7 +79,7 @@ private:
     ScriptedResponse SessionFor(const Account& account);
     std::string NewAccessToken(const Account& account);
 
-    TestServer& server_;
+    HttpServer& server_;
     mutable std::mutex mutex_;
     std::map<std::string, Account> accounts_;
     std::map<std::string, std::string> refreshTokens_;                           // token -> e-mail
@@ -92,4 +92,4 @@ private:
     int logoutCalls_ = 0;
 };
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

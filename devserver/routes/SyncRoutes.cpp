@@ -1,4 +1,4 @@
-#include "testserver/SyncRoutes.h"
+#include "devserver/routes/SyncRoutes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +11,7 @@
 #include "api_contracts/sync/SyncPushRequest.h"
 #include "api_contracts/sync/SyncPushResponse.h"
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 namespace {
 std::string IdOf(const SyncItemDto& item) { return item.Kind + '\x1f' + item.Key; }
@@ -19,7 +19,7 @@ std::string IdOf(const SyncItemDto& item) { return item.Kind + '\x1f' + item.Key
 QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 }  // namespace
 
-SyncRoutes::SyncRoutes(TestServer& server, AccountResolver resolver)
+SyncRoutes::SyncRoutes(HttpServer& server, AccountResolver resolver)
     : resolver_(resolver ? std::move(resolver) : AccountResolver(&SyncRoutes::BearerOf)) {
     server.Route("GET", "/api/sync").Respond([this](const RecordedRequest& r) { return Pull(r); });
     server.Route("POST", "/api/sync").Respond([this](const RecordedRequest& r) { return Push(r); });
@@ -27,11 +27,11 @@ SyncRoutes::SyncRoutes(TestServer& server, AccountResolver resolver)
 }
 
 std::string SyncRoutes::BearerOf(const RecordedRequest& request) {
-    const auto header = request.Header("Authorization");
-    if (!header || !header->startsWith("Bearer ")) {
+    const auto bearer = request.BearerToken();
+    if (!bearer) {
         return {};
     }
-    const QByteArray token = header->mid(7);
+    const QByteArray token = *bearer;
     // An access token of AuthRoutes is a JWT that changes with every refresh: its subject names the account.
     const QList<QByteArray> parts = token.split('.');
     if (parts.size() == 3) {
@@ -162,7 +162,8 @@ ScriptedResponse SyncRoutes::Push(const RecordedRequest& request) {
     if (script && script->Instead) {
         return *script->Instead;
     }
-    Account& account = accounts_[resolver_(request)];
+    const std::string accountName = resolver_(request);
+    Account& account = accounts_[accountName];
     SyncPushResponse answer;
     answer.Rejected = std::vector<SyncItemDto>();
     const auto& items = body.Items ? *body.Items : std::vector<SyncItemDto>();
@@ -181,6 +182,7 @@ ScriptedResponse SyncRoutes::Push(const RecordedRequest& request) {
         account.Items[id] = std::move(item);
     }
     answer.Rev = account.Rev;
+    if (onChanged_ && answer.Rejected->size() < items.size()) onChanged_(accountName);
     if (script && script->DropAfter) {
         return ScriptedResponse::Dropped();
     }
@@ -195,10 +197,13 @@ ScriptedResponse SyncRoutes::Remove(const RecordedRequest& request) {
     const QByteArray encoded = request.Path.mid(request.Path.lastIndexOf('/') + 1);
     const std::string kind = QUrl::fromPercentEncoding(encoded).toStdString();
     std::lock_guard lock(mutex_);
-    Account& account = accounts_[resolver_(request)];
+    const std::string accountName = resolver_(request);
+    Account& account = accounts_[accountName];
     // The server's copies go outright: other devices keep theirs, since the switch travels with them.
-    std::erase_if(account.Items, [&](const auto& entry) { return entry.second.Kind == kind; });
+    if (std::erase_if(account.Items, [&](const auto& entry) { return entry.second.Kind == kind; }) > 0 && onChanged_) {
+        onChanged_(accountName);
+    }
     return ScriptedResponse::WithStatus(204);
 }
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "testserver/TestServer.h"
+#include "devserver/http/HttpServer.h"
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
-// The research side of the server on a TestServer: submitting a job of any kind, its status moving
+// The research side of the server on a HttpServer: submitting a job of any kind, its status moving
 // through scripted steps (queued, running, then succeeded, failed or cancelled), the status read,
 // the result and request reads, the history list and cancellation. Lives on the server's thread.
 //
@@ -66,7 +66,7 @@ public:
         bool Ended() const;
     };
 
-    explicit ResearchJobRoutes(TestServer& server);
+    explicit ResearchJobRoutes(HttpServer& server);
     ~ResearchJobRoutes();
     ResearchJobRoutes(const ResearchJobRoutes&) = delete;
     ResearchJobRoutes& operator=(const ResearchJobRoutes&) = delete;
@@ -74,6 +74,9 @@ public:
     // The script of the next submitted job; without one a job runs, then succeeds with "{}".
     void ScriptNextJob(JobScript script);
     void ScriptNextJob(std::vector<Step> steps, QByteArray resultJson, Pace pace = Pace::OnRead);
+
+    // How a job without a script of its own moves (OnRead unless set).
+    void SetDefaultPace(Pace pace) { defaultPace_ = pace; }
 
     // Called with a job's id whenever its status moves (what the user hub pushes as "ResearchJobUpdated").
     void OnPush(std::function<void(const QByteArray& id)> push);
@@ -104,10 +107,11 @@ private:
     void Move(Job& job);
 
     std::deque<JobScript> scripts_;
+    Pace defaultPace_ = Pace::OnRead;
     std::vector<std::unique_ptr<Job>> jobs_;
     std::function<void(const QByteArray&)> push_;
     std::function<void(const Job&)> onStatusRead_;
     std::unique_ptr<QTimer> timer_;
 };
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

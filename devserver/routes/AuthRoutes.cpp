@@ -1,11 +1,11 @@
-#include "testserver/AuthRoutes.h"
+#include "devserver/routes/AuthRoutes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUuid>
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 namespace {
 
@@ -41,7 +41,7 @@ QJsonObject Flag(const char* name) {
 
 }  // namespace
 
-AuthRoutes::AuthRoutes(TestServer& server) : server_(server) {
+AuthRoutes::AuthRoutes(HttpServer& server) : server_(server) {
     const auto route = [this](const char* path, ScriptedResponse (AuthRoutes::*handler)(const RecordedRequest&)) {
         server_.Route("POST", path).Respond([this, handler](const RecordedRequest& request) {
             return (this->*handler)(request);
@@ -126,11 +126,11 @@ std::set<std::string> AuthRoutes::LiveRefreshTokens() const {
 }
 
 bool AuthRoutes::HasValidAccessToken(const RecordedRequest& request) const {
-    const auto header = request.Header("Authorization");
-    if (!header.has_value() || !header->startsWith("Bearer ")) {
+    const auto bearer = request.BearerToken();
+    if (!bearer.has_value()) {
         return false;
     }
-    const std::string token = header->mid(7).toStdString();
+    const std::string token = bearer->toStdString();
     std::lock_guard lock(mutex_);
     const auto found = accessTokens_.find(token);
     return found != accessTokens_.end() && found->second > std::chrono::system_clock::now();
@@ -289,4 +289,4 @@ ScriptedResponse AuthRoutes::Logout(const RecordedRequest& request) {
     return ScriptedResponse::WithStatus(204);
 }
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

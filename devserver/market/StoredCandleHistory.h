@@ -11,10 +11,10 @@
 #include "api_contracts/storedcandles/StoredHistoryChangeDto.h"
 #include "core/time/DateTime.h"
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 class SyntheticMarket;
-class TestServer;
+class HttpServer;
 
 // The server's stored candle history of a few coins: a year of seeded one-minute prices kept in
 // retention tiers (1m for the last 7 days, 5m to 90 days, 15m to 365 days), numbered changes, and
@@ -60,7 +60,7 @@ public:
     Row MinuteAt(std::int32_t tickerId, std::int64_t unixMinute) const;
 
     // Serves /api/candles/stored/{id}/layout, /changes?afterId= and ?fromMs=&toMs=.
-    void Serve(TestServer& server);
+    void Serve(HttpServer& server);
 
 private:
     struct Coin {
@@ -85,4 +85,4 @@ private:
     std::map<std::int32_t, Coin> coins_;
 };
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

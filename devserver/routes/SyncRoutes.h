@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "api_contracts/sync/SyncItemDto.h"
-#include "testserver/RecordedRequest.h"
-#include "testserver/ScriptedResponse.h"
-#include "testserver/TestServer.h"
+#include "devserver/http/HttpServer.h"
+#include "devserver/http/RecordedRequest.h"
+#include "devserver/http/ScriptedResponse.h"
 
-namespace tavlin::testing {
+namespace tavlin::devserver {
 
 // "/api/sync" as the server keeps it: per account, every item with the revision of its last change,
 // removals kept as deleted items so that they reach other clients, a newer-time-wins rule on push
@@ -23,7 +23,7 @@ namespace tavlin::testing {
 // a request is the subject of its bearer JWT, or the token's text when it is no JWT, unless a
 // resolver says otherwise.
 //
-//   TestServer server;
+//   HttpServer server;
 //   SyncRoutes sync(server);
 //   sync.SetPageSize(2);
 class SyncRoutes {
@@ -32,7 +32,7 @@ public:
 
     enum class Call { Pull, Push };
 
-    explicit SyncRoutes(TestServer& server, AccountResolver resolver = {});
+    explicit SyncRoutes(HttpServer& server, AccountResolver resolver = {});
 
     // The next call of that kind gets this answer instead of being handled.
     void AnswerNext(Call call, ScriptedResponse response);
@@ -42,6 +42,10 @@ public:
     void DelayNext(Call call, std::chrono::milliseconds delay);
     // Forgets every scripted answer, drop and delay still queued.
     void ClearScripts();
+
+    // Called with the account whenever a push or a removal changed its items (what the user hub announces
+    // as "SyncChanged"); under the routes' lock, so it must not call back into them.
+    void OnChanged(std::function<void(const std::string& account)> changed) { onChanged_ = std::move(changed); }
 
     void SetPageSize(std::size_t size);
     // The account's items as the server holds them, removed ones included.
@@ -71,6 +75,7 @@ private:
     std::optional<Script> TakeScript(Call call);
 
     AccountResolver resolver_;
+    std::function<void(const std::string&)> onChanged_;
     std::map<Call, std::deque<Script>> scripts_;
     mutable std::mutex mutex_;
     std::map<std::string, Account> accounts_;
@@ -80,4 +85,4 @@ private:
     std::vector<std::size_t> batchSizes_;
 };
 
-}  // namespace tavlin::testing
+}  // namespace tavlin::devserver

@@ -1,0 +1,76 @@
+#include "devserver/DevServer.h"
+
+#include "core/time/DateTime.h"
+#include "devserver/http/HttpServer.h"
+#include "devserver/hubs/HubServer.h"
+#include "devserver/hubs/MarketFeed.h"
+#include "devserver/market/StoredCandleHistory.h"
+#include "devserver/market/SyntheticMarket.h"
+#include "devserver/routes/ActivityRoutes.h"
+#include "devserver/routes/AuthRoutes.h"
+#include "devserver/routes/ResearchJobRoutes.h"
+#include "devserver/routes/SyncRoutes.h"
+
+namespace tavlin::devserver {
+
+DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopbackFamilies) {
+    const auto now = [] { return DateTime::UtcNow(); };
+    market_ = std::make_unique<SyntheticMarket>(settings.Seed);
+    history_ = std::make_unique<StoredCandleHistory>(StoredCandleHistory::MinutesOf(*market_));
+    history_->FollowClock(now);
+
+    HttpServer::Settings http;
+    http.Port = settings.Port;
+    http.BothLoopbackFamilies = settings.BothLoopbackFamilies;
+    http.RequestLogCapacity = settings.RequestLogCapacity;
+    http_ = std::make_unique<HttpServer>(http);
+    market_->Serve(*http_);
+    history_->Serve(*http_);
+
+    auth_ = std::make_unique<AuthRoutes>(*http_);
+    auth_->AddAccount(DevAccountEmail, DevAccountPassword);
+    sync_ = std::make_unique<SyncRoutes>(*http_);
+    research_ = std::make_unique<ResearchJobRoutes>(*http_);
+    // Jobs move on by themselves and are announced on the user hub, as the server's own would be.
+    research_->SetDefaultPace(ResearchJobRoutes::Pace::OnTimer);
+    if (settings.ResearchStepInterval.count() > 0) research_->AdvanceEvery(settings.ResearchStepInterval);
+    activity_ = std::make_unique<ActivityRoutes>(*http_);
+
+    const auto signedIn = [auth = auth_.get()](const RecordedRequest& request) {
+        return auth->HasValidAccessToken(request);
+    };
+    candleHub_ = std::make_unique<HubServer>(*http_, "/hubs/candles", settings.Hubs);
+    tickerHub_ = std::make_unique<HubServer>(*http_, "/hubs/tickers", settings.Hubs);
+    userHub_ = std::make_unique<HubServer>(*http_, "/hubs/user", settings.Hubs);
+    for (HubServer* hub : {candleHub_.get(), tickerHub_.get(), userHub_.get()}) {
+        hub->RequireAuthorization(signedIn);
+        hub->IdentifyBy(&SyncRoutes::BearerOf);
+    }
+
+    sync_->OnChanged(
+        [hub = userHub_.get()](const std::string& account) { hub->SendToAccount(account, "SyncChanged"); });
+    research_->OnPush([hub = userHub_.get()](const QByteArray& id) {
+        hub->Send("ResearchJobUpdated", "[\"" + id.toStdString() + "\"]");
+    });
+
+    feed_ = std::make_unique<MarketFeed>(*market_, *candleHub_, *tickerHub_, now);
+    feed_->SetInterval(settings.FeedInterval);
+}
+
+DevServer::~DevServer() {
+    // The feed and the hubs push through the server; the routes hold pointers into the market.
+    feed_.reset();
+    userHub_.reset();
+    tickerHub_.reset();
+    candleHub_.reset();
+    http_.reset();
+}
+
+quint16 DevServer::Port() const { return http_->Port(); }
+
+QString DevServer::BaseUrl() const {
+    // Without an IPv6 loopback on the machine, "localhost" resolves to 127.0.0.1 alone.
+    return QString(localhost_ ? "http://localhost:%1" : "http://127.0.0.1:%1").arg(http_->Port());
+}
+
+}  // namespace tavlin::devserver

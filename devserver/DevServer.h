@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "devserver/hubs/HubServerSettings.h"
+
+namespace tavlin::devserver {
+
+class ActivityRoutes;
+class AuthRoutes;
+class HttpServer;
+class HubServer;
+class MarketFeed;
+class ResearchJobRoutes;
+class StoredCandleHistory;
+class SyncRoutes;
+class SyntheticMarket;
+
+struct DevServerSettings {
+    static constexpr quint16 DefaultPort = 5080;
+
+    quint16 Port = DefaultPort;  // zero: a free port
+    std::uint32_t Seed = 42;
+    bool BothLoopbackFamilies = true;
+    // Recent requests kept in the request log; none unless asked.
+    std::size_t RequestLogCapacity = 0;
+    // How often the hubs push the market's candles and ticks; zero pushes nothing by itself.
+    std::chrono::milliseconds FeedInterval{1'000};
+    // How often research jobs move a step (queued, running, succeeded); zero leaves them to Advance.
+    std::chrono::milliseconds ResearchStepInterval{500};
+    HubServerSettings Hubs;
+};
+
+// The development server: every route and hub the program's services call, with one seeded synthetic
+// market behind them. The market and its stored candle history, sign-in (one account is ready:
+// DevAccountEmail / DevAccountPassword), synchronised items, research jobs, activity reports and support
+// messages; the candle, ticker and user hubs (the user hub only for access tokens the sign-in issued,
+// and it announces "SyncChanged" and "ResearchJobUpdated"). Lives on the thread that made it.
+class DevServer {
+public:
+    static constexpr const char* DevAccountEmail = "dev@tavlin.localhost";
+    static constexpr const char* DevAccountPassword = "tavlin-dev";
+
+    explicit DevServer(DevServerSettings settings = {});
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    quint16 Port() const;
+    // "http://localhost:<port>" when both loopback families are asked for, else "http://127.0.0.1:<port>".
+    QString BaseUrl() const;
+
+    HttpServer& Http() { return *http_; }
+    const SyntheticMarket& Market() const { return *market_; }
+    StoredCandleHistory& History() { return *history_; }
+    AuthRoutes& Auth() { return *auth_; }
+    SyncRoutes& Sync() { return *sync_; }
+    ResearchJobRoutes& Research() { return *research_; }
+    ActivityRoutes& Activity() { return *activity_; }
+    HubServer& CandleHub() { return *candleHub_; }
+    HubServer& TickerHub() { return *tickerHub_; }
+    HubServer& UserHub() { return *userHub_; }
+    MarketFeed& Feed() { return *feed_; }
+
+private:
+    bool localhost_ = false;
+    // In this order: the routes answer from the market and the history, so they go first at the end.
+    std::unique_ptr<SyntheticMarket> market_;
+    std::unique_ptr<StoredCandleHistory> history_;
+    std::unique_ptr<HttpServer> http_;
+    std::unique_ptr<AuthRoutes> auth_;
+    std::unique_ptr<SyncRoutes> sync_;
+    std::unique_ptr<ResearchJobRoutes> research_;
+    std::unique_ptr<ActivityRoutes> activity_;
+    std::unique_ptr<HubServer> candleHub_;
+    std::unique_ptr<HubServer> tickerHub_;
+    std::unique_ptr<HubServer> userHub_;
+    std::unique_ptr<MarketFeed> feed_;
+};
+
+}  // namespace tavlin::devserver

@@ -1,0 +1,73 @@
+// The development server, for trying the program by hand against a seeded synthetic market on this
+// machine only. Usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N]
+// Port 0 takes a free one; --request-log keeps the latest N requests; --feed-ms sets how often the hubs
+// push (1000 ms unless given). Once it listens, it prints one line on standard output,
+//   tavlin-dev-server: ready on http://localhost:PORT (pid PID)
+// by which scripts/run.sh knows that the server it started is the one listening.
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "devserver/DevServer.h"
+#include "devserver/hubs/HubServerSettings.h"
+
+namespace {
+
+unsigned Number(const QString& text, const char* what, unsigned maximum) {
+    bool ok = false;
+    const unsigned value = text.toUInt(&ok);
+    if (!ok || value > maximum) {
+        throw std::invalid_argument(std::string("the ") + what + " must be a whole number up to " +
+                                    std::to_string(maximum) + ", not \"" + text.toStdString() + "\"");
+    }
+    return value;
+}
+
+tavlin::devserver::DevServerSettings Parse(const QStringList& args) {
+    tavlin::devserver::DevServerSettings settings;
+    int positional = 0;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == "--request-log" && i + 1 < args.size()) {
+            settings.RequestLogCapacity = Number(args[++i], "request log size", 1'000'000);
+        } else if (args[i] == "--feed-ms" && i + 1 < args.size()) {
+            settings.FeedInterval = std::chrono::milliseconds(Number(args[++i], "feed interval", 3'600'000));
+        } else if (args[i].startsWith("--")) {
+            throw std::invalid_argument("unknown option \"" + args[i].toStdString() +
+                                        "\"; usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N]");
+        } else if (positional == 0) {
+            settings.Port = static_cast<quint16>(Number(args[i], "port", 65535));
+            ++positional;
+        } else if (positional == 1) {
+            settings.Seed = Number(args[i], "seed", 0xFFFFFFFFu);
+            ++positional;
+        } else {
+            throw std::invalid_argument("usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N]");
+        }
+    }
+    return settings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    try {
+        const tavlin::devserver::DevServerSettings settings = Parse(app.arguments());
+        tavlin::devserver::DevServer server(settings);
+        std::printf(
+            "tavlin-dev-server: serving a synthetic market (seed %u), its stored candles, sign-in (%s, "
+            "password %s), sync, research jobs and the hubs\n",
+            settings.Seed, tavlin::devserver::DevServer::DevAccountEmail,
+            tavlin::devserver::DevServer::DevAccountPassword);
+        std::printf("tavlin-dev-server: ready on %s (pid %lld)\n", server.BaseUrl().toUtf8().constData(),
+                    static_cast<long long>(QCoreApplication::applicationPid()));
+        std::fflush(stdout);
+        return app.exec();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tavlin-dev-server: %s\n", error.what());
+        return 1;
+    }
+}
