@@ -144,7 +144,8 @@ void Decode(std::string_view record, FunctionRef<void(const HubIncoming&)> visit
             incoming.Error = OptionalText(message, "error", "close message");
             if (const auto* allow = Member(message, "allowReconnect"); allow != nullptr && !allow->is_null()) {
                 if (!allow->is_boolean()) {
-                    throw HubTransportError("The hub sent a close message whose \"allowReconnect\" isn't true or false.");
+                    throw HubTransportError(
+                        "The hub sent a close message whose \"allowReconnect\" isn't true or false.");
                 }
                 incoming.AllowReconnect = allow->get<bool>();
             }

@@ -25,7 +25,8 @@ public:
         asked.push_back(context.PreviousRetryCount);
         return table.DelayFor(context.PreviousRetryCount);
     }
-    ForeverRetryPolicy table{{milliseconds(0), milliseconds(20), milliseconds(50), milliseconds(100), milliseconds(300)}};
+    ForeverRetryPolicy table{
+        {milliseconds(0), milliseconds(20), milliseconds(50), milliseconds(100), milliseconds(300)}};
     mutable std::vector<int> asked;
 };
 
@@ -187,7 +188,8 @@ TEST_F(HubBadServerTest, AFaultInNegotiateUpgradeOrHandshakeFailsTheAttemptWithT
         {"negotiate error a number", negotiate(R"({"error":500})"), "member \"error\" that isn't text"},
         {"negotiate url a list", negotiate(R"({"url":["http://127.0.0.1:1"]})"), "member \"url\" that isn't text"},
         {"negotiate transport names a number",
-         negotiate(R"({"connectionId":"c","availableTransports":[{"transport":1}]})"), "member \"transport\" that isn't text"},
+         negotiate(R"({"connectionId":"c","availableTransports":[{"transport":1}]})"),
+         "member \"transport\" that isn't text"},
         {"negotiate transports not objects", negotiate(R"({"connectionId":"c","availableTransports":["WebSockets"]})"),
          "isn't an object"},
         {"negotiate garbage", negotiate("<html>hello</html>"), "isn't JSON"},

@@ -72,9 +72,32 @@ public:
 private:
     std::string Edit(std::string text) {
         static const std::vector<std::string> tokens = {
-            "{", "}", "[", "]", "\"", ":", ",", "null", "true", "-0", "1e999", "1.5", "18446744073709551616",
-            "\x1e", "\\u0000", "\\ud800", "\"type\"", "\"invocationId\"", "\"target\"", "\"arguments\"",
-            "\"error\"", "\"allowReconnect\"", std::string(1, '\0'), "\xff", "\xc3", std::string(80, '['),
+            "{",
+            "}",
+            "[",
+            "]",
+            "\"",
+            ":",
+            ",",
+            "null",
+            "true",
+            "-0",
+            "1e999",
+            "1.5",
+            "18446744073709551616",
+            "\x1e",
+            "\\u0000",
+            "\\ud800",
+            "\"type\"",
+            "\"invocationId\"",
+            "\"target\"",
+            "\"arguments\"",
+            "\"error\"",
+            "\"allowReconnect\"",
+            std::string(1, '\0'),
+            "\xff",
+            "\xc3",
+            std::string(80, '['),
         };
         const auto at = [&] { return static_cast<std::size_t>(Pick(0, static_cast<int>(text.size()))); };
         switch (Pick(0, 6)) {
@@ -196,7 +219,7 @@ TEST(HubConnectionFuzzTest, RandomAndMutatedServersNeverCrashOrHangTheClient) {
         const int count = mutator->Pick(1, 3);
         for (int i = 0; i < count; ++i) {
             const std::string& record = mutator->Choose(seeds);
-            text += mutator->Chance(60) ? mutator->Mutate(record) : record;
+            text += mutator->Chance(30) ? mutator->Mutate(record) : record;
             if (!mutator->Chance(5)) text += '\x1e';
         }
         if (mutator->Chance(2)) text += std::string(20'000, 'y');
@@ -206,7 +229,8 @@ TEST(HubConnectionFuzzTest, RandomAndMutatedServersNeverCrashOrHangTheClient) {
     BadHubServer server({}, milliseconds(40));
     server.SetScript([mutator, seeds, frame](int) {
         BadHubServer::Attempt attempt;
-        if (mutator->Chance(15)) attempt.Negotiate = QByteArray::fromStdString(mutator->Mutate(BadHubServer::GoodNegotiate));
+        if (mutator->Chance(15))
+            attempt.Negotiate = QByteArray::fromStdString(mutator->Mutate(BadHubServer::GoodNegotiate));
         if (mutator->Chance(3)) attempt.Negotiate.reset();
         if (mutator->Chance(3)) attempt.AnswerUpgrade = false;
         if (mutator->Chance(20)) attempt.Handshake = {frame()};
@@ -229,9 +253,11 @@ TEST(HubConnectionFuzzTest, RandomAndMutatedServersNeverCrashOrHangTheClient) {
         policy, options, logger);
     int handled = 0;
     connection->On<std::string, std::string, std::string, CandleDto>(
-        "ReceiveCandle", [&](const std::string&, const std::string&, const std::string&, const CandleDto&) { ++handled; });
+        "ReceiveCandle",
+        [&](const std::string&, const std::string&, const std::string&, const CandleDto&) { ++handled; });
     connection->On<TickerTickDto>("ReceiveTicker", [&](const TickerTickDto&) { ++handled; });
-    connection->On<std::optional<std::string>>("ResearchJobUpdated", [&](const std::optional<std::string>&) { ++handled; });
+    connection->On<std::optional<std::string>>("ResearchJobUpdated",
+                                               [&](const std::optional<std::string>&) { ++handled; });
     connection->On<>("SyncChanged", [&] { ++handled; });
     int reconnects = 0;
     connection->OnReconnected([&](const QString&) { ++reconnects; });

@@ -213,11 +213,7 @@ TEST_F(HubConnectionTest, UnknownMessageTypesAreIgnoredAndAGarbledRecordEndsTheT
     EXPECT_TRUE(events_.empty());
 
     const QString garbled[] = {
-        "not json\x1e",
-        "{\"type\":1,\"target\":\x1e",
-        "[1,2]\x1e",
-        QString("{\"type\":6}") + QChar(0) + "\x1e",
-        "\x1e",
+        "not json\x1e", "{\"type\":1,\"target\":\x1e", "[1,2]\x1e", QString("{\"type\":6}") + QChar(0) + "\x1e", "\x1e",
     };
     for (const auto& text : garbled) {
         events_.clear();

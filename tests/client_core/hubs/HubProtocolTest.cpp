@@ -92,8 +92,8 @@ TEST(HubProtocolTest, ReadsTheHandshakeAnswer) {
     EXPECT_EQ(HubProtocol::ReadHandshakeResponse("{}"), std::nullopt);
     EXPECT_EQ(HubProtocol::ReadHandshakeResponse("{\"error\":\"Unsupported protocol\"}"), "Unsupported protocol");
     EXPECT_EQ(HubProtocol::ReadHandshakeResponse("{\"error\":null,\"minorVersion\":1}"), std::nullopt);
-    for (const char* garbled : {"", "[]", "nope", "{\"type\":6}", "{\"error\":5}", "{\"error\":{}}",
-                                "{\"minorVersion\":\"1\"}"}) {
+    for (const char* garbled :
+         {"", "[]", "nope", "{\"type\":6}", "{\"error\":5}", "{\"error\":{}}", "{\"minorVersion\":\"1\"}"}) {
         EXPECT_THROW(HubProtocol::ReadHandshakeResponse(garbled), HubTransportError) << garbled;
     }
 }

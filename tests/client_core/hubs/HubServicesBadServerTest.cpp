@@ -70,7 +70,8 @@ TEST_F(HubServicesBadServerTest, CandlesOfTheWrongShapeAreDroppedWithOneLineEach
     std::vector<double> closes;
     session_.SignIn("account-a", "token-a");
     ASSERT_TRUE(WaitUntil([&] { return service.IsConnected(); }));
-    RunTask(service.SubscribeAsync("Binance", "BTCUSDT", "Spot", [&](const CandleDto& c) { closes.push_back(c.Close()); }));
+    RunTask(
+        service.SubscribeAsync("Binance", "BTCUSDT", "Spot", [&](const CandleDto& c) { closes.push_back(c.Close()); }));
     log_->Clear();
     for (const auto& misfit : misfits) server_.SendText(Invocation("ReceiveCandle", misfit.arguments));
     server_.SendText(Invocation("ReceiveCandle", GoodCandle));
@@ -158,7 +159,8 @@ TEST_F(HubServicesBadServerTest, AProtocolFaultIsOneWarningThenTheClientIsBackAn
     std::vector<double> closes;
     session_.SignIn("account-a", "token-a");
     ASSERT_TRUE(WaitUntil([&] { return service.IsConnected(); }));
-    RunTask(service.SubscribeAsync("Binance", "BTCUSDT", "Spot", [&](const CandleDto& c) { closes.push_back(c.Close()); }));
+    RunTask(
+        service.SubscribeAsync("Binance", "BTCUSDT", "Spot", [&](const CandleDto& c) { closes.push_back(c.Close()); }));
     for (const char* fault : faults) {
         SCOPED_TRACE(fault);
         log_->Clear();
