@@ -173,10 +173,14 @@ TEST(HubProtocolFuzzTest, TheReadersReadOrRefuseEveryMutatedRecordWithTheProtoco
     HubRecordSplitter splitter(16 * 1024);
     int records = 0;
     int decoded = 0;
+    int iterations = 0;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 1'500) {
-        const std::string text = mutator.Mutate(mutator.Choose(seeds));
+        ++iterations;
+        // Some whole seeds among the mutants, so that the handlers behind the decoder are reached too.
+        const std::string& seedText = mutator.Choose(seeds);
+        const std::string text = mutator.Chance(10) ? seedText : mutator.Mutate(seedText);
         const auto refusedOnly = [&](const char* reader, const auto& read) {
             try {
                 read();
@@ -202,7 +206,7 @@ TEST(HubProtocolFuzzTest, TheReadersReadOrRefuseEveryMutatedRecordWithTheProtoco
         if (!splitter.Feed(text, [&](std::string_view) { ++records; })) splitter.Reset();
         if (HasFailure()) break;
     }
-    EXPECT_GT(decoded, 100) << "the mutations left too little readable";
+    EXPECT_GT(decoded * 20, iterations) << "the mutations left too little readable";
 }
 
 // Servers scripted at random, each transport attempt with mutated negotiate answers, handshakes and
