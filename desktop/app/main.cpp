@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -14,8 +13,10 @@
 #include "desktop/app/ApiBase.h"
 #include "desktop/app/App.h"
 #include "desktop/app/AppAssets.h"
+#include "desktop/app/AppPaths.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/Program.h"
+#include "desktop/app/StartFailureReport.h"
 #include "desktop/controls/TooltipPlacement.h"
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/platform/InstallDiskEjector.h"
@@ -32,13 +33,6 @@ class StartupFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// Shown when the program cannot start at all: on stderr, and in a dialog when a screen is there.
-void ReportStartFailure(int argc, char** argv, const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    QApplication app(argc, argv);
-    QMessageBox::critical(nullptr, "Tavlin", QString::fromStdString(message));
-}
 
 // The running program's file, known before the application object exists.
 QString ProgramPath(const char* argv0) {
@@ -121,7 +115,9 @@ int main(int argc, char** argv) {
     try {
         Program::Main(argc, argv, hooks, [] { return MakeMainWindow(AppServices::Current()); });
     } catch (const StartupFailure& failure) {
-        ReportStartFailure(argc, argv, failure.what());
+        StartFailureReport::Show(argc, argv, failure.what(), [apiBase] {
+            return AppPaths(AppPaths::DefaultDataRoot(), apiBase).LogsDir().toStdString();
+        });
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,6 +83,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
     if (!state.handling.exchange(true)) {
         const int fd = ::open(state.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) {
+            ::fchmod(fd, 0600);  // a file left from before keeps its mode through O_TRUNC
             timespec now{};
             ::clock_gettime(CLOCK_REALTIME, &now);
             char header[256];

@@ -35,7 +35,8 @@ std::optional<std::filesystem::path> ReportCache::Store(const std::string& envel
     const auto path = folder_ / (prefix + Envelope::NewId().substr(0, 8) + extension);
 
     QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly) ||
+    // Reports hold log lines and the account id: owner-only from the first byte, as the databases are.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(envelope.data(), static_cast<qint64>(envelope.size())) != static_cast<qint64>(envelope.size()) ||
         !file.commit()) {
         return std::nullopt;

@@ -149,12 +149,18 @@ bool RollingFileSink::OpenSequence(int sequence) {
     int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     bool created = false;
     if (fd < 0 && errno == ENOENT) {
-        fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        // Log lines carry account names and server answers: owner-only, as the databases are.
+        fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         created = fd >= 0;
     }
     if (fd < 0) {
         ReportFailure("can't open " + path_.string(), errno);
         return false;
+    }
+    // A file left by an older build may be readable by others; best effort, another user's file keeps its mode.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) {
+        ::fchmod(fd, 0600);
     }
     fd_ = fd;
     if (created) {

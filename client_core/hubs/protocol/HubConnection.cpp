@@ -144,12 +144,14 @@ QCoro::Task<> HubConnection::StartAsync(HubStopToken token) {
         state_ = HubConnectionState::Disconnected;
         throw HubTransportError("The hub connection dropped right after the handshake.");
     }
+    outageRetries_ = -1;
     BecomeConnected();
     logger_.Debug("HubConnection: connected to {Url} ({ConnectionId})", url_.toString(), connectionId_);
 }
 
 void HubConnection::BecomeConnected() {
     state_ = HubConnectionState::Connected;
+    connectedAt_ = Clock::now();
     StartTimers();
 }
 
@@ -275,9 +277,10 @@ QCoro::Task<> HubConnection::ConnectTransportAsync(HubStopToken token) {
             if (socket == socket_) OnSocketGone();
         });
         connect(socket, &QWebSocket::textMessageReceived, this, &HubConnection::OnText);
-        connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& data) {
-            logger_.Warning("HubConnection: dropped a binary frame of {Size} bytes from {Url}", data.size(),
-                            url_.toString());
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray& data) {
+            if (socket != socket_) return;
+            FailProtocol("The hub sent a binary frame of " + std::to_string(data.size()) +
+                         " bytes; its protocol is text.");
         });
         socket->open(request);
         co_await opened;
@@ -302,9 +305,8 @@ QCoro::Task<> HubConnection::ConnectTransportAsync(HubStopToken token) {
 }
 
 QCoro::Task<> HubConnection::ReconnectLoopAsync(std::weak_ptr<HubConnection> weak, HubStopToken stop,
-                                                std::string reason) {
+                                                std::string reason, int retries) {
     const auto droppedAt = Clock::now();
-    int retries = 0;
     for (;;) {
         std::chrono::milliseconds delay{0};
         {
@@ -340,6 +342,7 @@ QCoro::Task<> HubConnection::ReconnectLoopAsync(std::weak_ptr<HubConnection> wea
                                 self->url_.toString(), reason);
             continue;
         }
+        self->outageRetries_ = retries;
         self->BecomeConnected();
         self->EmitReconnected();
         co_return;
@@ -347,7 +350,6 @@ QCoro::Task<> HubConnection::ReconnectLoopAsync(std::weak_ptr<HubConnection> wea
 }
 
 void HubConnection::OnText(const QString& text) {
-    lastReceived_ = Clock::now();
     const QByteArray utf8 = text.toUtf8();
     const auto generation = transportGeneration_;
     const bool fits = splitter_.Feed(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
@@ -355,13 +357,14 @@ void HubConnection::OnText(const QString& text) {
                                          if (generation == transportGeneration_) OnRecord(record);
                                      });
     if (!fits && generation == transportGeneration_) {
-        logger_.Warning("HubConnection: a message from {Url} passed {Limit} bytes — closing the connection",
-                        url_.toString(), options_.MaximumMessageSize);
-        TransportLost(std::string("The hub sent a message larger than the limit."), true);
+        FailProtocol("The hub sent a message past the size limit of " + std::to_string(options_.MaximumMessageSize) +
+                     " bytes.");
     }
 }
 
 void HubConnection::OnRecord(std::string_view record) {
+    // Only whole records count as a sign of life: text that never completes one is silence.
+    lastReceived_ = Clock::now();
     if (!handshakeDone_) {
         if (!handshake_) return;  // nothing was asked yet
         const HubSignal handshake = *handshake_;
@@ -381,8 +384,14 @@ void HubConnection::OnRecord(std::string_view record) {
     try {
         HubProtocol::Decode(record, [this](const HubIncoming& message) { Dispatch(message); });
     } catch (const HubTransportError& error) {
-        logger_.Warning("HubConnection: dropped a garbled message from {Url} ({Error})", url_.toString(), error.what());
+        FailProtocol(error.what());
     }
+}
+
+void HubConnection::FailProtocol(const std::string& error) {
+    // The owner's events carry the error; here it is only the trace of what the transport saw.
+    logger_.Debug("HubConnection: {Url} broke the protocol ({Error}) — closing the transport", url_.toString(), error);
+    TransportLost(error, true);
 }
 
 void HubConnection::Dispatch(const HubIncoming& message) {
@@ -444,13 +453,22 @@ void HubConnection::Dispatch(const HubIncoming& message) {
 
 void HubConnection::OnSocketGone() {
     const QString why = socket_ != nullptr ? socket_->closeReason() : QString();
+    // The WebSocket itself refuses a frame or message past the limit and closes with "too much data".
+    const bool tooLarge = socket_ != nullptr && socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
+    const std::string tooLargeText = "The hub's WebSocket closed: a message passed the size limit of " +
+                                     std::to_string(options_.MaximumMessageSize) + " bytes (" + why.toStdString() +
+                                     ").";
     if (state_ == HubConnectionState::Connecting || state_ == HubConnectionState::Reconnecting) {
         // Still inside a transport attempt: let the attempt fail or find the socket gone.
         if (handshake_) {
-            handshake_->SetError(
-                std::make_exception_ptr(HubTransportError("The hub closed the WebSocket during the handshake.")));
+            handshake_->SetError(std::make_exception_ptr(
+                HubTransportError(tooLarge ? tooLargeText : "The hub closed the WebSocket during the handshake.")));
         }
         CloseTransport();
+        return;
+    }
+    if (tooLarge) {
+        FailProtocol(tooLargeText);
         return;
     }
     TransportLost(
@@ -460,10 +478,12 @@ void HubConnection::OnSocketGone() {
 
 void HubConnection::TransportLost(std::optional<std::string> error, bool allowReconnect) {
     if (state_ != HubConnectionState::Connected) {
-        if (handshake_) {
-            handshake_->SetError(
-                std::make_exception_ptr(HubTransportError(error.value_or("The hub closed the connection."))));
-        }
+        // Inside a transport attempt: the attempt fails with this error, even when its handshake was
+        // already answered in the same frame.
+        const auto failure =
+            std::make_exception_ptr(HubTransportError(error.value_or("The hub closed the connection.")));
+        if (handshake_) handshake_->SetError(failure);
+        if (attempt_) attempt_->Abort(failure);
         CloseTransport();
         return;
     }
@@ -477,7 +497,10 @@ void HubConnection::TransportLost(std::optional<std::string> error, bool allowRe
         logger_.Debug("HubConnection: lost {Url} ({Error}) — reconnecting", url_.toString(), reason);
         EmitReconnecting(&failure);
         if (state_ == HubConnectionState::Reconnecting) {
-            ReconnectLoopAsync(weak_from_this(), lifetime_.Token(), reason);
+            // A connection that dies soon after it came up is the same outage going on: its retries
+            // go on counting, so that a peer that breaks every connection is not retried at once for ever.
+            const int retries = Since(connectedAt_) < options_.StableConnection ? outageRetries_ + 1 : 0;
+            ReconnectLoopAsync(weak_from_this(), lifetime_.Token(), reason, retries);
         }
         return;
     }
@@ -553,8 +576,8 @@ void HubConnection::OnServerTimeoutTimer() {
     if (state_ != HubConnectionState::Connected) return;
     const auto silent = Since(lastReceived_);
     if (silent >= options_.ServerTimeout) {
-        logger_.Warning("HubConnection: nothing heard from {Url} for {Silent} ms — the connection counts as lost",
-                        url_.toString(), silent.count());
+        logger_.Debug("HubConnection: nothing heard from {Url} for {Silent} ms — the connection counts as lost",
+                      url_.toString(), silent.count());
         TransportLost(std::string("Server timeout elapsed without receiving a message from the server."), true);
     } else {
         serverTimeout_->start(options_.ServerTimeout - silent);

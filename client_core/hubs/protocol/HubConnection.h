@@ -37,7 +37,9 @@ using HubAccessTokenProvider = std::function<QCoro::Task<std::optional<QString>>
 // One connection to a hub over the JSON hub protocol: negotiate, a WebSocket carrying the bearer token,
 // the handshake, then invocations, completions, pings and close messages, each record ending with U+001E.
 // It keeps itself alive with pings, counts a silent server as gone, and reconnects on its own when it
-// has a retry policy.
+// has a retry policy. A peer that breaks the protocol (a record that isn't a protocol message, a member
+// of the wrong type, a binary frame, a message past the size limit) loses the transport as a dropped
+// connection would; the events carry the error.
 //
 // The connection belongs to the thread that made it: call it, and get its events and handlers, there.
 // Own it through Make's shared pointer, whose deleter defers the deletion to the event loop so that a
@@ -101,11 +103,13 @@ private:
 
     QCoro::Task<> ConnectTransportAsync(HubStopToken token);
     QCoro::Task<QByteArray> NegotiateAsync(std::shared_ptr<Attempt> attempt, QUrl url, std::optional<QString> token);
-    static QCoro::Task<> ReconnectLoopAsync(std::weak_ptr<HubConnection> weak, HubStopToken stop, std::string reason);
+    static QCoro::Task<> ReconnectLoopAsync(std::weak_ptr<HubConnection> weak, HubStopToken stop, std::string reason,
+                                            int retries);
     void BecomeConnected();
 
     void OnText(const QString& text);
     void OnRecord(std::string_view record);
+    void FailProtocol(const std::string& error);
     void OnSocketGone();
     void Dispatch(const HubIncoming& message);
     void TransportLost(std::optional<std::string> error, bool allowReconnect);
@@ -149,6 +153,8 @@ private:
     QTimer* serverTimeout_ = nullptr;  // child
     std::chrono::steady_clock::time_point lastReceived_;
     std::chrono::steady_clock::time_point lastSent_;
+    std::chrono::steady_clock::time_point connectedAt_;
+    int outageRetries_ = -1;  // failed tries of the outage that the last reconnect ended; -1 after a start
 };
 
 }  // namespace tavlin

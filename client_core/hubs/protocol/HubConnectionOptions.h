@@ -16,6 +16,9 @@ struct HubConnectionOptions {
     // Largest message accepted; a bigger one (or an unterminated run of text that grows past it)
     // closes the transport rather than holding memory for a peer that misbehaves.
     std::size_t MaximumMessageSize = 1u << 20;
+    // A connection lost sooner than this after it came up counts as the outage before it going on: the
+    // retry policy is asked with the retries of that outage plus one instead of from zero.
+    std::chrono::milliseconds StableConnection{30'000};
     // How many negotiate redirects (to the same host) are followed.
     int MaximumRedirects = 5;
 };

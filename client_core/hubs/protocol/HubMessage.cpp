@@ -60,6 +60,17 @@ json::Json ParseRecord(std::string_view record) {
     }
 }
 
+// A member that must be text when it is there; null counts as absent.
+std::optional<std::string> OptionalText(const json::Json& object, std::string_view name, std::string_view where) {
+    const auto* member = Member(object, name);
+    if (member == nullptr || member->is_null()) return std::nullopt;
+    if (!member->is_string()) {
+        throw HubTransportError("The hub sent a " + std::string(where) + " whose \"" + std::string(name) +
+                                "\" isn't text.");
+    }
+    return member->get<std::string>();
+}
+
 }  // namespace
 
 std::string HandshakeRequest() {
@@ -69,12 +80,14 @@ std::string HandshakeRequest() {
 std::optional<std::string> ReadHandshakeResponse(std::string_view record) {
     const json::Json answer = ParseRecord(record);
     if (!answer.is_object()) throw HubTransportError("The hub's handshake answer isn't a JSON object.");
-    if (const auto* error = Member(answer, "error")) {
-        return error->is_string() ? error->get<std::string>() : std::string("The hub refused the handshake.");
-    }
     if (Member(answer, "type") != nullptr) {
         throw HubTransportError("The hub sent a message before answering the handshake.");
     }
+    if (const auto* minor = Member(answer, "minorVersion"); minor != nullptr && !minor->is_number_integer()) {
+        throw HubTransportError("The hub's handshake answer has a minorVersion that isn't a whole number.");
+    }
+    const auto error = OptionalText(answer, "error", "handshake answer");
+    if (error) return error->empty() ? std::string("The hub refused the handshake.") : *error;
     return std::nullopt;
 }
 
@@ -103,7 +116,8 @@ void Decode(std::string_view record, FunctionRef<void(const HubIncoming&)> visit
     }
     HubIncoming incoming;
     incoming.Type = static_cast<HubMessageType>(type->get<std::int64_t>());
-    if (const auto* id = Member(message, "invocationId"); id != nullptr && id->is_string()) {
+    if (const auto* id = Member(message, "invocationId"); id != nullptr && !id->is_null()) {
+        if (!id->is_string()) throw HubTransportError("The hub sent a message whose \"invocationId\" isn't text.");
         incoming.InvocationId = id->get_ref<const std::string&>();
     }
     switch (incoming.Type) {
@@ -123,16 +137,16 @@ void Decode(std::string_view record, FunctionRef<void(const HubIncoming&)> visit
             if (incoming.InvocationId.empty()) {
                 throw HubTransportError("The hub sent a completion without an invocation id.");
             }
-            if (const auto* error = Member(message, "error"); error != nullptr && !error->is_null()) {
-                incoming.Error = error->is_string() ? error->get<std::string>() : json::Write(*error);
-            }
+            incoming.Error = OptionalText(message, "error", "completion");
             break;
         }
         case HubMessageType::Close: {
-            if (const auto* error = Member(message, "error"); error != nullptr && error->is_string()) {
-                incoming.Error = error->get<std::string>();
-            }
-            if (const auto* allow = Member(message, "allowReconnect"); allow != nullptr && allow->is_boolean()) {
+            incoming.Error = OptionalText(message, "error", "close message");
+            if (const auto* allow = Member(message, "allowReconnect"); allow != nullptr && !allow->is_null()) {
+                if (!allow->is_boolean()) {
+                    throw HubTransportError(
+                        "The hub sent a close message whose \"allowReconnect\" isn't true or false.");
+                }
                 incoming.AllowReconnect = allow->get<bool>();
             }
             break;

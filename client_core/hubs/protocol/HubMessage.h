@@ -50,7 +50,7 @@ namespace HubProtocol {
 // {"protocol":"json","version":1} and the separator.
 std::string HandshakeRequest();
 // The handshake answer without its separator: nothing when accepted, the server's reason when refused.
-// HubTransportError when the text isn't a handshake answer at all.
+// HubTransportError when the text isn't a handshake answer at all, or a member has the wrong type.
 std::optional<std::string> ReadHandshakeResponse(std::string_view record);
 
 // An invocation that waits for a completion; argumentsJson is the JSON array of the arguments.
@@ -58,7 +58,9 @@ std::string Invocation(std::string_view invocationId, std::string_view target, s
 std::string Ping();
 
 // Decodes one record (without its separator) and hands it to the visitor. HubTransportError for text
-// that isn't a protocol message (not JSON, a NUL byte, no numeric "type", an invocation without a target).
+// that isn't a protocol message (not JSON, a NUL byte, no numeric "type", an invocation without a target,
+// a member of the wrong type: an "invocationId" or "error" that isn't text, and so on). Unknown message
+// types are handed on; the receiver ignores them.
 void Decode(std::string_view record, FunctionRef<void(const HubIncoming&)> visitor);
 
 }  // namespace HubProtocol

@@ -10,9 +10,14 @@ namespace tavlin {
 
 namespace {
 
+// A member that must be text when it is there; null counts as absent.
 std::optional<std::string> Text(const json::Json& object, std::string_view name) {
     const auto found = object.find(name);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
+    if (found == object.end() || found->is_null()) return std::nullopt;
+    if (!found->is_string()) {
+        throw HubTransportError("The hub's negotiate answer has a member \"" + std::string(name) +
+                                "\" that isn't text.");
+    }
     return found->get<std::string>();
 }
 
@@ -47,7 +52,10 @@ HubNegotiation HubNegotiation::Read(std::string_view body) {
     if (const auto transports = answer.find("availableTransports");
         transports != answer.end() && transports->is_array()) {
         for (const auto& transport : *transports) {
-            if (transport.is_object() && Text(transport, "transport") == std::optional<std::string>("WebSockets")) {
+            if (!transport.is_object()) {
+                throw HubTransportError("The hub's negotiate answer lists a transport that isn't an object.");
+            }
+            if (Text(transport, "transport") == std::optional<std::string>("WebSockets")) {
                 negotiation.OffersWebSockets = true;
             }
         }

@@ -199,27 +199,31 @@ TEST_F(HubConnectionTest, TypedHandlersGetTheirArgumentsAndMisfitsAreDroppedWith
     EXPECT_EQ(connection->State(), HubConnectionState::Connected);
 }
 
-TEST_F(HubConnectionTest, GarbledFramesAndUnknownTypesAreDroppedAndTheConnectionCarriesOn) {
+TEST_F(HubConnectionTest, UnknownMessageTypesAreIgnoredAndAGarbledRecordEndsTheTransport) {
     auto connection = Make();
     int pings = 0;
     connection->On<>("Tick", [&] { ++pings; });
     Start(connection);
-    const QString garbled[] = {
-        "not json\x1e",
-        "{\"type\":1,\"target\":\x1e",
-        "[1,2]\x1e",
-        "{\"type\":99}\x1e",
-        QString("{\"type\":6}") + QChar(0) + "\x1e",
-        "\x1e",
-        "{\"type\":2,\"invocationId\":\"1\",\"item\":1}\x1e",
-    };
-    for (const auto& text : garbled) hub_.SendRaw(text);
+    hub_.SendRaw("{\"type\":99}\x1e");
+    hub_.SendRaw("{\"type\":2,\"invocationId\":\"1\",\"item\":1}\x1e");
     hub_.Send("Tick");
     ASSERT_TRUE(WaitUntil([&] { return pings == 1; }));
     EXPECT_EQ(connection->State(), HubConnectionState::Connected);
-    EXPECT_EQ(log_->Count(LogLevel::Warning, "dropped a garbled message"), 5u);
     EXPECT_EQ(log_->Count(LogLevel::Warning, "unknown type 99"), 1u);
     EXPECT_TRUE(events_.empty());
+
+    const QString garbled[] = {
+        "not json\x1e", "{\"type\":1,\"target\":\x1e", "[1,2]\x1e", QString("{\"type\":6}") + QChar(0) + "\x1e", "\x1e",
+    };
+    for (const auto& text : garbled) {
+        events_.clear();
+        hub_.SendRaw(text);
+        ASSERT_TRUE(WaitUntil([&] { return events_.size() == 2; })) << text.toStdString();
+        EXPECT_EQ(events_[0].rfind("reconnecting:The hub sent", 0), 0u) << events_[0];
+        EXPECT_EQ(events_[1], "reconnected");
+    }
+    hub_.Send("Tick");
+    ASSERT_TRUE(WaitUntil([&] { return pings == 2; }));
 }
 
 TEST_F(HubConnectionTest, AMessagePastTheSizeLimitClosesTheTransportAndItReconnects) {

@@ -91,7 +91,9 @@ TEST(HubProtocolTest, WritesTheHandshakeInvocationAndPingRecords) {
 TEST(HubProtocolTest, ReadsTheHandshakeAnswer) {
     EXPECT_EQ(HubProtocol::ReadHandshakeResponse("{}"), std::nullopt);
     EXPECT_EQ(HubProtocol::ReadHandshakeResponse("{\"error\":\"Unsupported protocol\"}"), "Unsupported protocol");
-    for (const char* garbled : {"", "[]", "nope", "{\"type\":6}"}) {
+    EXPECT_EQ(HubProtocol::ReadHandshakeResponse("{\"error\":null,\"minorVersion\":1}"), std::nullopt);
+    for (const char* garbled :
+         {"", "[]", "nope", "{\"type\":6}", "{\"error\":5}", "{\"error\":{}}", "{\"minorVersion\":\"1\"}"}) {
         EXPECT_THROW(HubProtocol::ReadHandshakeResponse(garbled), HubTransportError) << garbled;
     }
 }
@@ -118,6 +120,9 @@ TEST(HubProtocolTest, DecodesEveryMessageKindItActsOn) {
         {R"({"type":7,"error":"Server shutting down","allowReconnect":true})", HubMessageType::Close, "", "", 0,
          "Server shutting down", true},
         {R"({"type":7})", HubMessageType::Close, "", "", 0, std::nullopt, false},
+        {R"({"type":3,"invocationId":"4","error":null})", HubMessageType::Completion, "4", "", 0, std::nullopt, false},
+        {R"({"type":1,"invocationId":null,"target":"SyncChanged"})", HubMessageType::Invocation, "", "SyncChanged", 0,
+         std::nullopt, false},
         {R"({"type":42,"whatever":1})", static_cast<HubMessageType>(42), "", "", 0, std::nullopt, false},
     };
     for (const auto& c : cases) {
@@ -148,6 +153,11 @@ TEST(HubProtocolTest, RefusesRecordsThatAreNotProtocolMessages) {
         "{\"type\":1,\"arguments\":[]}",   // invocation without target
         "{\"type\":1,\"target\":\"X\",\"arguments\":{}}",
         "{\"type\":3}",  // completion without id
+        "{\"type\":3,\"invocationId\":3}",
+        "{\"type\":1,\"invocationId\":[],\"target\":\"X\"}",
+        "{\"type\":3,\"invocationId\":\"3\",\"error\":42}",
+        "{\"type\":7,\"error\":{}}",
+        "{\"type\":7,\"allowReconnect\":\"true\"}",
         withNul,
         deep,
     };

@@ -151,6 +151,13 @@ TEST_F(CrashChildProcessTest, AFatalSignalLeavesAReportThatTheNextStartSends) {
         EXPECT_EQ(result.Output.find("Tavlin crash reports:"), std::string::npos);  // only for exactly "1"
         ASSERT_EQ(CountFiles(work / "sentry", ".crash"), 1u);
         EXPECT_EQ(server.Payloads("event").size(), 0u);
+        // The report and the log hold account data: owner-only, as the databases are.
+        for (const auto& folder : {work / "sentry", work / "logs"}) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (!entry.is_regular_file()) continue;
+                EXPECT_EQ(entry.status().permissions(), std::filesystem::perms(0600)) << entry.path();
+            }
+        }
 
         StartNextRun(server);
         EXPECT_EQ(CountFiles(work / "sentry", ".crash"), 0u);

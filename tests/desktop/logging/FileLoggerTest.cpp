@@ -180,6 +180,27 @@ TEST_F(FileLoggerTest, TwoWritersShareTheFilesAndRollAtTheSamePoint) {
     }
 }
 
+TEST_F(FileLoggerTest, LogFilesAreOwnerOnlyWhateverTheUmaskAndOlderOnesAreMadeSo) {
+    const mode_t previous = ::umask(0);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "tavlin-20260302.log") << "from an older build\n";
+    std::filesystem::permissions(folder / "tavlin-20260302.log", std::filesystem::perms(0644));
+    {
+        auto logger = MakeLogger();
+        const Logger log(logger, "Any");
+        clock.Set(2026, 3, 1);
+        log.Information("new file");
+        clock.Set(2026, 3, 2);
+        log.Information("older file");
+    }
+    ::umask(previous);
+    for (const char* name : {"tavlin-20260301.log", "tavlin-20260302.log"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((folder / name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+}
+
 TEST_F(FileLoggerTest, AFolderThatCannotBeWrittenIsReportedOnceAndLoggingGoesOn) {
     std::ofstream(std::filesystem::path(temp.path().toStdString()) / "logs") << "a file where the folder should be";
     auto crash = std::make_shared<CapturedLog>();
