@@ -11,7 +11,7 @@
 
 #include "BadHubServer.h"
 #include "HubTestSupport.h"
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "client_core/hubs/ForeverRetryPolicy.h"
 #include "client_core/hubs/protocol/HubBinding.h"
 #include "client_core/hubs/protocol/HubConnection.h"

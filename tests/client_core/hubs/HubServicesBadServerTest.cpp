@@ -6,7 +6,7 @@
 
 #include "BadHubServer.h"
 #include "HubTestSupport.h"
-#include "api_contracts/json/ApiJsonContext.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "client_core/hubs/CandleHubService.h"
 #include "client_core/hubs/TickerStreamService.h"
 #include "client_core/hubs/UserHubService.h"
