@@ -40,12 +40,13 @@ void TavlinApiService::LogFailure(const std::exception& error, std::string_view 
 }
 
 QCoro::Task<HttpResponse> TavlinApiService::ExecuteHttpAsync(QByteArray method, std::string url,
-                                                             std::optional<JsonContent> body,
-                                                             std::string operationName) const {
+                                                             std::optional<JsonContent> body, std::string operationName,
+                                                             qint64 maxResponseBytes) const {
     logger_.Information("{Method} {Url}", method.toUpper().toStdString(), url);
     try {
         const QByteArray verb = method.toUpper();
         HttpRequest request = HttpRequest::Make(verb, ToBytes(url));
+        request.MaxResponseBytes = maxResponseBytes;
         if (verb == "POST" || verb == "PUT") {
             if (body) {
                 body->ApplyTo(request);
@@ -90,12 +91,12 @@ QCoro::Task<std::optional<T>> TavlinApiService::TryGetJsonAsync(std::string url,
 }
 
 template <class T>
-QCoro::Task<T> TavlinApiService::GetRecordAsync(std::string url, std::string operationName,
-                                                std::stop_token cancel) const {
+QCoro::Task<T> TavlinApiService::GetRecordAsync(std::string url, std::string operationName, std::stop_token cancel,
+                                                qint64 maxResponseBytes) const {
     if (cancel.stop_requested()) {
         throw OperationCanceledError();
     }
-    auto task = ExecuteHttpAsync("GET", std::move(url), std::nullopt, operationName);
+    auto task = ExecuteHttpAsync("GET", std::move(url), std::nullopt, operationName, maxResponseBytes);
     const HttpResponse response = co_await task;
     std::optional<T> record = ApiJsonExtensions::ReadJsonOrNull<T>(response.Body);
     if (!record) {
@@ -201,9 +202,10 @@ QCoro::Task<StoredCandleLayoutDto> TavlinApiService::GetStoredLayoutAsync(std::i
 
 QCoro::Task<StoredCandlesPageDto> TavlinApiService::GetStoredCandlesAsync(std::int32_t tickerId, std::int64_t fromMs,
                                                                           std::int64_t toMs, std::stop_token cancel) {
-    auto task = GetRecordAsync<StoredCandlesPageDto>("/api/candles/stored/" + std::to_string(tickerId) + "?fromMs=" +
-                                                         std::to_string(fromMs) + "&toMs=" + std::to_string(toMs),
-                                                     "fetching stored candles", std::move(cancel));
+    auto task =
+        GetRecordAsync<StoredCandlesPageDto>("/api/candles/stored/" + std::to_string(tickerId) +
+                                                 "?fromMs=" + std::to_string(fromMs) + "&toMs=" + std::to_string(toMs),
+                                             "fetching stored candles", std::move(cancel), MaxStoredCandlesPageBytes);
     co_return co_await task;
 }
 

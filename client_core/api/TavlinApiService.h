@@ -58,11 +58,16 @@ public:
     const HttpClient& Http() const { return http_; }
 
 private:
-    // The request routine: logs "{Method} {Url}", sends, reads the whole answer and raises an
-    // HttpRequestError with the status outside 200 to 299; every failure is logged with the operation
-    // name and raised again.
+    // A page of stored candles may be a year of minutes of a coin; every other answer stays within
+    // HttpRequest::DefaultMaxResponseBytes.
+    static constexpr qint64 MaxStoredCandlesPageBytes = qint64(256) << 20;
+
+    // The request routine: logs "{Method} {Url}", sends, reads the whole answer (up to the maximum)
+    // and raises an HttpRequestError with the status outside 200 to 299; every failure is logged with
+    // the operation name and raised again.
     QCoro::Task<HttpResponse> ExecuteHttpAsync(QByteArray method, std::string url, std::optional<JsonContent> body,
-                                               std::string operationName) const;
+                                               std::string operationName,
+                                               qint64 maxResponseBytes = HttpRequest::DefaultMaxResponseBytes) const;
     QCoro::Task<> ExecuteAsync(QByteArray method, std::string url, std::optional<JsonContent> body,
                                std::string operationName) const;
     // GET and read: JSON null gives the type's empty value.
@@ -72,7 +77,8 @@ private:
     QCoro::Task<std::optional<T>> TryGetJsonAsync(std::string url, std::string operationName) const;
     // GET and read: JSON null raises "Empty response <operation>"; a stopped token raises first.
     template <class T>
-    QCoro::Task<T> GetRecordAsync(std::string url, std::string operationName, std::stop_token cancel) const;
+    QCoro::Task<T> GetRecordAsync(std::string url, std::string operationName, std::stop_token cancel,
+                                  qint64 maxResponseBytes = HttpRequest::DefaultMaxResponseBytes) const;
     template <class TAnswer>
     QCoro::Task<TAnswer> PostJsonAsync(std::string url, JsonContent body, std::string operationName) const;
     QCoro::Task<std::shared_ptr<void>> TryGetByTypeAsync(std::string url, const ApiJsonTypeInfo& type,

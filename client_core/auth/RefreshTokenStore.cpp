@@ -112,11 +112,11 @@ QCoro::Task<> RefreshTokenStore::PersistAsync(std::string token) {
         }
         if (stored) {
             // Nothing of the session stays in the database while the keychain holds it.
-            settings_->Set(SettingsKey, std::string());
+            settings_->SetSecret(SettingsKey, std::string());
             co_return;
         }
     }
-    settings_->Set(SettingsKey, token);
+    settings_->SetSecret(SettingsKey, token);
 }
 
 QCoro::Task<> RefreshTokenStore::FlushAsync() {

@@ -1,5 +1,7 @@
 #include "client_core/candles/CandleMerge.h"
 
+#include "client_core/candles/ChartSlots.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -123,16 +125,32 @@ bool CandleMerge::ApplyLive(std::vector<CandleDto>& list, const TavlinTimeframe&
 
 std::vector<DateTime> CandleMerge::MissingOpenTimes(const std::vector<CandleDto>& list,
                                                     const TavlinTimeframe& timeframe, std::int64_t lastCount) {
+    // Collected newest first, so that the cap keeps the times nearest the end of the list.
+    constexpr auto cap = static_cast<std::size_t>(ChartSlots::MaxSlots);
     std::vector<DateTime> missing;
     const auto count = static_cast<std::int64_t>(list.size());
-    for (std::int64_t i = std::max<std::int64_t>(1, count - lastCount); i < count; ++i) {
+    const std::int64_t step = timeframe.IsCalendarBased() ? 0 : timeframe.ToTimeSpan().Ticks();
+    for (std::int64_t i = count - 1; i >= std::max<std::int64_t>(1, count - lastCount) && missing.size() < cap; --i) {
         const DateTime target = list[static_cast<std::size_t>(i)].OpenTime();
-        DateTime t = timeframe.AddSteps(list[static_cast<std::size_t>(i - 1)].OpenTime(), 1);
-        while (t < target) {
-            missing.push_back(t);
-            t = timeframe.AddSteps(t, 1);
+        const DateTime previous = list[static_cast<std::size_t>(i - 1)].OpenTime();
+        if (!(previous < target)) continue;
+        if (step > 0) {
+            // previous + k steps for k = 1 .. the last one before target, newest first, without walking
+            // the steps that the cap leaves out.
+            const std::int64_t gap = target.Ticks() - previous.Ticks();
+            const std::int64_t last = (gap - 1) / step;
+            const std::int64_t first =
+                std::max<std::int64_t>(1, last - static_cast<std::int64_t>(cap - missing.size()) + 1);
+            for (std::int64_t k = last; k >= first; --k) missing.push_back(previous + TimeSpan(k * step));
+            continue;
         }
+        std::vector<DateTime> steps;
+        for (DateTime t = timeframe.AddSteps(previous, 1); t < target; t = timeframe.AddSteps(t, 1)) {
+            steps.push_back(t);
+        }
+        for (auto it = steps.rbegin(); it != steps.rend() && missing.size() < cap; ++it) missing.push_back(*it);
     }
+    std::reverse(missing.begin(), missing.end());
     return missing;
 }
 

@@ -19,7 +19,8 @@ struct CandleMerge {
     static bool ApplyLive(std::vector<CandleDto>& list, const TavlinTimeframe& timeframe, const CandleDto& live);
     static bool ApplyToClosed(std::vector<CandleDto>& list, const TavlinTimeframe& timeframe, DateTime bucketStart,
                               const CandleDto& live);
-    // Open times missing between the last lastCount candles.
+    // Open times missing between the last lastCount candles: the newest ChartSlots::MaxSlots of them,
+    // as many as the grid can show, however far apart the candles lie.
     static std::vector<DateTime> MissingOpenTimes(const std::vector<CandleDto>& list, const TavlinTimeframe& timeframe,
                                                   std::int64_t lastCount);
     static bool SameEnd(const std::vector<CandleDto>& a, const std::vector<CandleDto>& b);

@@ -8,6 +8,19 @@
 
 namespace tavlin {
 
+namespace {
+
+TimeSpan BarLength(const CandleDto& candle) {
+    try {
+        if (candle.TimeFrame()) return candle.TimeFrame()->ApproximateSpan();
+    } catch (const std::exception&) {
+        // A code of no known length: taken for the hub's one-minute candles.
+    }
+    return TimeSpan::FromMinutes(1);
+}
+
+}  // namespace
+
 std::string ChartCandlesChange::ToString() const {
     return RecordTextBuilder("ChartCandlesChange")
         .AddText("Candles", Candles ? "ReadOnlyList<CandleDto>" : "")
@@ -133,6 +146,20 @@ QCoro::Task<ChartLoadOutcome> ChartCandles::LoadAsync(ChartSeries series, Before
 }
 
 void ChartCandles::ApplyLiveCandle(const ChartMarket& market, const CandleDto& candle) {
+    // A candle from far ahead of the clock is no market data: taken in, it would open a gap of every
+    // bar up to it and hold back every real candle behind it.
+    const TimeSpan bar = BarLength(candle);
+    DateTime latest = clock_();
+    for (int i = 0; i < MaxBarsAhead; ++i) latest = latest + bar;
+    if (candle.OpenTime() > latest) {
+        if (warnedAhead_.insert(market).second) {
+            logger_.Warning(
+                "Chart candles: dropped a live {Symbol} candle that opens at {OpenTime}, more than two bars ahead "
+                "of the clock; later ones of this stream are dropped without a word",
+                market.Symbol, candle.OpenTime().ToRoundTripString());
+        }
+        return;
+    }
     if (candle.IsFinalized()) RememberLiveMinute(market, candle);
     const auto last = lastLiveTimes_.find(market);
     const bool gap = last != lastLiveTimes_.end() && candle.OpenTime() > last->second + TimeSpan::FromMinutes(1);

@@ -45,6 +45,8 @@ public:
     static constexpr int MaxFillAttempts = 9;
     static constexpr std::chrono::milliseconds FillPause{20'000};
     static constexpr std::size_t RememberedMinutes = 15;
+    // A live candle that opens more than this many of its bars after the clock is dropped.
+    static constexpr int MaxBarsAhead = 2;
 
     ChartCandles(ICandleLoader& loader, FetchFunction fetch, DelayFunction delay, Clock clock, Logger logger);
 
@@ -77,6 +79,7 @@ private:
     std::vector<std::pair<ChartSeries, CandleDto>> openCandles_;
     std::map<ChartMarket, std::vector<CandleDto>> liveMinutes_;
     std::map<ChartMarket, DateTime> lastLiveTimes_;
+    std::set<ChartMarket> warnedAhead_;  // streams whose candles from the future were reported
     std::set<std::int64_t> knownMissing_;
     std::optional<ChartSeries> series_;
     std::shared_ptr<std::vector<CandleDto>> candles_;

@@ -15,6 +15,16 @@ namespace tavlin {
 namespace {
 
 constexpr std::int64_t EndOfTime = std::numeric_limits<std::int64_t>::max();
+// 2^63 and 2^31: a double below the first converts to a 64-bit integer, below the second to a 32-bit
+// one; anything at or past them (1e300, say) has no integer value and is the server's fault.
+constexpr double Int64Limit = 9223372036854775808.0;
+constexpr double Int32Limit = 2147483648.0;
+
+[[noreturn]] void FailPage(std::int32_t tickerId, std::int64_t fromMs, const std::string& why) {
+    throw InvalidOperationError("The server sent a bad page of stored candles for coin " + std::to_string(tickerId) +
+                                " from " + std::to_string(fromMs) + " ms: " + why +
+                                ". The stored candles were kept as they were.");
+}
 
 void ThrowIfCanceled(const std::stop_token& cancel) {
     if (cancel.stop_requested()) {
@@ -27,11 +37,7 @@ void ThrowIfCanceled(const std::stop_token& cancel) {
 // what the store already holds.
 void CheckPage(std::int32_t tickerId, std::int64_t fromMs, std::int64_t toMs,
                const std::vector<StoredCandleRow>& rows) {
-    const auto fail = [&](const std::string& why) {
-        throw InvalidOperationError("The server sent a bad page of stored candles for coin " +
-                                    std::to_string(tickerId) + " from " + std::to_string(fromMs) + " ms: " + why +
-                                    ". The stored candles were kept as they were.");
-    };
+    const auto fail = [&](const std::string& why) { FailPage(tickerId, fromMs, why); };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const StoredCandleRow& row = rows[i];
         if (row.OpenTimeMs < fromMs || row.OpenTimeMs >= toMs) {
@@ -74,6 +80,9 @@ StoredCandleRow CoinCandleSync::ReadRow(std::int32_t tickerId, const std::vector
     if (!std::isfinite(row[0]) || !std::isfinite(row[1])) {
         throw ArgumentError("A stored candle row has no valid open time or length.");
     }
+    if (!(row[0] >= -Int64Limit && row[0] < Int64Limit) || !(row[1] >= -Int32Limit && row[1] < Int32Limit)) {
+        throw ArgumentOutOfRangeError("A stored candle row's open time or length is out of range.");
+    }
     const auto minutes = static_cast<std::int32_t>(row[1]);
     const TavlinTimeframe timeframe = TavlinTimeframe::FromTimeSpan(TimeSpan::FromMinutes(minutes));
     return StoredCandleRow(tickerId, timeframe.Value(), static_cast<std::int64_t>(row[0]), row[2], row[3], row[4],
@@ -102,7 +111,8 @@ std::vector<CoinCandleSync::Span> CoinCandleSync::MovedSpans(const std::vector<S
         const StoredTierDto* theirs = first(server, code);
         if (mine == nullptr || theirs == nullptr) {
             const StoredTierDto* only = mine != nullptr ? mine : theirs;
-            spans.emplace_back(only->FirstMs(), only->LastMs() + 1);
+            // The end is exclusive; a last candle at the very top of the range ends there.
+            spans.emplace_back(only->FirstMs(), only->LastMs() < EndOfTime ? only->LastMs() + 1 : EndOfTime);
         } else if (mine->FirstMs() != theirs->FirstMs()) {
             spans.emplace_back(std::min(mine->FirstMs(), theirs->FirstMs()),
                                std::max(mine->FirstMs(), theirs->FirstMs()));
@@ -126,8 +136,15 @@ QCoro::Task<std::int32_t> CoinCandleSync::FetchAsync(std::int32_t tickerId, std:
     std::int64_t cursor = fromMs;
     while (cursor < toMs) {
         ThrowIfCanceled(cancel);
-        auto asking = api_.GetStoredCandlesAsync(tickerId, cursor, toMs, cancel);
-        const StoredCandlesPageDto page = co_await asking;
+        std::optional<StoredCandlesPageDto> answer;
+        try {
+            auto asking = api_.GetStoredCandlesAsync(tickerId, cursor, toMs, cancel);
+            answer = co_await asking;
+        } catch (const JsonFormatError& error) {
+            // A number the page's integers cannot hold (a next start of 1e300) stops the reading.
+            FailPage(tickerId, cursor, error.what());
+        }
+        const StoredCandlesPageDto& page = *answer;
         const std::optional<std::int64_t> next = page.NextFromMs();
         if (next && *next <= cursor) {
             throw InvalidOperationError("The server's page of stored candles for coin " + std::to_string(tickerId) +
@@ -141,7 +158,11 @@ QCoro::Task<std::int32_t> CoinCandleSync::FetchAsync(std::int32_t tickerId, std:
         if (page.Rows()) {
             rows.reserve(page.Rows()->size());
             for (const std::vector<double>& values : *page.Rows()) {
-                rows.push_back(ReadRow(tickerId, values));
+                try {
+                    rows.push_back(ReadRow(tickerId, values));
+                } catch (const TavlinError& error) {
+                    FailPage(tickerId, cursor, error.what());
+                }
             }
         }
         CheckPage(tickerId, cursor, spanEnd, rows);

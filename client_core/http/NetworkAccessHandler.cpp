@@ -113,6 +113,19 @@ QCoro::Task<HttpResponse> NetworkAccessHandler::SendAsync(HttpRequest request, s
         networkRequest.setRawHeader(name, value);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(Send(ManagerForCurrentThread(), networkRequest, request));
+    // Qt keeps a whole answer in memory and limits only compressed ones: the size is watched here, on
+    // the declared length, on the progress and on what lies buffered after decompression.
+    const auto tooLarge = std::make_shared<bool>(false);
+    const qint64 maxBytes = request.MaxResponseBytes;
+    QNetworkReply* raw = reply.get();
+    const auto check = [raw, tooLarge, maxBytes](qint64 received, qint64 total) {
+        if (!*tooLarge && (received > maxBytes || total > maxBytes || raw->bytesAvailable() > maxBytes)) {
+            *tooLarge = true;
+            raw->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, check);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [check] { check(0, -1); });
     {
         std::optional<std::stop_callback<AbortReply>> onCancel;
         if (cancel.stop_possible()) {
@@ -126,6 +139,12 @@ QCoro::Task<HttpResponse> NetworkAccessHandler::SendAsync(HttpRequest request, s
     }
 
     const QNetworkReply::NetworkError error = reply->error();
+    if (*tooLarge) {
+        const std::string text = "the answer is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+        std::rethrow_exception(
+            WithInnerError(HttpRequestError("An error occurred while sending the request: " + text + "."),
+                           std::make_exception_ptr(IoError("The answer was aborted: " + text + "."))));
+    }
     if (error == QNetworkReply::NoError || IsStatusError(error)) {
         co_return ResponseOf(*reply);
     }

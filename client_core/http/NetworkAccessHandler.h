@@ -10,7 +10,9 @@ namespace tavlin {
 // manager and its replies belong to the thread that made them), so one handler serves callers on
 // every thread. Compressed answers (gzip, deflate, and brotli where Qt has it) are announced and
 // unpacked; redirects are followed only within the same scheme, host and port, so a bearer token
-// never travels to another server: a redirect elsewhere comes back as the 3xx answer itself.
+// never travels to another server: a redirect elsewhere comes back as the 3xx answer itself. An answer
+// whose body grows past the request's maximum is aborted and fails as a broken transfer (an
+// HttpRequestError without a status around an IoError), which callers treat as passing.
 class NetworkAccessHandler final : public HttpMessageHandler {
 public:
     QCoro::Task<HttpResponse> SendAsync(HttpRequest request, std::stop_token cancel) override;

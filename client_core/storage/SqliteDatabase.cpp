@@ -130,12 +130,22 @@ void SqliteDatabase::Open() {
         // The mode reported back is not checked: an in-memory database stays in its own mode.
         QueryValue("PRAGMA journal_mode=WAL");
     }
+    if (options_.SecureDelete) {
+        QueryValue("PRAGMA secure_delete=ON");
+    }
     switch (options_.Synchronous) {
         case SqliteSynchronous::Normal: ExecuteScript("PRAGMA synchronous=NORMAL"); break;
         case SqliteSynchronous::Full: ExecuteScript("PRAGMA synchronous=FULL"); break;
         case SqliteSynchronous::Default: break;
     }
     TightenCompanionFiles();
+}
+
+void SqliteDatabase::CheckpointWal() {
+    if (options_.JournalMode != SqliteJournalMode::Wal || IsInMemory()) {
+        return;
+    }
+    QueryValue("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 void SqliteDatabase::TightenCompanionFiles() const {

@@ -31,6 +31,8 @@ struct SqliteOpenOptions {
     SqliteJournalMode JournalMode = SqliteJournalMode::Default;
     std::chrono::milliseconds BusyTimeout{0};
     SqliteSynchronous Synchronous = SqliteSynchronous::Default;
+    // Deleted and replaced content is overwritten with zeros rather than left in free pages.
+    bool SecureDelete = false;
 };
 
 // One connection to a local database file (or ":memory:"), used by one thread at a time: the store
@@ -66,6 +68,10 @@ public:
     // Runs the work in one transaction: committed when it returns, rolled back when it throws.
     // Nested calls join the outer transaction.
     void InTransaction(const std::function<void()>& work);
+
+    // Copies the write-ahead log into the database and empties it, so that no older copy of a page
+    // stays in the log file; nothing to do for other journal modes.
+    void CheckpointWal();
 
     // Wraps an identifier from code in double quotes; refuses one that could break out of them.
     static std::string Quote(std::string_view identifier);

@@ -186,8 +186,21 @@ Json Parse(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& error) {
-        throw JsonFormatError(std::string("The text is not valid JSON: ") + error.what());
+        throw JsonFormatError("The text is not valid JSON: " + ParseErrorText(error));
     }
+}
+
+std::string ParseErrorText(const std::exception& error) {
+    if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&error)) {
+        return "a syntax error at byte " + std::to_string(parse->byte) + ".";
+    }
+    if (const auto* range = dynamic_cast<const nlohmann::json::out_of_range*>(&error); range && range->id == 406) {
+        return "a number is out of range.";
+    }
+    if (const auto* json = dynamic_cast<const nlohmann::json::exception*>(&error)) {
+        return "it cannot be read (error " + std::to_string(json->id) + ").";
+    }
+    return "it cannot be read.";
 }
 
 double NumberAsDouble(const Json& number) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -24,8 +25,13 @@ std::string Write(const Json& node, JsonStyle style = JsonStyle::Compact);
 std::string FormatNumber(double value);
 
 // Raises JsonFormatError for malformed text (a raw NUL anywhere included), numbers out of range and
-// nesting deeper than 64 levels.
+// nesting deeper than 64 levels. Its message quotes nothing of the text (ParseErrorText).
 Json Parse(std::string_view text);
+
+// What the parser's failure says about the text without quoting any of it: the parser's own message
+// repeats the token it stopped at, which may be a piece of a token, a strategy or an account's data,
+// and messages travel on into logs and crash reports. Gives the kind of failure and its byte offset.
+std::string ParseErrorText(const std::exception& error);
 
 // The value of a number node as a double. The parser keeps the token "-0" as a signed integer 0 (every
 // other integer without a sign reads as unsigned), which is -0.0 to a reader of doubles, as written.

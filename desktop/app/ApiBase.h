@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <optional>
 #include <string>
 
@@ -13,9 +14,11 @@ public:
     static std::string Resolve(const std::optional<std::string>& environmentValue);
     static std::string FromEnvironment();
 
-    // Whether the HTTP clients can be built on the address: an absolute http or https address
-    // with a host.
+    // Whether the program may talk to the address: an absolute https address with a host, or an http
+    // one whose host is this computer. Decided from the text alone: no name is looked up.
     static bool IsUsable(const std::string& base);
+    // localhost, or an address literal of the loopback network (127.0.0.0/8, ::1).
+    static bool IsLoopbackHost(const QString& host);
     // The sentence the program prints and logs before it stops on an unusable address.
     static std::string UnusableMessage(const std::string& base);
 };

@@ -14,6 +14,7 @@
 #include "desktop/crash/CrashReportClient.h"
 #include "desktop/crash/CrashReportSink.h"
 #include "desktop/crash/EmailScrubber.h"
+#include "desktop/crash/ReportScrubber.h"
 
 #ifndef TAVLIN_BUILTIN_SENTRY_DSN
 #define TAVLIN_BUILTIN_SENTRY_DSN ""
@@ -152,28 +153,49 @@ void CrashReporting::SyncUser() {
 }
 
 CrashEvent CrashReporting::ScrubEvent(CrashEvent event) {
+    const std::string home = ReportScrubber::HomeFolder();
+    const auto scrub = [&](const std::string& text) { return ReportScrubber::Scrub(text, home); };
     if (event.Message) {
-        event.Message = EmailScrubber::Scrub(*event.Message);
+        event.Message = scrub(*event.Message);
     }
     if (event.Formatted) {
-        event.Formatted = EmailScrubber::Scrub(*event.Formatted);
+        event.Formatted = scrub(*event.Formatted);
     }
     for (auto& exception : event.Exceptions) {
         if (!exception.Value.empty()) {
-            exception.Value = EmailScrubber::Scrub(exception.Value);
+            exception.Value = scrub(exception.Value);
+        }
+    }
+    // Tags and extra values come from log properties and the scope, which hold paths and user texts
+    // as readily as messages do; breadcrumbs are scrubbed when added, and again here for any that
+    // reached the event another way.
+    const auto scrubMap = [&](std::map<std::string, std::string>& entries) {
+        std::map<std::string, std::string> scrubbed;
+        for (const auto& [key, value] : entries) scrubbed[scrub(key)] = scrub(value);
+        entries = std::move(scrubbed);
+    };
+    scrubMap(event.Tags);
+    scrubMap(event.Extra);
+    for (Breadcrumb& crumb : event.Breadcrumbs) {
+        if (crumb.Message) crumb.Message = scrub(*crumb.Message);
+        if (crumb.Data) {
+            for (auto& [key, value] : *crumb.Data) {
+                if (value) value = scrub(*value);
+            }
         }
     }
     return event;
 }
 
 Breadcrumb CrashReporting::Scrub(const Breadcrumb& crumb) {
+    const std::string home = ReportScrubber::HomeFolder();
     Breadcrumb scrubbed;
-    scrubbed.Message = EmailScrubber::Scrub(crumb.Message).value_or("");
+    scrubbed.Message = crumb.Message ? ReportScrubber::Scrub(*crumb.Message, home) : std::string();
     scrubbed.Type = crumb.Type.value_or("default");
     if (crumb.Data) {
         scrubbed.Data.emplace();
         for (const auto& [key, value] : *crumb.Data) {
-            (*scrubbed.Data)[key] = EmailScrubber::Scrub(value).value_or("");
+            (*scrubbed.Data)[key] = value ? ReportScrubber::Scrub(*value, home) : std::string();
         }
     }
     scrubbed.Category = crumb.Category;

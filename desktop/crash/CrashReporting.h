@@ -61,7 +61,8 @@ public:
     // Copies the signed-in account's id, or an empty user, into the report scope.
     static void SyncUser();
 
-    // Before-send hook: message, formatted message and exception values scrubbed.
+    // Before-send hook: message, formatted message, exception values, tags, extra values and
+    // breadcrumbs scrubbed of e-mail addresses and the home folder (ReportScrubber).
     static CrashEvent ScrubEvent(CrashEvent event);
     // Before-breadcrumb hook: a scrubbed copy, never dropped.
     static Breadcrumb Scrub(const Breadcrumb& crumb);

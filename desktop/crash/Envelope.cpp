@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/crash/EmailScrubber.h"
+#include "desktop/crash/ReportScrubber.h"
 
 namespace tavlin {
 
@@ -20,22 +20,24 @@ constexpr const char* sdkName = "tavlin.crash";
 constexpr const char* sdkVersion = "1.0.0";
 
 // Keys are scrubbed as well as values: a tag or data key can be built from user input too.
-void ScrubAll(Json& value) {
+void ScrubAll(Json& value, const std::string& home) {
     if (value.is_string()) {
-        value = EmailScrubber::Scrub(value.get<std::string>());
+        value = ReportScrubber::Scrub(value.get<std::string>(), home);
     } else if (value.is_array()) {
         for (auto& item : value) {
-            ScrubAll(item);
+            ScrubAll(item, home);
         }
     } else if (value.is_object()) {
         Json scrubbed = Json::object();
         for (auto& [key, item] : value.items()) {
-            ScrubAll(item);
-            scrubbed[EmailScrubber::Scrub(key)] = std::move(item);
+            ScrubAll(item, home);
+            scrubbed[ReportScrubber::Scrub(key, home)] = std::move(item);
         }
         value = std::move(scrubbed);
     }
 }
+
+void ScrubAll(Json& value) { ScrubAll(value, ReportScrubber::HomeFolder()); }
 
 std::string Dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 

@@ -25,10 +25,12 @@ void AppUpdater::RunStartupHook(const QString& programPath, const QString& curre
     }
 }
 
-AppUpdater::AppUpdater(Logger logger, QString currentVersion, QString programFolder) : logger_(std::move(logger)) {
+AppUpdater::AppUpdater(Logger logger, QString currentVersion, QString programFolder, QByteArray publicKey)
+    : logger_(std::move(logger)) {
     if (programFolder.isEmpty()) programFolder = QCoreApplication::applicationDirPath();
     try {
-        manager_ = std::make_unique<UpdateManager>(FeedLocation(), programFolder, std::move(currentVersion));
+        manager_ = std::make_unique<UpdateManager>(FeedLocation(), programFolder, std::move(currentVersion), QString(),
+                                                   std::move(publicKey));
     } catch (const std::exception& error) {
         // A feed that is neither an https address nor a folder: this copy cannot update itself.
         logger_.Warning(error, "AppUpdater: couldn't use the update feed {Feed}", FeedLocation());

@@ -20,8 +20,9 @@ class UpdateManager;
 class AppUpdater {
 public:
     // The feed: TAVLIN_UPDATE_FEED when it holds more than blanks, else the downloads server's
-    // "/updates/". The program folder defaults to the running program's.
-    AppUpdater(Logger logger, QString currentVersion, QString programFolder = {});
+    // "/updates/". The program folder defaults to the running program's, the release key to the one
+    // built into the program.
+    AppUpdater(Logger logger, QString currentVersion, QString programFolder = {}, QByteArray publicKey = {});
     ~AppUpdater();
 
     // The update layer's start-up hook, the first step of every start, before crash reporting and the

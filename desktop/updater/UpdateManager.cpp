@@ -19,17 +19,22 @@
 #include "core/errors/Errors.h"
 #include "core/json/Json.h"
 #include "core/json/JsonRead.h"
+#include "desktop/updater/UpdateSignature.h"
 
 namespace tavlin {
 
 namespace {
 
 const QString ReleaseFile = QStringLiteral("release.json");
-// Beside each verified package: the feed's description of it, so a later start can check it offline.
+// Beside each verified package: the feed's description of it and that description's signature, so a
+// later start can check both offline.
 const QString DescriptorSuffix = QStringLiteral(".release.json");
 constexpr qint64 MaxFeedBytes = 1 << 20;
+constexpr qint64 MaxSignatureBytes = 1 << 10;
 constexpr qint64 MaxPackageBytes = qint64(2) << 30;
+constexpr qint64 ChunkBytes = 1 << 16;
 constexpr int UnpackTimeoutMs = 300'000;
+const QString ReleaseWhat = QStringLiteral("The update feed's release file");
 
 bool IsLoopbackHost(const QString& host) {
     return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
@@ -41,7 +46,11 @@ bool IsPlainName(const QString& name) {
     return plain.match(name).hasMatch() && !name.contains(QLatin1String(".."));
 }
 
-UpdateRelease ParseRelease(const QByteArray& text) {
+// The release a signed description names; raises unless the signature verifies, before a byte of the
+// description is read.
+UpdateRelease ParseRelease(const QByteArray& text, const QByteArray& signature, const QByteArray& publicKey,
+                           const QString& what) {
+    UpdateSignature::Require(text, signature, publicKey, what.toStdString());
     const json::Json root = json::Parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     UpdateRelease release;
     const auto version = json::ReadStringOrNull(json::RequireMember(root, "Version"), "Version");
@@ -66,25 +75,54 @@ UpdateRelease ParseRelease(const QByteArray& text) {
     if (release.Size <= 0 || release.Size > MaxPackageBytes)
         throw JsonFormatError("The update feed's package size is out of range.");
     release.Sha256 = QByteArray::fromHex(hash.toLatin1());
+    release.Descriptor = text;
+    release.Signature = signature;
     return release;
 }
 
-QByteArray DescribeRelease(const UpdateRelease& release) {
-    const nlohmann::json text = {{"Version", release.Version.toStdString()},
-                                 {"Notes", release.Notes.toStdString()},
-                                 {"Package",
-                                  {{"File", release.PackageFile.toStdString()},
-                                   {"Sha256", release.Sha256.toHex().toStdString()},
-                                   {"Size", release.Size}}}};
-    return QByteArray::fromStdString(text.dump());
+bool SameRelease(const UpdateRelease& a, const UpdateRelease& b) {
+    return a.Version == b.Version && a.PackageFile == b.PackageFile && a.Sha256 == b.Sha256 && a.Size == b.Size;
 }
 
-QByteArray Sha256Of(const QString& path) {
+QByteArray ReadSmallFile(const QString& path, qint64 maxSize) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxSize) return {};
+    return file.read(maxSize + 1);
+}
+
+void SaveFile(const QString& path, const QByteArray& bytes, const char* what) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw InvalidOperationError(std::string("The update package's ") + what +
+                                    " could not be saved: " + file.errorString().toStdString());
+    }
+}
+
+// Copies the file while hashing it, so that what is checked is exactly what is used afterwards, even
+// when the original changes meanwhile. Nothing comes back unless the file holds exactly size bytes.
+QByteArray CopyHashed(const QString& from, const QString& to, qint64 size) {
+    QFile source(from);
+    QFile copy(to);
+    if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) return {};
-    return hash.result();
+    qint64 total = 0;
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(ChunkBytes);
+        if (chunk.isEmpty()) return {};
+        total += chunk.size();
+        if (total > size || copy.write(chunk) != chunk.size()) return {};
+        hash.addData(chunk);
+    }
+    return copy.flush() && total == size ? hash.result() : QByteArray();
+}
+
+// tar from the system's own folders, never one that a search path could put first.
+QString TarProgram() {
+    for (const char* candidate : {"/usr/bin/tar", "/bin/tar"}) {
+        const QFileInfo info(QString::fromLatin1(candidate));
+        if (info.isFile() && info.isExecutable()) return info.filePath();
+    }
+    return {};
 }
 
 // The installation that owns the program folder: ROOT/versions/<v> with ROOT/current linking to it.
@@ -118,11 +156,13 @@ void RestartAtStartup(const QString& program) {
 
 }  // namespace
 
-UpdateManager::UpdateManager(const QString& feed, QString programFolder, QString currentVersion, QString programName)
+UpdateManager::UpdateManager(const QString& feed, QString programFolder, QString currentVersion, QString programName,
+                             QByteArray publicKey)
     : programFolder_(std::move(programFolder)),
       programName_(programName.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
                                          : std::move(programName)),
       currentVersion_(std::move(currentVersion)),
+      publicKey_(publicKey.isEmpty() ? UpdateSignature::BuiltInKey() : std::move(publicKey)),
       restarter_(&DefaultRestart) {
     const QString trimmed = feed.trimmed();
     const QUrl url(trimmed, QUrl::StrictMode);
@@ -133,7 +173,8 @@ UpdateManager::UpdateManager(const QString& feed, QString programFolder, QString
         if (!base.path().endsWith(QLatin1Char('/'))) base.setPath(base.path() + QLatin1Char('/'));
         feedUrl_ = base;
         network_ = std::make_unique<QNetworkAccessManager>();
-        network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // Another host could serve anything; the feed's own origin is the only one trusted for its files.
+        network_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     } else if (url.isValid() && scheme == QLatin1String("file") && QFileInfo(url.toLocalFile()).isDir()) {
         feedFolder_ = url.toLocalFile();
     } else if (!trimmed.contains(QLatin1String("://")) && QFileInfo(trimmed).isDir()) {
@@ -163,35 +204,21 @@ int UpdateManager::CompareVersions(const QString& a, const QString& b) {
     return 0;
 }
 
-QCoro::Task<QByteArray> UpdateManager::FetchAsync(QString file, qint64 expectedSize,
-                                                  std::function<void(int)> progress) {
-    int reported = -1;
-    const auto report = [&](qint64 received) {
-        if (!progress || expectedSize <= 0) return;
-        const int percent = static_cast<int>(std::min<qint64>(100, received * 100 / expectedSize));
-        while (reported < percent) progress(++reported);
-    };
+QCoro::Task<QByteArray> UpdateManager::FetchAsync(QString file, qint64 maxSize) {
     if (!feedFolder_.isEmpty()) {
         QFile source(QDir(feedFolder_).filePath(file));
         if (!source.open(QIODevice::ReadOnly)) {
             throw InvalidOperationError("The update feed has no file " + file.toStdString() + ".");
         }
-        QByteArray bytes;
-        while (!source.atEnd() && bytes.size() <= expectedSize) {
-            bytes += source.read(1 << 16);
-            report(std::min<qint64>(bytes.size(), expectedSize));
-        }
-        co_return bytes;
+        co_return source.read(maxSize + 1);
     }
     QNetworkRequest request(feedUrl_->resolved(QUrl(file)));
-    QNetworkReply* raw = network_->get(request);
-    std::unique_ptr<QNetworkReply> reply(raw);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [&, raw](qint64 received, qint64) {
-        if (received > expectedSize) {
-            raw->abort();  // longer than the feed says: not the package it describes
-            return;
-        }
-        report(received);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
+    std::unique_ptr<QNetworkReply> reply(network_->get(request));
+    QNetworkReply* raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, maxSize](qint64 received, qint64 total) {
+        if (received > maxSize || total > maxSize) raw->abort();
     });
     co_await reply.get();
     if (reply->error() != QNetworkReply::NoError) {
@@ -201,73 +228,179 @@ QCoro::Task<QByteArray> UpdateManager::FetchAsync(QString file, qint64 expectedS
 }
 
 QCoro::Task<std::optional<UpdateRelease>> UpdateManager::CheckForUpdatesAsync() {
-    auto fetch = FetchAsync(ReleaseFile, MaxFeedBytes, nullptr);
+    auto fetch = FetchAsync(ReleaseFile, MaxFeedBytes);
     const QByteArray text = co_await fetch;
     if (text.size() > MaxFeedBytes) throw JsonFormatError("The update feed's release file is too large.");
-    UpdateRelease release = ParseRelease(text);
+    QByteArray signature;
+    try {
+        auto fetchSignature = FetchAsync(ReleaseFile + QLatin1String(UpdateSignature::Suffix), MaxSignatureBytes);
+        signature = co_await fetchSignature;
+    } catch (const InvalidOperationError&) {
+        // A feed without a signature file is an unsigned feed; ParseRelease says so.
+    }
+    UpdateRelease release = ParseRelease(text, signature, publicKey_, ReleaseWhat);
     if (CompareVersions(release.Version, currentVersion_) <= 0) co_return std::nullopt;
     co_return release;
 }
 
-QString UpdateManager::PackagePath(const UpdateRelease& release) const {
-    return QDir(*installRoot_).filePath(QStringLiteral("packages/") + release.PackageFile);
+QString UpdateManager::PackagePath(const QString& packageFile) const {
+    return QDir(*installRoot_).filePath(QStringLiteral("packages/") + packageFile);
 }
 
-QString UpdateManager::DescriptorPath(const UpdateRelease& release) const {
-    return PackagePath(release) + DescriptorSuffix;
+QString UpdateManager::DescriptorPath(const QString& packageFile) const {
+    return PackagePath(packageFile) + DescriptorSuffix;
+}
+
+QCoro::Task<void> UpdateManager::FetchPackageAsync(const UpdateRelease& release, std::function<void(int)> progress) {
+    QSaveFile file(PackagePath(release.PackageFile));
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw InvalidOperationError("The update package could not be saved: " + file.errorString().toStdString());
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 received = 0;
+    int reported = -1;
+    bool tooLong = false;
+    bool writeFailed = false;
+    // Whole percentages, each once, as the bytes go to the file.
+    const auto take = [&](const QByteArray& chunk) {
+        if (tooLong || writeFailed || chunk.isEmpty()) return;
+        if (received + chunk.size() > release.Size) {
+            tooLong = true;  // longer than the description says: not the package it describes
+            return;
+        }
+        if (file.write(chunk) != chunk.size()) {
+            writeFailed = true;
+            return;
+        }
+        hash.addData(chunk);
+        received += chunk.size();
+        const int percent = static_cast<int>(received * 100 / release.Size);
+        while (progress && reported < percent) progress(++reported);
+    };
+
+    if (!feedFolder_.isEmpty()) {
+        QFile source(QDir(feedFolder_).filePath(release.PackageFile));
+        if (!source.open(QIODevice::ReadOnly)) {
+            throw InvalidOperationError("The update feed has no file " + release.PackageFile.toStdString() + ".");
+        }
+        while (!source.atEnd() && !tooLong && !writeFailed) take(source.read(ChunkBytes));
+    } else {
+        QNetworkRequest request(feedUrl_->resolved(QUrl(release.PackageFile)));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
+        std::unique_ptr<QNetworkReply> reply(network_->get(request));
+        QNetworkReply* raw = reply.get();
+        const auto drain = [&, raw] {
+            while (raw->bytesAvailable() > 0 && !tooLong && !writeFailed) take(raw->read(ChunkBytes));
+            if (tooLong || writeFailed) raw->abort();
+        };
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
+        co_await reply.get();
+        const bool failed = reply->error() != QNetworkReply::NoError;
+        if (!failed) drain();
+        if (failed && !tooLong && !writeFailed) {
+            file.cancelWriting();
+            throw InvalidOperationError("The update package could not be downloaded: " +
+                                        reply->errorString().toStdString());
+        }
+    }
+    if (writeFailed) {
+        file.cancelWriting();
+        throw InvalidOperationError("The update package could not be saved: " + file.errorString().toStdString());
+    }
+    if (tooLong || received != release.Size) {
+        file.cancelWriting();
+        throw InvalidOperationError(std::string("The update package has ") + (tooLong ? "more" : "fewer") +
+                                    " bytes than the " + std::to_string(release.Size) + " the feed lists.");
+    }
+    if (hash.result() != release.Sha256) {
+        file.cancelWriting();
+        throw InvalidOperationError("The update package does not match the SHA-256 the feed lists.");
+    }
+    if (!file.commit()) {
+        throw InvalidOperationError("The update package could not be saved: " + file.errorString().toStdString());
+    }
 }
 
 QCoro::Task<void> UpdateManager::DownloadUpdatesAsync(UpdateRelease release, std::function<void(int)> progress) {
     if (!installRoot_) throw InvalidOperationError("This copy is not installed.");
-    auto fetch = FetchAsync(release.PackageFile, release.Size, progress);
-    const QByteArray bytes = co_await fetch;
-    if (bytes.size() != release.Size) {
-        throw InvalidOperationError("The update package has " + std::to_string(bytes.size()) + " bytes, not the " +
-                                    std::to_string(release.Size) + " the feed lists.");
-    }
-    if (QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) != release.Sha256) {
-        throw InvalidOperationError("The update package does not match the SHA-256 the feed lists.");
-    }
+    // Only what the signed description says is fetched, whatever else the caller's copy holds.
+    release = ParseRelease(release.Descriptor, release.Signature, publicKey_, ReleaseWhat);
     QDir().mkpath(QDir(*installRoot_).filePath(QStringLiteral("packages")));
-    QSaveFile file(PackagePath(release));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw InvalidOperationError("The update package could not be saved: " + file.errorString().toStdString());
+    // An older description of the same file must not outlive the package it described.
+    QFile::remove(DescriptorPath(release.PackageFile) + QLatin1String(UpdateSignature::Suffix));
+    QFile::remove(DescriptorPath(release.PackageFile));
+    auto fetch = FetchPackageAsync(release, std::move(progress));
+    co_await fetch;
+    SaveFile(DescriptorPath(release.PackageFile), release.Descriptor, "description");
+    SaveFile(DescriptorPath(release.PackageFile) + QLatin1String(UpdateSignature::Suffix), release.Signature,
+             "signature");
+}
+
+UpdateRelease UpdateManager::SavedRelease(const QString& packageFile) const {
+    if (!installRoot_ || !IsPlainName(packageFile)) {
+        throw InvalidOperationError("There is no verified update package to install.");
     }
-    const QByteArray description = DescribeRelease(release);
-    QSaveFile descriptor(DescriptorPath(release));
-    if (!descriptor.open(QIODevice::WriteOnly) || descriptor.write(description) != description.size() ||
-        !descriptor.commit()) {
-        throw InvalidOperationError("The update package's description could not be saved: " +
-                                    descriptor.errorString().toStdString());
+    const QString descriptor = DescriptorPath(packageFile);
+    const QByteArray text = ReadSmallFile(descriptor, MaxFeedBytes);
+    const QByteArray signature = ReadSmallFile(descriptor + QLatin1String(UpdateSignature::Suffix), MaxSignatureBytes);
+    if (text.isEmpty()) throw InvalidOperationError("The update package has no saved description.");
+    UpdateRelease release = ParseRelease(text, signature, publicKey_, QStringLiteral("The saved update description"));
+    if (release.PackageFile != packageFile) {
+        throw InvalidOperationError("The saved update description names another package.");
     }
+    return release;
 }
 
 bool UpdateManager::IsDownloaded(const UpdateRelease& release) const {
     if (!installRoot_ || release.PackageFile.isEmpty()) return false;
-    const QFileInfo info(PackagePath(release));
-    return info.isFile() && info.size() == release.Size && Sha256Of(info.filePath()) == release.Sha256;
+    try {
+        if (!SameRelease(SavedRelease(release.PackageFile), release)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    QFile file(PackagePath(release.PackageFile));
+    if (!file.open(QIODevice::ReadOnly) || file.size() != release.Size) return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) && hash.result() == release.Sha256;
 }
 
-void UpdateManager::ApplyUpdatesAndRestart(const UpdateRelease& release) {
-    if (!IsDownloaded(release)) throw InvalidOperationError("There is no verified update package to install.");
+void UpdateManager::ApplyUpdatesAndRestart(const UpdateRelease& requested) {
+    if (!installRoot_) throw InvalidOperationError("There is no verified update package to install.");
+    // The signature of the saved description is checked again here: the packages folder is only a
+    // folder, and what waits there may have been put there by anyone who could write it.
+    const UpdateRelease release = SavedRelease(requested.PackageFile);
+    if (!SameRelease(release, requested)) {
+        throw InvalidOperationError("The saved update description is not the one that was downloaded.");
+    }
     const QDir root(*installRoot_);
     const QString staging = root.filePath(QStringLiteral("versions/.staging-") + release.Version);
+    const QString copy = staging + QStringLiteral(".package");
     const QString target = root.filePath(QStringLiteral("versions/") + release.Version);
     QDir(staging).removeRecursively();
-    if (!QDir().mkpath(staging)) throw InvalidOperationError("The update could not be unpacked: no staging folder.");
+    QFile::remove(copy);
     const auto fail = [&](const std::string& why) {
         QDir(staging).removeRecursively();
+        QFile::remove(copy);
         throw InvalidOperationError("The update could not be installed: " + why);
     };
+    if (CopyHashed(PackagePath(release.PackageFile), copy, release.Size) != release.Sha256) {
+        fail("the package does not match its signed description");
+    }
+    if (!QDir().mkpath(staging)) fail("no staging folder");
+    const QString tarProgram = TarProgram();
+    if (tarProgram.isEmpty()) fail("there is no tar in /usr/bin or /bin");
 
     // GNU tar keeps every member inside the folder (it refuses "..", strips a leading "/").
     QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-xzf"), PackagePath(release), QStringLiteral("-C"), staging,
-                                      QStringLiteral("--no-same-owner")});
+    tar.start(tarProgram,
+              {QStringLiteral("-xzf"), copy, QStringLiteral("-C"), staging, QStringLiteral("--no-same-owner")});
     if (!tar.waitForFinished(UnpackTimeoutMs) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
         tar.kill();
+        tar.waitForFinished();
         fail("the package could not be unpacked");
     }
+    QFile::remove(copy);
     if (!QFileInfo(QDir(staging).filePath(programName_)).isFile())
         fail("the package holds no " + programName_.toStdString());
     if (QFileInfo(target).canonicalFilePath() == QFileInfo(programFolder_).canonicalFilePath())
@@ -289,13 +422,14 @@ void UpdateManager::ApplyUpdatesAndRestart(const UpdateRelease& release) {
         QDir(target).removeRecursively();
         throw InvalidOperationError("The update could not be installed: the current link could not be replaced.");
     }
-    QFile::remove(PackagePath(release));
-    QFile::remove(DescriptorPath(release));
+    QFile::remove(PackagePath(release.PackageFile));
+    QFile::remove(DescriptorPath(release.PackageFile));
+    QFile::remove(DescriptorPath(release.PackageFile) + QLatin1String(UpdateSignature::Suffix));
     restarter_(root.filePath(QStringLiteral("current/")) + programName_);
 }
 
 bool UpdateManager::ApplyDownloadedUpdate(const QString& programPath, const QString& currentVersion,
-                                          Restarter restarter) {
+                                          Restarter restarter, QByteArray publicKey) {
     const QFileInfo program(programPath);
     const std::optional<QString> root = FindInstallRoot(program.absolutePath());
     if (!root) return false;
@@ -303,21 +437,19 @@ bool UpdateManager::ApplyDownloadedUpdate(const QString& programPath, const QStr
     if (!packages.exists()) return false;
 
     // The packages folder serves as the feed: nothing is fetched, the descriptions are read from it.
-    UpdateManager manager(packages.absolutePath(), program.absolutePath(), currentVersion, program.fileName());
+    UpdateManager manager(packages.absolutePath(), program.absolutePath(), currentVersion, program.fileName(),
+                          std::move(publicKey));
     manager.SetRestarter(restarter ? std::move(restarter) : Restarter(&RestartAtStartup));
     std::optional<UpdateRelease> newest;
     for (const QString& name : packages.entryList({QLatin1Char('*') + DescriptorSuffix}, QDir::Files, QDir::Name)) {
-        QFile file(packages.filePath(name));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFeedBytes) continue;
         UpdateRelease release;
         try {
-            release = ParseRelease(file.readAll());
+            release = manager.SavedRelease(name.chopped(DescriptorSuffix.size()));
         } catch (const std::exception& error) {
-            // A description that does not read describes no verified package; the others still count.
-            qWarning("Skipping the unreadable update description %s: %s", qPrintable(name), error.what());
+            // An unsigned or unreadable description describes no verified package; the others still count.
+            qWarning("Skipping the update description %s: %s", qPrintable(name), error.what());
             continue;
         }
-        if (name != release.PackageFile + DescriptorSuffix) continue;
         if (CompareVersions(release.Version, currentVersion) <= 0 || !manager.IsDownloaded(release)) continue;
         if (!newest || CompareVersions(release.Version, newest->Version) > 0) newest = release;
     }

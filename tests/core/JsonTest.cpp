@@ -85,6 +85,33 @@ TEST(JsonTest, ParseRefusesMalformedText) {
     EXPECT_NO_THROW(Parse(std::string(30, '[') + std::string(30, ']')));
 }
 
+// The message of a refused text travels into logs and crash reports: it names the kind of failure and
+// where, never a piece of the text (a strategy, a token) it stopped at.
+TEST(JsonTest, ParseErrorsQuoteNothingOfTheText) {
+    struct Case {
+        const char* text;
+        const char* secret;
+    };
+    const Case cases[] = {
+        {R"({"name":"Midnight momentum","code":"if rsi < 30 then buy)", "Midnight"},
+        {R"({"refresh":"eyJhbGciOiJIUzI1NiJ9.sekrit})", "eyJhbGci"},
+        {R"({"amount":12.5e999999})", "999999"},
+        {R"([1,2,tokenXYZ])", "tokenXYZ"},
+        {R"({"a":"\uZZZZsecret"})", "ZZZZ"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Parse(c.text);
+            ADD_FAILURE() << c.text << ": parsed";
+        } catch (const JsonFormatError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.find(c.secret), std::string::npos) << message;
+            EXPECT_EQ(message.find("last read"), std::string::npos) << message;
+            EXPECT_EQ(message.rfind("The text is not valid JSON: ", 0), 0u) << message;
+        }
+    }
+}
+
 // The parser underneath stops at a NUL: without the check, the text after it would vanish unread.
 TEST(JsonTest, ParseRefusesARawNulWhereverItStands) {
     using namespace std::string_literals;

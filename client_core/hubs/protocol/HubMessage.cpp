@@ -56,7 +56,7 @@ json::Json ParseRecord(std::string_view record) {
     try {
         return json::Json::parse(record.begin(), record.end());
     } catch (const nlohmann::json::exception& error) {
-        throw HubTransportError(std::string("The hub sent a message that isn't JSON: ") + error.what());
+        throw HubTransportError("The hub sent a message that isn't JSON: " + json::ParseErrorText(error));
     }
 }
 

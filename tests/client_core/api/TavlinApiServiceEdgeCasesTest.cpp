@@ -79,6 +79,25 @@ TEST_F(TavlinApiServiceEdgeCasesTest, StoredReadsCheckTheTokenFirstAndRefuseANul
               "Failed to pushing synced items: response deserialized to null");
 }
 
+// No answer of the server comes near 64 MiB, so one past it is aborted as a passing fault; a page of
+// stored candles may be larger.
+TEST_F(TavlinApiServiceEdgeCasesTest, AnswersPastTheirMaximumAreAbortedAsTransientErrors) {
+    const QByteArray padding((qint64(64) << 20) + 1024, ' ');
+    server.Route("GET", "/api/tickers").Respond(ScriptedResponse::Json("[" + padding + "]"));
+    server.Route("GET", "/api/candles/stored/{id}")
+        .Respond(ScriptedResponse::Json("{\"tickerId\":7,\"rows\":[" + padding + "],\"nextFromMs\":null}"));
+    try {
+        RunTask(api->GetTickersAsync());
+        ADD_FAILURE() << "no error";
+    } catch (const HttpRequestError& error) {
+        EXPECT_FALSE(error.StatusCode());
+        EXPECT_TRUE(ApiHttpHandler::TransientErrors(error));
+    }
+    EXPECT_EQ(Problems(), std::vector<std::string>{"W Error fetching tickers (network)"});
+    const StoredCandlesPageDto page = RunTask(api->GetStoredCandlesAsync(7, 0, 1));
+    EXPECT_EQ(page.TickerId(), 7);
+}
+
 TEST_F(TavlinApiServiceEdgeCasesTest, NullAnswersGiveEmptyValuesWhereTheReadAllowsThem) {
     server.Route("GET", "/**").Respond(ScriptedResponse::Json("null"));
     EXPECT_TRUE(RunTask(api->GetTickersAsync()).empty());

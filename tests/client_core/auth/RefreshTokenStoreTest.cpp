@@ -50,6 +50,30 @@ TEST_F(RefreshTokenStoreTest, FallsBackToTheOwnerOnlyDatabaseAndSaysSoOnce) {
     EXPECT_EQ(StoredInDatabase(), "");
 }
 
+// A signed-out or moved fallback token does not linger in the settings database's files.
+TEST_F(RefreshTokenStoreTest, AClearedFallbackTokenLeavesNoCopyInTheDatabaseFiles) {
+    const std::string token = "fallback-refresh-6b0d41f7-token";
+    const auto files = [&] {
+        RunTask(tokens->FlushAsync());
+        return ReadBytes(DatabasePath()) + ReadBytes(DatabasePath() + "-wal");
+    };
+    secrets->SetAvailable(false);
+    Start();
+    tokens->Save(token);
+    ASSERT_NE(files().find(token), std::string::npos);
+    tokens->Save("");  // signed out
+    EXPECT_EQ(files().find(token), std::string::npos);
+
+    // Taken over by a keychain that answers again.
+    tokens->Save(token);
+    ASSERT_NE(files().find(token), std::string::npos);
+    secrets->SetAvailable(true);
+    Start();
+    EXPECT_EQ(RunTask(tokens->LoadAsync()), token);
+    EXPECT_EQ(StoredInKeychain(), token);
+    EXPECT_EQ(files().find(token), std::string::npos);
+}
+
 TEST_F(RefreshTokenStoreTest, TheRealKeychainAnswersOrReportsThatItIsUnavailable) {
     KeychainSecretStore keychain(QStringLiteral("Tavlin tests"));
     try {

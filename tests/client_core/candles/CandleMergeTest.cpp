@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client_core/candles/ChartSlots.h"
 
 namespace tavlin::testing {
@@ -78,6 +80,62 @@ TEST(CandleMergeTest, MissingOpenTimesAndSameEnd) {
     EXPECT_TRUE(CandleMerge::MissingOpenTimes(list, M1, 1).empty());
     EXPECT_TRUE(CandleMerge::SameEnd(list, list));
     EXPECT_FALSE(CandleMerge::SameEnd(list, {list[0], list[1]}));
+}
+
+// Two candles ten years apart, or one in year 9999, would list millions of missing minutes: the list
+// holds as many as the grid has slots, the newest, and is made without walking the others.
+TEST(CandleMergeTest, MissingOpenTimesAreCappedAsTheGridIs) {
+    const TavlinTimeframe& month = TavlinTimeframe::OneMonth();
+    const DateTime start = At(10, 0);
+    struct Case {
+        const char* name;
+        const TavlinTimeframe* timeframe;
+        std::vector<CandleDto> list;
+        std::size_t expected;
+        DateTime newest;  // the last missing time
+    };
+    const DateTime farAhead = start + TimeSpan::FromDays(3650);
+    const DateTime year9999 = DateTime::Utc(9999, 12, 31, 23, 0);
+    const Case cases[] = {
+        {"ten years at one minute",
+         &M1,
+         {C(start, M1, 1), C(farAhead, M1, 1)},
+         static_cast<std::size_t>(ChartSlots::MaxSlots),
+         farAhead - TimeSpan::FromMinutes(1)},
+        {"year 9999 at one minute",
+         &M1,
+         {C(start, M1, 1), C(year9999, M1, 1)},
+         static_cast<std::size_t>(ChartSlots::MaxSlots),
+         year9999 - TimeSpan::FromMinutes(1)},
+        {"several gaps, newest kept",
+         &M1,
+         {C(start, M1, 1), C(start + TimeSpan::FromDays(40), M1, 1),
+          C(start + TimeSpan::FromDays(40) + TimeSpan::FromMinutes(3), M1, 1)},
+         static_cast<std::size_t>(ChartSlots::MaxSlots),
+         start + TimeSpan::FromDays(40) + TimeSpan::FromMinutes(2)},
+        {"a small gap stays whole",
+         &M1,
+         {C(start, M1, 1), C(start + TimeSpan::FromMinutes(4), M1, 1)},
+         3,
+         start + TimeSpan::FromMinutes(3)},
+        {"months up to year 9999",
+         &month,
+         {C(DateTime::Utc(2026, 3, 1), month, 1), C(DateTime::Utc(9999, 12, 1), month, 1)},
+         static_cast<std::size_t>(ChartSlots::MaxSlots),
+         DateTime::Utc(9999, 11, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto missing =
+            CandleMerge::MissingOpenTimes(c.list, *c.timeframe, static_cast<std::int64_t>(c.list.size()));
+        ASSERT_EQ(missing.size(), c.expected);
+        EXPECT_EQ(missing.back(), c.newest);
+        EXPECT_TRUE(std::is_sorted(missing.begin(), missing.end()));
+        EXPECT_TRUE(std::adjacent_find(missing.begin(), missing.end()) == missing.end());
+    }
+    // The cap leaves the ordinary answer as it was: every step between each pair, oldest first.
+    const std::vector<CandleDto> gaps{C(At(10, 0), M1, 1), C(At(10, 3), M1, 1), C(At(10, 5), M1, 1)};
+    EXPECT_EQ(CandleMerge::MissingOpenTimes(gaps, M1, 3), (std::vector<DateTime>{At(10, 1), At(10, 2), At(10, 4)}));
 }
 
 TEST(ChartSlotsTest, GridOfAtMostFiftyThousandSlots) {

@@ -203,5 +203,46 @@ TEST_F(ChartCandlesTest, AGapTheServerConfirmsEmptyStopsTheFill) {
     EXPECT_EQ(changes.back().Slots->AlignedSlots, 10);
 }
 
+// A live candle from far ahead of the clock is no market data: it is dropped, said once per stream,
+// and neither opens a gap to fill nor moves the stream's last live time.
+TEST_F(ChartCandlesTest, LiveCandlesFarAheadOfTheClockAreDropped) {
+    loader.cached = Minutes(0, 300, true);
+    loader.complete = std::nullopt;
+    RunTask(chart.LoadAsync(series));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+    now = Start + TimeSpan::FromMinutes(299) + TimeSpan::FromSeconds(30);
+    struct Case {
+        const char* name;
+        DateTime openTime;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"ten years ahead", now + TimeSpan::FromDays(3650), false},
+        {"year 9999", DateTime::Utc(9999, 12, 31, 23, 59), false},
+        {"three bars ahead", now + TimeSpan::FromMinutes(3), false},
+        {"two bars ahead", Start + TimeSpan::FromMinutes(301), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = chart.Candles().size();
+        const std::size_t published = changes.size();
+        asked.clear();
+        chart.ApplyLiveCandle(series.MarketKey(), CandleDto(c.openTime, M1, 10, 11, 9, 10, 1, false));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+        if (!c.taken) {
+            EXPECT_EQ(chart.Candles().size(), before);
+            EXPECT_EQ(changes.size(), published);
+            EXPECT_TRUE(asked.empty());
+        } else {
+            EXPECT_EQ(chart.Candles().back().OpenTime(), c.openTime);
+        }
+    }
+    EXPECT_EQ(log->Count(LogLevel::Warning, "more than two bars ahead of the clock"), 1U);
+    // Another stream says so once for itself.
+    chart.ApplyLiveCandle(ChartMarket{TavlinExchange::Binance, "ETHUSDT", TavlinMarket{}},
+                          CandleDto(now + TimeSpan::FromDays(1), M1, 10, 11, 9, 10, 1, false));
+    EXPECT_EQ(log->Count(LogLevel::Warning, "more than two bars ahead of the clock"), 2U);
+}
+
 }  // namespace
 }  // namespace tavlin::testing

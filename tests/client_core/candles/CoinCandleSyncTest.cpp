@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 
 #include "../api/ApiServiceFixture.h"
 #include "../storage/TempFolder.h"
@@ -101,13 +102,28 @@ TEST_F(CoinCandleSyncTest, ABadPageKeepsWhatWasStoredAndSavesNoState) {
         {"negative price", "[[" + QByteArray::number(last, 'f', 0) + ",1,1,1,-1,1,1]]", "null"},
         {"outside range", "[[1000,1,1,1,1,1,1]]", "null"},
         {"next start not moving on", "[]", "0"},
+        // Numbers no integer can hold: converting them would be undefined behaviour.
+        {"next start 1e300", "[]", "1e300"},
+        {"next start past the 64-bit range", "[]", "9223372036854775808"},
+        {"open time 1e300", "[[1e300,1,1,1,1,1,1]]", "null"},
+        {"open time -1e300", "[[-1e300,1,1,1,1,1,1]]", "null"},
+        {"length 1e300", "[[" + QByteArray::number(last, 'f', 0) + ",1e300,1,1,1,1,1]]", "null"},
+        {"length no timeframe", "[[" + QByteArray::number(last, 'f', 0) + ",7,1,1,1,1,1]]", "null"},
     };
     for (const auto& c : cases) {
         server.Route("GET", "/api/candles/stored/{id}")
             .RespondOnce(
                 ScriptedResponse::Json("{\"tickerId\":7,\"rows\":" + c.rows + ",\"nextFromMs\":" + c.next + "}"));
         now = now + TimeSpan::FromMinutes(1);
-        EXPECT_ANY_THROW(RunTask(sync.SyncAsync(Coin))) << c.name;
+        try {
+            RunTask(sync.SyncAsync(Coin));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const InvalidOperationError& error) {
+            EXPECT_NE(std::string(error.what()).find("tored candles were kept"), std::string::npos)
+                << c.name << ": " << error.what();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.name << ": not the sync's error: " << error.what();
+        }
         EXPECT_EQ(RunTask(store.GetStoredAsync(Coin, 0, std::numeric_limits<std::int64_t>::max())), before) << c.name;
         EXPECT_EQ(RunTask(store.GetStateAsync(Coin)), stateBefore) << c.name;
     }
@@ -178,6 +194,10 @@ TEST(CoinCandleSyncRulesTest, MovedSpans) {
     EXPECT_EQ(CoinCandleSync::MovedSpans(stored, {StoredTierDto("1m", 5000, 9000, 3)}),
               (std::vector<CoinCandleSync::Span>{{1000, 5000}}));
     EXPECT_TRUE(CoinCandleSync::MovedSpans(stored, {StoredTierDto("1m", 1000, 99'000, 9)}).empty());
+    // A last candle at the very top ends its span there instead of overflowing past it.
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(CoinCandleSync::MovedSpans({}, {StoredTierDto("1d", 5, top, 1)}),
+              (std::vector<CoinCandleSync::Span>{{5, top}}));
 }
 
 TEST(CoinCandleSyncRulesTest, ReadsPageRows) {
@@ -185,6 +205,18 @@ TEST(CoinCandleSyncRulesTest, ReadsPageRows) {
     EXPECT_EQ(CoinCandleSync::ReadRow(3, {0, 1440, 1, 1, 1, 1, 1}).Timeframe, "1d");
     EXPECT_ANY_THROW(CoinCandleSync::ReadRow(3, {0, 7, 1, 1, 1, 1, 1}));
     EXPECT_THROW(CoinCandleSync::ReadRow(3, {0, 1, 1, 1, 1, 1}), ArgumentOutOfRangeError);
+    struct OutOfRange {
+        double openTime;
+        double minutes;
+    };
+    const OutOfRange outOfRange[] = {{1e300, 1}, {-1e300, 1}, {9223372036854775808.0, 1},
+                                     {0, 1e300}, {0, -1e300}, {0, 2147483648.0}};
+    for (const OutOfRange& c : outOfRange) {
+        EXPECT_THROW(CoinCandleSync::ReadRow(3, {c.openTime, c.minutes, 1, 1, 1, 1, 1}), ArgumentOutOfRangeError)
+            << c.openTime << " " << c.minutes;
+    }
+    EXPECT_EQ(CoinCandleSync::ReadRow(3, {-9223372036854775808.0, 1, 1, 1, 1, 1, 1}).OpenTimeMs,
+              std::numeric_limits<std::int64_t>::min());
 }
 
 }  // namespace

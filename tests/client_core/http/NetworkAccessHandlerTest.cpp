@@ -122,6 +122,45 @@ TEST_F(NetworkAccessHandlerTest, BrokenConnectionsAreTransientRequestErrors) {
     }
 }
 
+// An answer past the request's maximum is aborted as a passing fault, compressed or not: Qt itself
+// would keep the whole of a plain answer in memory.
+TEST_F(NetworkAccessHandlerTest, AnAnswerPastTheMaximumIsAbortedAsATransientError) {
+    constexpr qint64 limit = 256 << 10;
+    const QByteArray large = "[" + QByteArray("1,").repeated(limit) + "1]";
+    struct Case {
+        const char* name;
+        QByteArray body;
+        ScriptedResponse::Encoding encoding;
+        bool aborted;
+    };
+    const Case cases[] = {
+        {"plain, over", large, ScriptedResponse::Encoding::Identity, true},
+        {"gzip, over once unpacked", large, ScriptedResponse::Encoding::Gzip, true},
+        {"deflate, over once unpacked", large, ScriptedResponse::Encoding::Deflate, true},
+        {"plain, exactly at the limit", QByteArray(limit, ' '), ScriptedResponse::Encoding::Identity, false},
+        {"gzip, under", QByteArray(limit / 2, '1'), ScriptedResponse::Encoding::Gzip, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedResponse answer = ScriptedResponse::Json(c.body);
+        answer.BodyEncoding = c.encoding;
+        server.Route("GET", "/large").Respond(answer);
+        HttpRequest request = HttpRequest::Make("GET", "/large");
+        request.MaxResponseBytes = limit;
+        try {
+            const HttpResponse response = Send(MakeClient(server), request);
+            EXPECT_FALSE(c.aborted);
+            EXPECT_EQ(response.Body, c.body);
+        } catch (const HttpRequestError& error) {
+            EXPECT_TRUE(c.aborted) << error.what();
+            EXPECT_FALSE(error.StatusCode());
+            EXPECT_TRUE(ApiHttpHandler::TransientErrors(error));
+            EXPECT_NE(std::string(error.what()).find("larger than"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(HttpRequest().MaxResponseBytes, qint64(64) << 20);
+}
+
 TEST_F(NetworkAccessHandlerTest, HangingServerIsCutOffByTheTimeLimitAndDelaysWithinItAreWaitedFor) {
     server.Route("GET", "/hang").Respond(ScriptedResponse::Hanging());
     ScriptedResponse slow = ScriptedResponse::Json("1");

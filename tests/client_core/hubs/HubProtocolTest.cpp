@@ -167,6 +167,20 @@ TEST(HubProtocolTest, RefusesRecordsThatAreNotProtocolMessages) {
     }
 }
 
+// A frame that is not JSON is refused with a message that quotes none of it: the frame may carry a
+// strategy or an account's data, and the message goes on into the log and crash reports.
+TEST(HubProtocolTest, AGarbledFrameIsRefusedWithoutQuotingIt) {
+    const std::string frame = "{\"type\":1,\"target\":\"StrategySynced\",\"arguments\":[\"Secret sauce v2";
+    try {
+        HubProtocol::Decode(frame, [](const HubIncoming&) { FAIL() << "visited"; });
+        ADD_FAILURE() << "decoded";
+    } catch (const HubTransportError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.find("Secret"), std::string::npos) << message;
+        EXPECT_EQ(message.find("sauce"), std::string::npos) << message;
+    }
+}
+
 TEST(HubNegotiationTest, ReadsTheConnectionOrTheRedirect) {
     const auto plain = HubNegotiation::Read(
         R"({"negotiateVersion":1,"connectionId":"abc","connectionToken":"tok+1","availableTransports":[{"transport":"ServerSentEvents"},{"transport":"WebSockets","transferFormats":["Text"]}]})");

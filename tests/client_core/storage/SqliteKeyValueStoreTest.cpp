@@ -56,6 +56,39 @@ TEST(SqliteKeyValueStoreTest, StoresTextValuesUnderCaseSensitiveKeys) {
     }
 }
 
+// A secret written once must be gone from the database file and its write-ahead log once replaced
+// or cleared through SetSecret; a plain Set leaves the old page in the log, which is what the
+// checkpoint is for.
+TEST(SqliteKeyValueStoreTest, AReplacedOrClearedSecretLeavesNoCopyInTheFiles) {
+    const std::string secret = "refresh-8f1c2e9a-secret-token-value-71d3";
+    struct Case {
+        const char* name;
+        void (*clear)(SqliteKeyValueStore&);
+        bool lingers;
+    };
+    const Case cases[] = {
+        {"cleared with Set", [](SqliteKeyValueStore& s) { s.Set("auth.refresh_token", ""); }, true},
+        {"cleared with SetSecret", [](SqliteKeyValueStore& s) { s.SetSecret("auth.refresh_token", ""); }, false},
+        {"set to NULL with SetSecret", [](SqliteKeyValueStore& s) { s.SetSecret("auth.refresh_token", std::nullopt); },
+         false},
+        {"replaced with SetSecret", [](SqliteKeyValueStore& s) { s.SetSecret("auth.refresh_token", "next"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder.File("tavlin-test.db");
+        SqliteKeyValueStore store(path, "kv");
+        store.Set("ui_theme", "dark");
+        store.SetSecret("auth.refresh_token", secret);
+        store.Set("layout", std::string(3000, 'x'));
+        c.clear(store);
+        const std::string files = ReadBytes(path) + ReadBytes(path + "-wal") + ReadBytes(path + "-journal");
+        EXPECT_EQ(files.find(secret) != std::string::npos, c.lingers);
+        EXPECT_EQ(store.Get("ui_theme", ""), "dark");
+        EXPECT_EQ(store.Get("layout", "").size(), 3000u);
+    }
+}
+
 TEST(SqliteKeyValueStoreTest, KeepsItsRowsAcrossReopeningAndWritesTheFixedTableShape) {
     TempFolder folder;
     const std::string path = folder.File("tavlin-http_127.0.0.1_5000.db");

@@ -9,10 +9,13 @@
 #include <stdexcept>
 
 #include "IngestServer.h"
+#include "core/json/Json.h"
 #include "desktop/crash/CrashReportClient.h"
 #include "desktop/crash/CrashReportSink.h"
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/crash/HttpsEnvelopeTransport.h"
+#include "desktop/crash/CrashReportSink.h"
+#include "desktop/crash/ReportScrubber.h"
 #include "desktop/logging/FileLogger.h"
 #include "tavlin_testing/CapturedLog.h"
 
@@ -154,6 +157,47 @@ TEST_F(CrashReportClientTest, NoAddressPlantedAnywhereLeavesTheMachine) {
     EXPECT_NE(all.find("no account for [email]"), std::string::npos);
     // The log file itself keeps the address.
     EXPECT_NE(ReadFile(*std::filesystem::directory_iterator(fileOptions.Folder)).find(planted), std::string::npos);
+}
+
+// What every information line carries into the trail, and what tags and extra values hold, leaves the
+// machine without an address, the home folder or a piece of a body that failed to read.
+TEST_F(CrashReportClientTest, BreadcrumbsTagsAndExtraLeaveWithoutAddressHomeOrBodyFragment) {
+    IngestServer server;
+    auto client = std::make_shared<CrashReportClient>();
+    ASSERT_TRUE(client->Start(Options(server.Dsn())));
+    FileLoggerOptions fileOptions;
+    fileOptions.Folder = std::filesystem::path(temp.path().toStdString()) / "logs";
+    fileOptions.CrashSink = std::make_shared<CrashReportSink>(client);
+    const Logger log(FileLogger::Create(fileOptions), "SyncService");
+
+    const std::string home = ReportScrubber::HomeFolder();
+    const std::string fragment = "Midnight momentum secret";
+    const std::string body = "{\"kind\":\"strategy\",\"name\":\"" + fragment;
+    client->SetTag("data_folder", home + "/.local/share/Tavlin");
+    client->SetExtra("contact", planted);
+    log.Information("Opened the settings at {Path}", home + "/.local/share/Tavlin/tavlin-api.db");
+    log.Information("Signed in as {Email}", planted);
+    log.Warning("Sync: page {Page} could not be read", 2);
+    try {
+        json::Parse(body);
+    } catch (const std::exception& error) {
+        log.Error(error, "Sync failed for {Folder}", home + "/work");
+    }
+    ASSERT_TRUE(client->Flush(5s));
+    client->Close();
+
+    const auto events = server.Payloads("event");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["breadcrumbs"]["values"].size(), 3u);
+    EXPECT_EQ(events[0]["tags"]["data_folder"], "~/.local/share/Tavlin");
+    EXPECT_EQ(events[0]["extra"]["Folder"], "~/work");
+    EXPECT_NE(events[0]["exception"]["values"][0]["value"].get<std::string>().find("not valid JSON"),
+              std::string::npos);
+    const std::string all = server.AllBytes();
+    EXPECT_EQ(all.find(home + "/"), std::string::npos);
+    EXPECT_EQ(all.find(planted), std::string::npos);
+    EXPECT_EQ(all.find("Midnight"), std::string::npos);
+    EXPECT_NE(all.find("~/.local/share/Tavlin/tavlin-api.db"), std::string::npos);
 }
 
 TEST_F(CrashReportClientTest, AHangingServerCostsAtMostTheFlushLimitAndTheReportWaitsForTheNextRun) {

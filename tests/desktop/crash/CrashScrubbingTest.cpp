@@ -3,6 +3,7 @@
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/crash/Dsn.h"
 #include "desktop/crash/EmailScrubber.h"
+#include "desktop/crash/ReportScrubber.h"
 
 namespace tavlin::testing {
 namespace {
@@ -25,6 +26,31 @@ TEST(EmailScrubberTest, ReplacesEveryAddressAndNothingElse) {
         EXPECT_EQ(EmailScrubber::Scrub(std::string(c.text)), c.expected) << c.text;
     }
     EXPECT_EQ(EmailScrubber::Scrub(std::optional<std::string>()), std::nullopt);
+}
+
+TEST(ReportScrubberTest, TheHomeFolderBecomesATildeAndAddressesAreRedacted) {
+    struct Case {
+        const char* text;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Opened /home/ann/.local/share/Tavlin/tavlin.db", "/home/ann", "Opened ~/.local/share/Tavlin/tavlin.db"},
+        {"cwd /home/ann", "/home/ann", "cwd ~"},
+        {"\"/home/ann/a\" and '/home/ann/b'", "/home/ann", "\"~/a\" and '~/b'"},
+        {"/home/ann/x", "/home/ann/", "~/x"},  // a trailing slash in the home changes nothing
+        {"/home/anna/x and /home/ann.bak", "/home/ann", "/home/anna/x and /home/ann.bak"},  // whole steps only
+        {"/srv/home/ann/x", "/home/ann", "/srv~/x"},  // the text is matched, not the path's start
+        {"ann@example.com at /home/ann/x", "/home/ann", "[email] at ~/x"},
+        {"/etc/hosts", "/", "/etc/hosts"},  // a root home replaces nothing
+        {"/home/ann/x", "", "/home/ann/x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReportScrubber::Scrub(std::string(c.text), std::string(c.home)), c.expected) << c.text;
+    }
+    const std::string home = ReportScrubber::HomeFolder();
+    ASSERT_FALSE(home.empty());
+    EXPECT_EQ(ReportScrubber::Scrub(home + "/notes.txt"), "~/notes.txt");
 }
 
 TEST(CrashReportingHooksTest, BreadcrumbsAreScrubbedCopiesAndNeverDropped) {
@@ -64,6 +90,31 @@ TEST(CrashReportingHooksTest, EventsHaveMessagesAndExceptionValuesScrubbed) {
     EXPECT_EQ(scrubbed.Formatted, "Sync failed for [email]");
     EXPECT_EQ(scrubbed.Exceptions[0].Value, "no account [email]");
     EXPECT_EQ(scrubbed.Exceptions[1].Value, "");
+}
+
+// Tags, extra values and breadcrumbs are scrubbed like the message: they come from log properties and
+// the scope, which hold paths and user texts as readily.
+TEST(CrashReportingHooksTest, EventsHaveTagsExtraAndBreadcrumbsScrubbedToo) {
+    const std::string home = ReportScrubber::HomeFolder();
+    CrashEvent event;
+    event.Message = "Opened {Path}";
+    event.Formatted = "Opened " + home + "/.local/share/Tavlin/tavlin.db";
+    event.Tags = {{"account", "ann@example.com"}, {"folder", home + "/work"}, {"plain", "ok"}};
+    event.Extra = {{"Path", home + "/.local/share/Tavlin/tavlin.db"}, {"Email", "Ann <ann@example.com>"}};
+    Breadcrumb crumb;
+    crumb.Message = "Signed in as ann@example.com from " + home;
+    crumb.Data = std::map<std::string, std::optional<std::string>>{{"file", home + "/x"}, {"none", std::nullopt}};
+    event.Breadcrumbs = {crumb};
+    const CrashEvent scrubbed = CrashReporting::ScrubEvent(event);
+    EXPECT_EQ(scrubbed.Formatted, "Opened ~/.local/share/Tavlin/tavlin.db");
+    EXPECT_EQ(scrubbed.Tags,
+              (std::map<std::string, std::string>{{"account", "[email]"}, {"folder", "~/work"}, {"plain", "ok"}}));
+    EXPECT_EQ(scrubbed.Extra, (std::map<std::string, std::string>{{"Path", "~/.local/share/Tavlin/tavlin.db"},
+                                                                  {"Email", "Ann <[email]>"}}));
+    ASSERT_EQ(scrubbed.Breadcrumbs.size(), 1u);
+    EXPECT_EQ(scrubbed.Breadcrumbs[0].Message, "Signed in as [email] from ~");
+    EXPECT_EQ(scrubbed.Breadcrumbs[0].Data->at("file"), "~/x");
+    EXPECT_EQ(CrashReporting::Scrub(crumb).Message, "Signed in as [email] from ~");
 }
 
 TEST(CrashReportingNamesTest, ReleaseKeepsTheWholeVersionAndEnvironmentFollowsTheServer) {
