@@ -14,7 +14,6 @@
 #include "desktop/crash/CrashReportSink.h"
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/crash/HttpsEnvelopeTransport.h"
-#include "desktop/crash/CrashReportSink.h"
 #include "desktop/crash/ReportScrubber.h"
 #include "desktop/logging/FileLogger.h"
 #include "tavlin_testing/CapturedLog.h"
