@@ -28,6 +28,9 @@ namespace {
 
 using ChartPalette::Color;
 
+// How far the legend's backing reaches beyond its text on the left and right.
+constexpr double LegendBackingPad = 3;
+
 // Far-off coordinates are pulled in before they reach the rasterizer; nothing that far is visible.
 double Tame(double v) { return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : 0; }
 
@@ -713,16 +716,29 @@ void CandleChart::PaintPriceTags(QPainter& painter, double w, double h) {
     const QFontMetricsF metrics(font);
     const ChartCandle& last = slots_.back();
     const double y = mapping_.PriceToY(last.C);
-    if (std::isfinite(y) && std::abs(y) < 1e6) {
-        painter.fillRect(QRectF(w - 66, y - 9, 66, 18), Color(last.C >= last.O ? "AccentGreen" : "AccentRed"));
+    const bool latest = std::isfinite(y) && std::abs(y) < 1e6;
+    const double px = pointer_.X;
+    const double py = pointer_.Y;
+    const bool crosshair = pointer_.Active && px >= 10 && px <= w - 66 && py >= 12 && py <= h;
+    // An axis label that a tag would only partly cover is cleared whole first, so no fragment of it
+    // shows above or below the tag.
+    const double labelHeight = metrics.height();
+    const auto clearCovered = [&](double tagY) {
+        for (const double row : gridRows_) {
+            if (row + labelHeight / 2 > tagY - 9 && row - labelHeight / 2 < tagY + 9) {
+                painter.fillRect(QRectF(w - 66, row - labelHeight / 2 - 1, 66, labelHeight + 2), Color("ChartBg"));
+            }
+        }
+    };
+    if (latest) clearCovered(y);
+    if (crosshair) clearCovered(py);
+    if (latest) {
         const QColor tag = Color(last.C >= last.O ? "AccentGreen" : "AccentRed");
+        painter.fillRect(QRectF(w - 66, y - 9, 66, 18), tag);
         TextMiddleLeft(sprites_, painter, font, metrics, Color("ChartBg"), w - 60, y,
                        NumberFormats::FormatPrice(last.C), tag, QRectF(w - 66, y - 9, 66, 18));
     }
-    if (!pointer_.Active) return;
-    const double px = pointer_.X;
-    const double py = pointer_.Y;
-    if (px < 10 || px > w - 66 || py < 12 || py > h) return;
+    if (!crosshair) return;
     DashedRow(painter, 10, w - 66, std::floor(py), Color("TextSecondary", 110));
     painter.fillRect(QRectF(w - 66, py - 9, 66, 18), Color("CardRaised"));
     TextMiddleLeft(sprites_, painter, font, metrics, Color("TextPrimary"), w - 60, py,
@@ -739,7 +755,11 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor secondary = Color("TextSecondary");
     if (c.IsEmpty()) {
-        TextTopLeft(sprites_, painter, font, metrics, secondary, 12, 51, QStringLiteral("No candle"));
+        const QString none = QStringLiteral("No candle");
+        painter.fillRect(QRectF(12 - LegendBackingPad, 51, sprites_.TextWidth(font, none) + 2 * LegendBackingPad,
+                                metrics.height()),
+                         Color("ChartBg"));
+        TextTopLeft(sprites_, painter, font, metrics, secondary, 12, 51, none);
         return;
     }
     const QColor main = Color(c.C >= c.O ? "AccentGreen" : "AccentRed");
@@ -751,6 +771,12 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
         {QStringLiteral("C"), QLatin1Char(' ') + FormatPrice(c.C) + QStringLiteral("     ")},
         {QStringLiteral("Vol"), QLatin1Char(' ') + ChartNumberFormat::FormatN0(c.V)},
     };
+    // The legend stands on the chart's own background, so candles that reach its height never run
+    // through its values.
+    double width = 0;
+    for (const auto& [label, value] : parts) width += sprites_.TextWidth(font, label) + sprites_.TextWidth(font, value);
+    painter.fillRect(QRectF(12 - LegendBackingPad, 51, width + 2 * LegendBackingPad, metrics.height()),
+                     Color("ChartBg"));
     double x = 12;
     for (const auto& [label, value] : parts) {
         TextTopLeft(sprites_, painter, font, metrics, secondary, x, 51, label);

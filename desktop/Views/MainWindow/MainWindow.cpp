@@ -5,6 +5,7 @@
 
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/layout/NamedControlLookup.h"
+#include "desktop/platform/WindowChrome.h"
 #include "desktop/theme/ThemeManager.h"
 
 namespace tavlin {
@@ -13,6 +14,7 @@ MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWid
     : QWidget(parent), settings_(settings), apiBase_(std::move(apiBase)) {
     ThemeManager::LoadThemeSettings(settings);
     InitializeComponent(true);
+    new WindowChrome(this, TitleBar);
     WireLibSplitter();
     WireScaleTransforms();
     RestoreLibrarySections();
