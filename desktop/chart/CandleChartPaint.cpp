@@ -172,7 +172,7 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
     PaintCallout(painter, w, h);
     PaintSelection(painter, w, h);
     PaintPriceTags(painter, w, h);
-    PaintLegend(painter, visible);
+    PaintLegend(painter, visible, w);
     painter.restore();
     sprites_.EndPaint();
 }
@@ -745,7 +745,7 @@ void CandleChart::PaintPriceTags(QPainter& painter, double w, double h) {
                    NumberFormats::FormatPrice(mapping_.YToPrice(py)));
 }
 
-void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
+void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible, double w) {
     if (visible.End <= visible.I0) return;
     const ChartViewport& view = Viewport();
     const int index = view.Hovered ? std::clamp(view.HoverIndex, visible.I0, visible.End - 1) : visible.End - 1;
@@ -771,18 +771,39 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
         {QStringLiteral("C"), QLatin1Char(' ') + FormatPrice(c.C) + QStringLiteral("     ")},
         {QStringLiteral("Vol"), QLatin1Char(' ') + ChartNumberFormat::FormatN0(c.V)},
     };
+    // A part that would reach past the plot goes on a line of its own below, so no value is cut and
+    // none runs into the price axis.
+    struct Placed {
+        double X = 0;
+        double Y = 0;
+    };
+    std::vector<Placed> at;
+    std::vector<std::pair<double, double>> lines;  // y and width of each line
+    const double limit = w - 66 - 4;
+    const double lineHeight = metrics.height();
+    double x = 12;
+    double y = 51;
+    for (const auto& [label, value] : parts) {
+        const double part = sprites_.TextWidth(font, label) + sprites_.TextWidth(font, value.trimmed()) +
+                            sprites_.TextWidth(font, QStringLiteral(" "));
+        if (x > 12 && x + part > limit) {
+            x = 12;
+            y += lineHeight + 2;
+        }
+        if (lines.empty() || lines.back().first != y) lines.emplace_back(y, 0);
+        at.push_back({x, y});
+        lines.back().second = x + part - 12;
+        x += sprites_.TextWidth(font, label) + sprites_.TextWidth(font, value);
+    }
     // The legend stands on the chart's own background, so candles that reach its height never run
     // through its values.
-    double width = 0;
-    for (const auto& [label, value] : parts) width += sprites_.TextWidth(font, label) + sprites_.TextWidth(font, value);
-    painter.fillRect(QRectF(12 - LegendBackingPad, 51, width + 2 * LegendBackingPad, metrics.height()),
-                     Color("ChartBg"));
-    double x = 12;
-    for (const auto& [label, value] : parts) {
-        TextTopLeft(sprites_, painter, font, metrics, secondary, x, 51, label);
-        x += sprites_.TextWidth(font, label);
-        TextTopLeft(sprites_, painter, font, metrics, main, x, 51, value);
-        x += sprites_.TextWidth(font, value);
+    for (const auto& [lineY, width] : lines) {
+        painter.fillRect(QRectF(12 - LegendBackingPad, lineY, width + 2 * LegendBackingPad, lineHeight), Color("ChartBg"));
+    }
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        const auto& [label, value] = parts[i];
+        TextTopLeft(sprites_, painter, font, metrics, secondary, at[i].X, at[i].Y, label);
+        TextTopLeft(sprites_, painter, font, metrics, main, at[i].X + sprites_.TextWidth(font, label), at[i].Y, value);
     }
 }
 

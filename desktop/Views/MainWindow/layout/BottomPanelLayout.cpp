@@ -39,7 +39,7 @@ TextBlock* Tab(const char* name, const char* text) {
 }
 
 // The narrowest a market stat's cell gets: room for "Window High" and a five-figure price in bold.
-constexpr double StatCellWidth = 112;
+constexpr double StatCellWidth = 104;
 
 struct HeaderButton {
     const char* Name;
