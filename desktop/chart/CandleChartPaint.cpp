@@ -756,9 +756,9 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible, do
     const QColor secondary = Color("TextSecondary");
     if (c.IsEmpty()) {
         const QString none = QStringLiteral("No candle");
-        painter.fillRect(QRectF(12 - LegendBackingPad, 51, sprites_.TextWidth(font, none) + 2 * LegendBackingPad,
-                                metrics.height()),
-                         Color("ChartBg"));
+        painter.fillRect(
+            QRectF(12 - LegendBackingPad, 51, sprites_.TextWidth(font, none) + 2 * LegendBackingPad, metrics.height()),
+            Color("ChartBg"));
         TextTopLeft(sprites_, painter, font, metrics, secondary, 12, 51, none);
         return;
     }
@@ -798,7 +798,8 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible, do
     // The legend stands on the chart's own background, so candles that reach its height never run
     // through its values.
     for (const auto& [lineY, width] : lines) {
-        painter.fillRect(QRectF(12 - LegendBackingPad, lineY, width + 2 * LegendBackingPad, lineHeight), Color("ChartBg"));
+        painter.fillRect(QRectF(12 - LegendBackingPad, lineY, width + 2 * LegendBackingPad, lineHeight),
+                         Color("ChartBg"));
     }
     for (std::size_t i = 0; i < std::size(parts); ++i) {
         const auto& [label, value] = parts[i];

@@ -84,15 +84,16 @@ void CaptionButtons::paintEvent(QPaintEvent*) {
         const bool hot = hovered_ == b;
         QColor stroke = ThemeManager::GetColor(hot ? "TextPrimary" : "TextSecondary");
         if (hot) {
-            painter.fillRect(box, b == Button::Close ? ThemeManager::GetColor("AccentRed")
-                                                     : ThemeManager::GetColor("WhiteHair"));
+            painter.fillRect(
+                box, b == Button::Close ? ThemeManager::GetColor("AccentRed") : ThemeManager::GetColor("WhiteHair"));
             if (b == Button::Close) stroke = Qt::white;
         }
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, b == Button::Close);
         // Centred on whole device pixels, so the straight strokes stay sharp.
         const double glyph = 10 * f;
-        painter.translate(std::round(box.center().x() - glyph / 2) + 0.5, std::round(box.center().y() - glyph / 2) + 0.5);
+        painter.translate(std::round(box.center().x() - glyph / 2) + 0.5,
+                          std::round(box.center().y() - glyph / 2) + 0.5);
         painter.scale(f, f);
         QPen pen(stroke, 1);
         pen.setCosmetic(true);

@@ -23,7 +23,8 @@ constexpr double IconDips = 14;
 // "»" on the 24 by 24 icon grid, drawn like the panel's other small icons.
 class OverflowGlyph : public QWidget {
 public:
-    OverflowGlyph(TabStrip* strip, std::function<void()> press) : QWidget(strip), strip_(strip), press_(std::move(press)) {
+    OverflowGlyph(TabStrip* strip, std::function<void()> press)
+        : QWidget(strip), strip_(strip), press_(std::move(press)) {
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("More tabs"));
         setObjectName(QStringLiteral("TabOverflowBtn"));

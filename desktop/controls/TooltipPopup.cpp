@@ -40,7 +40,8 @@ TooltipPopup::TooltipPopup() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindo
     connect(&ThemeManager::Notifier(), &ThemeNotifier::ThemeChanged, this, [this] { Restyle(); });
     // The bubble fills the window, so its outline is the window's shape where that has to be a mask.
     connect(bubble_, &TooltipBubble::OutlineChanged, this, [this] {
-        PopupTranslucency::Shape(*this, bubble_->CurrentOutline(), bubble_->BorderThickness() * InterfaceScale::Factor());
+        PopupTranslucency::Shape(*this, bubble_->CurrentOutline(),
+                                 bubble_->BorderThickness() * InterfaceScale::Factor());
     });
 }
 

@@ -1,7 +1,7 @@
 #include "desktop/platform/PopupTranslucency.h"
 
-#include <QGuiApplication>
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>

@@ -36,8 +36,9 @@ QString InlineIcon::Html(const QPainterPath& icon, const std::string& colourKey,
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%2\" "
-                          "style=\"vertical-align: middle\">")
+    return QStringLiteral(
+               "<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%2\" "
+               "style=\"vertical-align: middle\">")
         .arg(QString::fromLatin1(png.toBase64()))
         .arg(size);
 }

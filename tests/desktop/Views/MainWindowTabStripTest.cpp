@@ -93,7 +93,8 @@ TEST_F(MainWindowTabStripTest, EveryTabIsWholeOrInTheOverflowAtEveryWidth) {
         }
         // Folded tabs are the last ones, in order, each offered by its name.
         for (std::size_t i = 0; i < folded.size(); ++i) {
-            EXPECT_EQ(folded[i], strip->TabAt(strip->TabCount() - static_cast<int>(folded.size()) + static_cast<int>(i)));
+            EXPECT_EQ(folded[i],
+                      strip->TabAt(strip->TabCount() - static_cast<int>(folded.size()) + static_cast<int>(i)));
         }
         // Clear of the panel's buttons.
         EXPECT_LE(header.right(), BoxIn(*window->BottomPanel, *window->MinimizeBtn).left());

@@ -28,9 +28,11 @@ void ExpectFitted(const AxisLabels& labels, QSizeF size) {
         EXPECT_LE(box.right(), size.width() - 2 + 1e-9) << placed[i].Text.toStdString();
         EXPECT_GE(box.top(), 0);
         EXPECT_LE(box.bottom(), size.height());
-        EXPECT_TRUE(seen.insert(placed[i].Text.toStdString()).second) << "two labels read " << placed[i].Text.toStdString();
+        EXPECT_TRUE(seen.insert(placed[i].Text.toStdString()).second)
+            << "two labels read " << placed[i].Text.toStdString();
         for (std::size_t j = i + 1; j < placed.size(); ++j) {
-            EXPECT_FALSE(box.intersects(placed[j].Box)) << placed[i].Text.toStdString() << " / " << placed[j].Text.toStdString();
+            EXPECT_FALSE(box.intersects(placed[j].Box))
+                << placed[i].Text.toStdString() << " / " << placed[j].Text.toStdString();
         }
     }
 }
@@ -46,13 +48,19 @@ TEST(AxisLabelsTest, FlatAndQuarterStepLabelsReadApartAndFitTheirColumn) {
         bool shrunk;
     };
     const EquityCase equityCases[] = {
-        {"flat", {10000, 10000, 10000}, {360, 150},
-         {"$10,000.00", "$10,000.25", "$10,000.50", "$10,000.75", "$10,001.00"}, true},
+        {"flat",
+         {10000, 10000, 10000},
+         {360, 150},
+         {"$10,000.00", "$10,000.25", "$10,000.50", "$10,000.75", "$10,001.00"},
+         true},
         // Lower, the label above the flat line's own gives way instead of running into it.
         {"flat and low", {10000, 10000}, {360, 110}, {"$10,000.00", "$10,000.50", "$10,000.75", "$10,001.00"}, true},
         {"flat and small", {5, 5}, {360, 150}, {"$5.00", "$5.25", "$5.50", "$5.75", "$6.00"}, false},
-        {"flat at millions", {1234567, 1234567}, {360, 150},
-         {"$1,234,567.00", "$1,234,567.25", "$1,234,567.50", "$1,234,567.75", "$1,234,568.00"}, true},
+        {"flat at millions",
+         {1234567, 1234567},
+         {360, 150},
+         {"$1,234,567.00", "$1,234,567.25", "$1,234,567.50", "$1,234,567.75", "$1,234,568.00"},
+         true},
         // A step of 2.5 needs one decimal; whole dollars would read 10,003 and 10,008.
         {"half-quarter steps", {10000, 10008}, {360, 150}, {"$10,000.0", "$10,002.5", "$10,005.0", "$10,007.5"}, false},
         {"whole steps", {9500, 10500}, {360, 150}, {"$9,500", "$10,000", "$10,500"}, false},

@@ -51,8 +51,7 @@ inline void Space(QBoxLayout* layout, double dips) {
 // Calls `changed` with the element's new width in DIPs whenever a resize changes it, inside that resize.
 class WidthWatch : public QObject {
 public:
-    WidthWatch(QWidget* element, std::function<void(double)> changed)
-        : QObject(element), changed_(std::move(changed)) {
+    WidthWatch(QWidget* element, std::function<void(double)> changed) : QObject(element), changed_(std::move(changed)) {
         element->installEventFilter(this);
     }
 
