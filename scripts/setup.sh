@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-websockets-dev qt6-svg-dev qt6-httpserver-dev qt6-tools-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libsqlitecpp-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsodium-dev pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libsodium-dev pkg-config libxcb1-dev
   fonts-inter
 )
 # The official JavaScript hub client is a test peer of the development server; node and npm come from

@@ -180,7 +180,7 @@ private:
     void PaintCallout(QPainter& painter, double width, double height);
     void PaintSelection(QPainter& painter, double width, double height);
     void PaintPriceTags(QPainter& painter, double width, double height);
-    void PaintLegend(QPainter& painter, const VisibleSlots& visible);
+    void PaintLegend(QPainter& painter, const VisibleSlots& visible, double width);
 
     std::vector<ChartCandle> slots_;
     ChartVerticalState vertical_;

@@ -28,6 +28,9 @@ namespace {
 
 using ChartPalette::Color;
 
+// How far the legend's backing reaches beyond its text on the left and right.
+constexpr double LegendBackingPad = 3;
+
 // Far-off coordinates are pulled in before they reach the rasterizer; nothing that far is visible.
 double Tame(double v) { return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : 0; }
 
@@ -169,7 +172,7 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
     PaintCallout(painter, w, h);
     PaintSelection(painter, w, h);
     PaintPriceTags(painter, w, h);
-    PaintLegend(painter, visible);
+    PaintLegend(painter, visible, w);
     painter.restore();
     sprites_.EndPaint();
 }
@@ -713,23 +716,36 @@ void CandleChart::PaintPriceTags(QPainter& painter, double w, double h) {
     const QFontMetricsF metrics(font);
     const ChartCandle& last = slots_.back();
     const double y = mapping_.PriceToY(last.C);
-    if (std::isfinite(y) && std::abs(y) < 1e6) {
-        painter.fillRect(QRectF(w - 66, y - 9, 66, 18), Color(last.C >= last.O ? "AccentGreen" : "AccentRed"));
+    const bool latest = std::isfinite(y) && std::abs(y) < 1e6;
+    const double px = pointer_.X;
+    const double py = pointer_.Y;
+    const bool crosshair = pointer_.Active && px >= 10 && px <= w - 66 && py >= 12 && py <= h;
+    // An axis label that a tag would only partly cover is cleared whole first, so no fragment of it
+    // shows above or below the tag.
+    const double labelHeight = metrics.height();
+    const auto clearCovered = [&](double tagY) {
+        for (const double row : gridRows_) {
+            if (row + labelHeight / 2 > tagY - 9 && row - labelHeight / 2 < tagY + 9) {
+                painter.fillRect(QRectF(w - 66, row - labelHeight / 2 - 1, 66, labelHeight + 2), Color("ChartBg"));
+            }
+        }
+    };
+    if (latest) clearCovered(y);
+    if (crosshair) clearCovered(py);
+    if (latest) {
         const QColor tag = Color(last.C >= last.O ? "AccentGreen" : "AccentRed");
+        painter.fillRect(QRectF(w - 66, y - 9, 66, 18), tag);
         TextMiddleLeft(sprites_, painter, font, metrics, Color("ChartBg"), w - 60, y,
                        NumberFormats::FormatPrice(last.C), tag, QRectF(w - 66, y - 9, 66, 18));
     }
-    if (!pointer_.Active) return;
-    const double px = pointer_.X;
-    const double py = pointer_.Y;
-    if (px < 10 || px > w - 66 || py < 12 || py > h) return;
+    if (!crosshair) return;
     DashedRow(painter, 10, w - 66, std::floor(py), Color("TextSecondary", 110));
     painter.fillRect(QRectF(w - 66, py - 9, 66, 18), Color("CardRaised"));
     TextMiddleLeft(sprites_, painter, font, metrics, Color("TextPrimary"), w - 60, py,
                    NumberFormats::FormatPrice(mapping_.YToPrice(py)));
 }
 
-void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
+void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible, double w) {
     if (visible.End <= visible.I0) return;
     const ChartViewport& view = Viewport();
     const int index = view.Hovered ? std::clamp(view.HoverIndex, visible.I0, visible.End - 1) : visible.End - 1;
@@ -739,7 +755,11 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor secondary = Color("TextSecondary");
     if (c.IsEmpty()) {
-        TextTopLeft(sprites_, painter, font, metrics, secondary, 12, 51, QStringLiteral("No candle"));
+        const QString none = QStringLiteral("No candle");
+        painter.fillRect(
+            QRectF(12 - LegendBackingPad, 51, sprites_.TextWidth(font, none) + 2 * LegendBackingPad, metrics.height()),
+            Color("ChartBg"));
+        TextTopLeft(sprites_, painter, font, metrics, secondary, 12, 51, none);
         return;
     }
     const QColor main = Color(c.C >= c.O ? "AccentGreen" : "AccentRed");
@@ -751,12 +771,40 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible) {
         {QStringLiteral("C"), QLatin1Char(' ') + FormatPrice(c.C) + QStringLiteral("     ")},
         {QStringLiteral("Vol"), QLatin1Char(' ') + ChartNumberFormat::FormatN0(c.V)},
     };
+    // A part that would reach past the plot goes on a line of its own below, so no value is cut and
+    // none runs into the price axis.
+    struct Placed {
+        double X = 0;
+        double Y = 0;
+    };
+    std::vector<Placed> at;
+    std::vector<std::pair<double, double>> lines;  // y and width of each line
+    const double limit = w - 66 - 4;
+    const double lineHeight = metrics.height();
     double x = 12;
+    double y = 51;
     for (const auto& [label, value] : parts) {
-        TextTopLeft(sprites_, painter, font, metrics, secondary, x, 51, label);
-        x += sprites_.TextWidth(font, label);
-        TextTopLeft(sprites_, painter, font, metrics, main, x, 51, value);
-        x += sprites_.TextWidth(font, value);
+        const double part = sprites_.TextWidth(font, label) + sprites_.TextWidth(font, value.trimmed()) +
+                            sprites_.TextWidth(font, QStringLiteral(" "));
+        if (x > 12 && x + part > limit) {
+            x = 12;
+            y += lineHeight + 2;
+        }
+        if (lines.empty() || lines.back().first != y) lines.emplace_back(y, 0);
+        at.push_back({x, y});
+        lines.back().second = x + part - 12;
+        x += sprites_.TextWidth(font, label) + sprites_.TextWidth(font, value);
+    }
+    // The legend stands on the chart's own background, so candles that reach its height never run
+    // through its values.
+    for (const auto& [lineY, width] : lines) {
+        painter.fillRect(QRectF(12 - LegendBackingPad, lineY, width + 2 * LegendBackingPad, lineHeight),
+                         Color("ChartBg"));
+    }
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        const auto& [label, value] = parts[i];
+        TextTopLeft(sprites_, painter, font, metrics, secondary, at[i].X, at[i].Y, label);
+        TextTopLeft(sprites_, painter, font, metrics, main, at[i].X + sprites_.TextWidth(font, label), at[i].Y, value);
     }
 }
 

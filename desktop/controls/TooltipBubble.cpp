@@ -80,7 +80,8 @@ QSize TooltipBubble::Measure(const QSize& available) const {
         childSize = QSizeF(w, std::min(h, ah));
     }
     const double width = std::max(childSize.width() + l + r + 2 * t, 2 * cornerRadius_ * f + TailWidth * f + 2 * t);
-    const double height = childSize.height() + top + b + 2 * t + band;
+    // The body is never lower than its two corners either, so an empty bubble keeps its shape.
+    const double height = std::max(childSize.height() + top + b + 2 * t, 2 * cornerRadius_ * f) + band;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
@@ -106,6 +107,7 @@ void TooltipBubble::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Arrange();
     AimTail();
+    emit OutlineChanged();
 }
 
 bool TooltipBubble::event(QEvent* event) {
@@ -120,6 +122,7 @@ void TooltipBubble::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     tailOnTop_ = false;
     tailOnRight_ = false;
+    emit OutlineChanged();
     if (watchedWindow_ != window()) {
         if (watchedWindow_ != nullptr) {
             watchedWindow_->removeEventFilter(this);
@@ -167,6 +170,7 @@ void TooltipBubble::AimTail() {
         Arrange();
     }
     update();
+    emit OutlineChanged();
 }
 
 QPainterPath TooltipBubble::Outline(const QRectF& body, double cornerRadius, bool tailOnTop, bool tailOnRight,
@@ -203,6 +207,16 @@ QPainterPath TooltipBubble::Outline(const QRectF& body, double cornerRadius, boo
     return path;
 }
 
+QPainterPath TooltipBubble::CurrentOutline() const {
+    const double f = InterfaceScale::Factor();
+    const double t = borderThickness_ * f;
+    const QRectF body = BodyRect(size()).adjusted(t / 2, t / 2, -t / 2, -t / 2);
+    if (body.width() <= 0 || body.height() <= 0) {
+        return {};
+    }
+    return Outline(body, cornerRadius_ * f, tailOnTop_, tailOnRight_, TailHeight * f, TailWidth * f);
+}
+
 void TooltipBubble::paintEvent(QPaintEvent*) {
     const double f = InterfaceScale::Factor();
     const double t = borderThickness_ * f;
@@ -217,8 +231,7 @@ void TooltipBubble::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline =
-        Outline(body, cornerRadius_ * f, tailOnTop_, tailOnRight_, TailHeight * f, TailWidth * f);
+    const QPainterPath outline = CurrentOutline();
     if (hasFill) {
         painter.fillPath(outline, background_->Color());
     }

@@ -49,8 +49,15 @@ public:
     static QPainterPath Outline(const QRectF& body, double cornerRadius, bool tailOnTop, bool tailOnRight,
                                 double tailHeight = TailHeight, double tailWidth = TailWidth);
 
+    // The outline as it is drawn now (centred on the border), in the bubble's pixels.
+    QPainterPath CurrentOutline() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // The drawn outline moved: a new size, or the tail turned.
+    void OutlineChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QVBoxLayout>
 
 #include "desktop/controls/TooltipBubble.h"
 #include "desktop/controls/TooltipPlacement.h"
+#include "desktop/elements/PopupTranslucency.h"
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/ThemeManager.h"
 
@@ -36,6 +38,19 @@ TooltipPopup::TooltipPopup() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bubble_);
     connect(&ThemeManager::Notifier(), &ThemeNotifier::ThemeChanged, this, [this] { Restyle(); });
+    // The bubble fills the window, so its outline is the window's shape where that has to be a mask.
+    connect(bubble_, &TooltipBubble::OutlineChanged, this, [this] {
+        PopupTranslucency::Shape(*this, bubble_->CurrentOutline(),
+                                 bubble_->BorderThickness() * InterfaceScale::Factor());
+    });
+}
+
+void TooltipPopup::paintEvent(QPaintEvent*) {
+    // Under a shape mask nothing may stay transparent: the soft edge of the outline would fall on black.
+    if (!mask().isEmpty()) {
+        QPainter painter(this);
+        painter.fillRect(rect(), ThemeManager::GetColor("ChartBg"));
+    }
 }
 
 TooltipPopup* TooltipPopup::Current() { return Instance(); }
@@ -98,6 +113,7 @@ void TooltipPopup::Open(QWidget* target, const QString& text) {
     show();
     raise();
     bubble_->AimTail();
+    PopupTranslucency::Shape(*this, bubble_->CurrentOutline(), bubble_->BorderThickness() * InterfaceScale::Factor());
 }
 
 bool TooltipPopup::eventFilter(QObject* watched, QEvent* event) {

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "desktop/elements/PopupTranslucency.h"
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/ThemeManager.h"
 
@@ -42,6 +43,7 @@ QPoint Flyout::PopupPosition() const {
 void Flyout::Open() {
     adjustSize();
     move(PopupPosition());
+    Reshape();
     show();
     raise();
     emit Opened();
@@ -52,12 +54,30 @@ void Flyout::hideEvent(QHideEvent* event) {
     emit Closed();
 }
 
+QPainterPath Flyout::Outline() const {
+    const double r = 8 * InterfaceScale::Factor();
+    QPainterPath outer;
+    outer.addRoundedRect(QRectF(rect()), r, r);
+    return outer;
+}
+
+void Flyout::Reshape() { PopupTranslucency::Shape(*this, Outline(), 0); }
+
+void Flyout::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Reshape();
+}
+
 void Flyout::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double r = 8 * InterfaceScale::Factor();
-    QPainterPath outer;
-    outer.addRoundedRect(QRectF(rect()), r, r);
+    const QPainterPath outer = Outline();
+    // Without translucency the edge's soft pixels would fall on black: under a shape mask the card
+    // colour goes beneath them.
+    if (!mask().isEmpty()) {
+        painter.fillRect(rect(), ThemeManager::GetColor("CardRaised"));
+    }
     painter.fillPath(outer, ThemeManager::GetColor("WhiteHair"));
     QPainterPath inner;
     inner.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r - 1, r - 1);

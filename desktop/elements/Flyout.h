@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -29,6 +30,8 @@ public:
     void Open();
     // Where the popup goes for the target's current place on screen.
     QPoint PopupPosition() const;
+    // The rounded outline of the frame, in the popup's pixels.
+    QPainterPath Outline() const;
 
 signals:
     void Opened();
@@ -37,9 +40,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SetContentWidget(QWidget* content);
+    // The outline as the window's shape where popups cannot be translucent.
+    void Reshape();
 
     QWidget* target_;
     Placement placement_;

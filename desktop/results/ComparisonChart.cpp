@@ -137,6 +137,19 @@ std::optional<ComparisonChart::HoverBox> ComparisonChart::HoverAt(QSizeF size, Q
     return box;
 }
 
+AxisLabels ComparisonChart::PercentLabels(QSizeF size) const {
+    const Plot plot = Plot::Of(size, ValueRange());
+    if (series_.empty() || size.width() < 20 || size.height() < 20 || plot.width < 10 || plot.height < 10) return {};
+    double step = 1;
+    std::vector<AxisLabels::Wanted> wanted;
+    for (const double v : LabelValues(plot.range, &step)) {
+        wanted.push_back({plot.Y(v), ResultsText::PercentLabel(v, step)});
+    }
+    // On a control too low for the band the labels keep to the top; the column keeps two DIPs clear
+    // of the control's right edge.
+    return AxisLabels::Place(wanted, {plot.right + 5, LabelWidth - 5 - 2, 4, size.height() - 4}, 11);
+}
+
 void ComparisonChart::Render(QPainter& painter, QSizeF size) const {
     const double w = size.width();
     const double h = size.height();
@@ -160,13 +173,11 @@ void ComparisonChart::Render(QPainter& painter, QSizeF size) const {
     const QFont font = ChartFonts::Font(11);
     const QFontMetricsF metrics(font);
     const QColor secondary = ChartPalette::Color("TextSecondary");
-    const double textHeight = metrics.height();
     painter.setPen(secondary);
-    double step = 1;
-    for (const double v : LabelValues(plot.range, &step)) {
-        // On a control too low for the clamp band the label keeps to the top.
-        const double y = Clamp(plot.Y(v) - textHeight / 2, 4, h - textHeight - 4);
-        DrawTextAt(painter, font, plot.right + 5, y, ResultsText::PercentLabel(v, step));
+    const AxisLabels labels = PercentLabels(size);
+    const QFont labelFont = ChartFonts::Font(labels.FontSize());
+    for (const AxisLabels::Placed& label : labels.Labels()) {
+        DrawTextAt(painter, labelFont, label.Box.left(), label.Box.top(), label.Text);
     }
 
     const int budget = std::max(2, static_cast<int>(plot.width));

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "desktop/results/AxisLabels.h"
+
 #include "desktop/results/PresampledSeries.h"
 
 class QPainter;
@@ -67,6 +69,8 @@ public:
     // The plot's range: from 0 and every value, widened by 8 % of the spread; a flat one spans 0.01.
     Range ValueRange() const { return range_; }
     static std::vector<double> LabelValues(Range range, double* step = nullptr);
+    // The percent labels as a control of `size` DIPs draws them; none without series or a plot.
+    AxisLabels PercentLabels(QSizeF size) const;
     std::optional<HoverBox> HoverAt(QSizeF size, QPointF pointer) const;
 
     void Render(QPainter& painter, QSizeF size) const;

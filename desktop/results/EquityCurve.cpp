@@ -144,6 +144,20 @@ std::optional<EquityCurve::HoverReadout> EquityCurve::HoverAt(QSizeF size, QPoin
     return readout;
 }
 
+AxisLabels EquityCurve::ValueLabels(QSizeF size) const {
+    const double w = size.width();
+    const double h = size.height();
+    const Plot plot{w - LabelWidth, h, h - LegendHeight, range_};
+    if (!hasData_ || equity_.size() < 2 || w < 20 || h < 20 || plot.width < 10 || plot.height < 10) return {};
+    double step = 1;
+    std::vector<AxisLabels::Wanted> wanted;
+    for (const double v : LabelValues(plot.range, &step)) {
+        wanted.push_back({plot.Y(v), ResultsText::DollarLabel(v, step)});
+    }
+    // The column keeps two DIPs clear of the control's right edge.
+    return AxisLabels::Place(wanted, {plot.width + 5, LabelWidth - 5 - 2, 5, h - 5}, 11);
+}
+
 void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     const double w = size.width();
     const double h = size.height();
@@ -235,12 +249,11 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     const QFontMetricsF smallMetrics(small);
     const QColor secondary = ChartPalette::Color("TextSecondary");
     painter.setPen(secondary);
-    double step = 1;
-    const std::vector<double> labels = LabelValues(plot.range, &step);
     const double textHeight = smallMetrics.height();
-    for (const double v : labels) {
-        const double y = Clamp(plot.Y(v) - textHeight / 2, 5, h - textHeight - 5);
-        DrawTextAt(painter, small, plot.width + 5, y, ResultsText::DollarLabel(v, step));
+    const AxisLabels labels = ValueLabels(size);
+    const QFont labelFont = ChartFonts::Font(labels.FontSize());
+    for (const AxisLabels::Placed& label : labels.Labels()) {
+        DrawTextAt(painter, labelFont, label.Box.left(), label.Box.top(), label.Text);
     }
 
     // Legend strip.

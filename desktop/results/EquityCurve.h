@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "core/time/DateTime.h"
+#include "desktop/results/AxisLabels.h"
 #include "desktop/results/PresampledSeries.h"
 
 class QPainter;
@@ -68,6 +69,8 @@ public:
     static Range ValueRange(std::span<const double> equity, std::span<const double> benchmark);
     // The values of the dollar labels of a range, and the step between them.
     static std::vector<double> LabelValues(Range range, double* step = nullptr);
+    // The dollar labels as a control of `size` DIPs draws them; none without a plot.
+    AxisLabels ValueLabels(QSizeF size) const;
     // Red when the strategy trails its benchmark, or without one ends below its initial capital.
     bool IsBehind() const;
     QColor LineColor() const;

@@ -1,5 +1,6 @@
 #include "desktop/results/ResultsText.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "client_core/text/NumberFormats.h"
@@ -25,9 +26,21 @@ QString Grouped(const QString& fixed) {
 
 }  // namespace
 
+int StepDecimals(double step) {
+    double scaled = std::abs(step);
+    if (!std::isfinite(scaled) || scaled == 0) return 0;
+    for (int decimals = 0; decimals < 6; ++decimals) {
+        // Relative to the step, so 0.0025 (0.0025000000000000001) counts as four places.
+        if (std::abs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, scaled)) return decimals;
+        scaled *= 10;
+    }
+    return 6;
+}
+
 QString DollarLabel(double value, double step) {
-    if (step >= 1) return Dollars(value);
-    return QStringLiteral("$") + Grouped(ChartNumberFormat::FormatFixed(value, 2));
+    const int decimals = StepDecimals(step);
+    if (decimals == 0) return Dollars(value);
+    return QStringLiteral("$") + Grouped(ChartNumberFormat::FormatFixed(value, decimals));
 }
 
 QString Dollars(double value) { return QStringLiteral("$") + ChartNumberFormat::FormatN0(value); }
@@ -35,10 +48,10 @@ QString Dollars(double value) { return QStringLiteral("$") + ChartNumberFormat::
 QString SignedPercent(double fraction, int decimals) { return NumberFormats::FormatSignedPercent(fraction, decimals); }
 
 QString PercentLabel(double fraction, double step) {
-    if (step >= 0.01) return SignedPercent(fraction, 0);
-    const QString text = SignedPercent(fraction, 1);
-    // The zero section of the one-decimal pattern has no decimals.
-    return text == QStringLiteral("0.0%") ? QStringLiteral("0%") : text;
+    const QString text = SignedPercent(fraction, StepDecimals(step * 100));
+    // The zero section of the pattern has no decimals.
+    const bool zero = std::all_of(text.begin(), text.end(), [](QChar c) { return !c.isDigit() || c == u'0'; });
+    return zero && !text.isEmpty() && text.front().isDigit() ? QStringLiteral("0%") : text;
 }
 
 QString HoverDate(DateTime time, bool useLocalTime, bool use12Hour) {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/TickerKey.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 
 namespace tavlin::devserver {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/market/VersionInfoDto.h"
+#include "api_contracts/registry/ApiJsonContext.h"
 #include "devserver/http/HttpServer.h"
 
 namespace tavlin::devserver {

@@ -5,6 +5,7 @@
 
 #include "client_core/logging/Logger.h"
 #include "client_core/storage/ILocalStorageService.h"
+#include "desktop/Views/MainWindow/WindowChrome.h"
 #include "desktop/elements/NamedControlLookup.h"
 #include "desktop/theme/ThemeManager.h"
 
@@ -29,6 +30,7 @@ MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWid
     library_ = std::make_unique<LibraryShell>(*this);
     results_ = std::make_unique<ResultsPanel>(*this);
 
+    new WindowChrome(this, TitleBar);
     library_->WireLibrarySplitters();
     WireScaleTransforms();
     layout_->RestoreLibrarySections();

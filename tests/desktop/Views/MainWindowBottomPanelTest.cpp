@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -247,8 +248,12 @@ TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
     EXPECT_EQ(window->SearchHint->text(), "Pick the slot to search in the Research drawer, then press Run.");
     EXPECT_EQ(window->CompareEmpty->text(), "Add a strategy in the Research drawer to compare it with the open one.");
     EXPECT_EQ(window->PortResultsEmpty->text(), "Build a portfolio and run it to see its results here.");
-    EXPECT_EQ(window->PortHeader->text(),
-              QString::fromUtf8("Build a portfolio in the Portfolio drawer (\uFF0B on PORTFOLIOS), then Run."));
+    // The plus is a picture of the icon set's plus, not a full-width glyph of another font.
+    QTextDocument header;
+    header.setHtml(window->PortHeader->text());
+    EXPECT_EQ(header.toPlainText(),
+              QString::fromUtf8("Build a portfolio in the Portfolio drawer (\uFFFC on PORTFOLIOS), then Run."));
+    EXPECT_TRUE(window->PortHeader->text().contains(QStringLiteral("<img src=\"data:image/png;base64,")));
     EXPECT_EQ(window->DiscoveryRunHeader->text(),
               "Run a search from the Discovery tool (sparkle icon) to see results here.");
     for (QWidget* hint : std::initializer_list<QWidget*>{window->OptHint, window->WfHint, window->SearchHint,

@@ -70,7 +70,8 @@ protected:
 
 TEST_F(TooltipBubbleTest, MeasuresItsChildPlusChromeAndNeverNarrowerThanItsCornersAndTail) {
     TooltipBubble bubble;
-    EXPECT_EQ(bubble.sizeHint(), QSize(36, 11));  // 2 x 10 + 14 + 2, and 2 + 9 high
+    // 2 x 10 + 14 + 2 wide; as high as its two corners (20) plus the tail band, not a 2 px sliver.
+    EXPECT_EQ(bubble.sizeHint(), QSize(36, 20 + 9));
     auto* child = new QWidget();
     child->setFixedSize(100, 20);
     bubble.SetChild(child);

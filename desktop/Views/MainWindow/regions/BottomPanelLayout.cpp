@@ -6,6 +6,7 @@
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/regions/RegionHelpers.h"
+#include "desktop/controls/TabStrip.h"
 #include "desktop/elements/LayoutBuilder.h"
 #include "desktop/elements/PointerHooks.h"
 #include "desktop/theme/IconGeometry.h"
@@ -36,6 +37,9 @@ TextBlock* Tab(const char* name, const char* text) {
     Clickable(tab);
     return tab;
 }
+
+// The narrowest a market stat's cell gets: room for "Window High" and a five-figure price in bold.
+constexpr double StatCellWidth = 104;
 
 struct HeaderButton {
     const char* Name;
@@ -91,18 +95,30 @@ Border* MainWindow::BuildBottomPanel() {
     header->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Auto()}});
     Margin(header, {16, 12, 10, 8});
 
-    auto* tabs = header->Place(Element<StackPanel>("", Qt::Horizontal), 0, 0);
+    // Tabs that do not fit fold into the strip's overflow button, never cut mid-word.
+    auto* tabs = header->Place(Element<TabStrip>(""), 0, 0);
     tabs->Spacing(20);
     header->Layout()->setAlignment(tabs, Qt::AlignVCenter);
-    auto* stats = tabs->Add(Tab("StatsTab", "Stats"), Qt::AlignVCenter);
+    const auto addTab = [this, tabs](QWidget* tab, const char* title, PressHandlerType handler) {
+        Hook(tab, handler);
+        tabs->AddTab(tab, QString::fromLatin1(title), [this, tab, handler] { (this->*handler)(tab, nullptr); });
+        return tab;
+    };
+    // The tab wearing the active look is the chosen one; the research tab wears it on its text.
+    tabs->SetIsCurrent([](const QWidget* tab) {
+        const auto* text = qobject_cast<const TextBlock*>(tab);
+        if (text == nullptr) text = tab->findChild<TextBlock*>();
+        return text != nullptr && text->ForegroundRef().Key() == "TextPrimary";
+    });
+    auto* stats = Tab("StatsTab", "Stats");
     stats->Foreground("TextPrimary").Weight(600);
-    Hook(stats, &MainWindow::OnStatsTab);
-    Hook(tabs->Add(Tab("ResultsTab", "Results"), Qt::AlignVCenter), &MainWindow::OnResultsTab);
-    Hook(tabs->Add(Tab("TradesTab", "Trades"), Qt::AlignVCenter), &MainWindow::OnTradesTab);
-    Hook(tabs->Add(Tab("ReturnsTab", "Returns"), Qt::AlignVCenter), &MainWindow::OnReturnsTab);
+    addTab(stats, "Stats", &MainWindow::OnStatsTab);
+    addTab(Tab("ResultsTab", "Results"), "Results", &MainWindow::OnResultsTab);
+    addTab(Tab("TradesTab", "Trades"), "Trades", &MainWindow::OnTradesTab);
+    addTab(Tab("ReturnsTab", "Returns"), "Returns", &MainWindow::OnReturnsTab);
 
     // The research tab: icon, text and the chevron of the tools holding results, one press target.
-    auto* tools = tabs->Add(Element<StackPanel>("ToolsTabHost", Qt::Horizontal), Qt::AlignVCenter);
+    auto* tools = Element<StackPanel>("ToolsTabHost", Qt::Horizontal);
     tools->Spacing(3);
     Clickable(tools, QString::fromUtf8("Research tools — optimize, compare, search"));
     auto* microscope = Element<Path>("", IconGeometry::Microscope(), 15);
@@ -119,10 +135,10 @@ Border* MainWindow::BuildBottomPanel() {
     auto* chevronFrame = tools->Add(OffsetFrame(chevronBox, {10.5, 14}, {0, 0}), Qt::AlignVCenter);
     // Shown with its box, so a hidden chevron takes no room and no spacing.
     new regions::VisibilityBinding(chevronBox, chevronFrame);
-    Hook(tools, &MainWindow::OnToolsTab);
+    addTab(tools, "Research", &MainWindow::OnToolsTab);
 
-    Hook(tabs->Add(Tab("PortfolioTab", "Portfolio"), Qt::AlignVCenter), &MainWindow::OnPortfolioTab);
-    Hook(tabs->Add(Tab("DiscoveryTab", "Discovery"), Qt::AlignVCenter), &MainWindow::OnDiscoveryTab);
+    addTab(Tab("PortfolioTab", "Portfolio"), "Portfolio", &MainWindow::OnPortfolioTab);
+    addTab(Tab("DiscoveryTab", "Discovery"), "Discovery", &MainWindow::OnDiscoveryTab);
 
     auto* badge = header->Place(Element<Grid>("BadgeHost"), 0, 1);
     badge->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Auto()}});
@@ -174,8 +190,14 @@ Border* MainWindow::BuildBottomPanel() {
     auto* price = statsContent->Add(Element<TextBlock>("StatPrice", QString::fromUtf8("—")));
     price->Foreground("TextPrimary").FontSize(26).Bold();
     Margin(price, {0, 2, 0, 12});
-    auto* statGrid = statsContent->Add(Element<Grid>(""));
-    statGrid->Columns(std::vector<Grid::Definition>(6, {GridLength::Star()}));
+    // Six equal columns while each has room for its label and value; narrower, the cells fold into
+    // rows of three, then two, rather than running into each other.
+    auto* statGrid = statsContent->Add(Element<UniformGrid>("", 6));
+    new regions::WidthWatch(statGrid, [statGrid](double width) {
+        int columns = 6;
+        while (columns > 1 && width < columns * StatCellWidth) columns = columns == 6 ? 3 : columns - 1;
+        if (columns != statGrid->ColumnCount()) statGrid->Columns(columns);
+    });
     struct Stat {
         const char* Label;
         const char* Value;
@@ -184,9 +206,8 @@ Border* MainWindow::BuildBottomPanel() {
     const Stat statCells[] = {{"24h", "Stat24h", "TextSecondary"},      {"7d", "Stat7d", "TextSecondary"},
                               {"30d", "Stat30d", "TextSecondary"},      {"Window High", "StatHigh", "TextPrimary"},
                               {"Window Low", "StatLow", "TextPrimary"}, {"Avg Volume", "StatVol", "TextPrimary"}};
-    for (int column = 0; column < 6; ++column) {
-        const Stat& s = statCells[column];
-        auto* cell = statGrid->Place(Element<StackPanel>(""), 0, column);
+    for (const Stat& s : statCells) {
+        auto* cell = statGrid->Add(Element<StackPanel>(""));
         cell->Add(Element<TextBlock>("", QString::fromLatin1(s.Label)))->Foreground("TextSecondary").FontSize(12);
         cell->Add(Element<TextBlock>(s.Value, QString::fromUtf8("—")))->Foreground(s.Foreground).FontSize(16).Bold();
     }

@@ -147,9 +147,10 @@ Border* MainWindow::BuildLibraryPane() {
         header->PlaceWithMargin(chevron, 0, 0, {-4.5, 0, 2.5, 0}, Qt::AlignVCenter);
 
         auto* title = Element<TextBlock>("", QString::fromUtf8(s.Title));
-        title->Foreground("TextSecondary").FontSize(11).Weight(600);
+        title->Foreground("TextSecondary").FontSize(11).Weight(600).CharacterEllipsis();
         title->setAutoFillBackground(false);
-        // In a narrow pane the title gives way: it is cut at the buttons rather than running under them.
+        // In a narrow pane the title gives way: it ends with "…" at the buttons rather than running under
+        // them.
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         Clickable(title);
         Hook(title, s.Toggle);

@@ -48,6 +48,25 @@ inline void Space(QBoxLayout* layout, double dips) {
     });
 }
 
+// Calls `changed` with the element's new width in DIPs whenever a resize changes it, inside that resize.
+class WidthWatch : public QObject {
+public:
+    WidthWatch(QWidget* element, std::function<void(double)> changed) : QObject(element), changed_(std::move(changed)) {
+        element->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            changed_(static_cast<QWidget*>(watched)->width() / InterfaceScale::Factor());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(double)> changed_;
+};
+
 // Keeps the target's visibility equal to the source's own (not its ancestors'), as a one-way binding
 // does: whoever shows or hides the source need not know the target.
 class VisibilityBinding : public QObject {

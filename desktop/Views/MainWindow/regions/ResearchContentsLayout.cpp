@@ -5,6 +5,8 @@
 #include "desktop/Views/MainWindow/regions/RegionHelpers.h"
 #include "desktop/elements/LayoutBuilder.h"
 #include "desktop/elements/PointerHooks.h"
+#include "desktop/theme/IconGeometry.h"
+#include "desktop/theme/InlineIcon.h"
 
 namespace tavlin {
 
@@ -86,11 +88,12 @@ void MainWindow::BuildResearchContents(Panel* host) {
 
     // Portfolio results.
     auto* portfolio = PaneBody(host->Add(Element<ResultsPane>("PortfolioContent")), 10);
-    auto* portHeader = portfolio->Add(Element<TextBlock>(
-        "PortHeader", QString::fromUtf8("Build a portfolio in the Portfolio drawer (＋ on PORTFOLIOS), "
-                                        "then Run.")));
+    auto* portHeader = portfolio->Add(Element<TextBlock>("PortHeader"));
     portHeader->Foreground("TextSecondary").FontSize(12);
     portHeader->setWordWrap(true);
+    // The plus is the one of the PORTFOLIOS header's button.
+    InlineIcon::Bind(portHeader, QStringLiteral("Build a portfolio in the Portfolio drawer ("), IconGeometry::Plus(),
+                     QStringLiteral(" on PORTFOLIOS), then Run."), "TextSecondary", 12, 2.8);
     portfolio->Add(Element<StackPanel>("PortMetricsHost"));
     portfolio->Add(Hint("PortResultsEmpty", "Build a portfolio and run it to see its results here."));
     auto* equityBox = portfolio->Add(Hidden(Element<Border>("PortEquityBox")));

@@ -1,5 +1,8 @@
-// The title bar across the top of the window: the product lockup, centred over the whole width.
+// The title bar across the top of the window: the product lockup, centred over the whole width, and
+// the window buttons where the window draws its own frame.
+#include "desktop/Views/MainWindow/CaptionButtons.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/WindowChrome.h"
 #include "desktop/Views/MainWindow/regions/RegionHelpers.h"
 #include "desktop/controls/TavlinOrb.h"
 #include "desktop/elements/LayoutBuilder.h"
@@ -24,6 +27,10 @@ Border* MainWindow::BuildTitleBar() {
     wordmark->Foreground("TextPrimary").FontSize(16).Weight(500);
     // Centred in the whole bar and nudged 1 down.
     grid->PlaceWithMargin(lockup, 0, 0, {}, Qt::AlignCenter, 1);
+    // Without the system's title bar the window's own buttons sit at its right end, above the divider.
+    if (WindowChrome::DrawsOwnFrame()) {
+        grid->PlaceWithMargin(Element<CaptionButtons>("CaptionButtons"), 0, 0, {}, Qt::AlignRight | Qt::AlignTop);
+    }
     return bar;
 }
 
