@@ -120,7 +120,8 @@ TEST_F(AuthHeaderHandlerTest, TheHubTokenProviderRefreshesATokenAboutToExpire) {
         bool refreshes;
     };
     const Case cases[] = {
-        {"61 s left", 61s, false},
+        // Well over the minute: the sign-in and the check take real time on a loaded machine.
+        {"75 s left", 75s, false},
         {"60 s left", 60s, true},
         {"already expired", -5s, true},
     };

@@ -157,7 +157,12 @@ TEST_F(ResearchJobClientTest, TheCallersCancellationSendsOneDeleteThenRaises) {
     ResearchJobClient client(api, hub, 5ms);
     research.ScriptNextJob({Step("running", 0.5)}, kResult, Pace::Manual);  // never ends by itself
     std::stop_source stop;
-    QTimer::singleShot(60, [&] { stop.request_stop(); });
+    // Cancel once the client has read the job's status at least once, however slow the machine.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!research.Jobs().empty() && research.Jobs()[0]->StatusReads >= 1) stop.request_stop();
+    });
+    watch.start(5);
     EXPECT_EQ(MessageOf<OperationCanceledError>([&] { RunTask(Run(client, {}, stop.get_token()), 10s); }),
               "The operation was canceled.");
     const auto* job = research.Jobs().at(0);
