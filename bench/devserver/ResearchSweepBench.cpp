@@ -98,8 +98,14 @@ SweepServer& ServerWith(unsigned workers) {
     SweepServer* raw = slot.get();
     slot->Server->ComputedResearch()->OnPush([raw](const QByteArray&, const std::string&) { raw->Pushed = true; });
 
-    const auto candles = slot->Server->Market().Candles("BTCUSDT", "spot", TavlinTimeframe::OneHour(), 5001,
-                                                        std::nullopt, std::nullopt, DateTime::UtcNow());
+    // The latest 5,000 finished hours: the market answers at most 5,000 at once, the forming one included.
+    auto candles = slot->Server->Market().Candles("BTCUSDT", "spot", TavlinTimeframe::OneHour(), 5000, std::nullopt,
+                                                  std::nullopt, DateTime::UtcNow());
+    candles.pop_back();
+    const DateTime windowStart = candles.front().OpenTime() - TimeSpan::FromHours(1);
+    candles = devserver::ComputedResearchRoutes::WindowCandles(slot->Server->Market(), "BTCUSDT", "Spot", "1h",
+                                                               windowStart, candles.back().OpenTime());
+    if (candles.size() != 5000) throw std::runtime_error("the window lacks candles");
     QJsonObject body{
         {"parameters", QJsonDocument::fromJson(R"([{"name":"StopLossPct","min":0.1,"max":100,"step":0.1}])").array()},
         {"strategyJson", QString::fromStdString(Strategy::WriteStrategyJson(TradingStrategy(candles)))},
@@ -107,8 +113,8 @@ SweepServer& ServerWith(unsigned workers) {
         {"symbol", "BTCUSDT"},
         {"market", "Spot"},
         {"timeframe", "1h"},
-        {"windowStart", QString::fromStdString(candles[candles.size() - 5001].OpenTime().ToRoundTripString())},
-        {"windowEnd", QString::fromStdString(candles[candles.size() - 2].OpenTime().ToRoundTripString())},
+        {"windowStart", QString::fromStdString(candles.front().OpenTime().ToRoundTripString())},
+        {"windowEnd", QString::fromStdString(candles.back().OpenTime().ToRoundTripString())},
         {"target", "TotalReturn"}};
     slot->Body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return *slot;
