@@ -8,6 +8,7 @@
 #include "devserver/market/SyntheticMarket.h"
 #include "devserver/routes/ActivityRoutes.h"
 #include "devserver/routes/AuthRoutes.h"
+#include "devserver/routes/ComputedResearchRoutes.h"
 #include "devserver/routes/ResearchJobRoutes.h"
 #include "devserver/routes/SyncRoutes.h"
 
@@ -39,6 +40,12 @@ DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopb
     const auto signedIn = [auth = auth_.get()](const RecordedRequest& request) {
         return auth->HasValidAccessToken(request);
     };
+    if (settings.ComputeResearch) {
+        // Mounted after the scripted routes, so that its routes answer.
+        computed_ =
+            std::make_unique<ComputedResearchRoutes>(*http_, *market_, signedIn, &SyncRoutes::BearerOf,
+                                                     ComputedResearchRoutes::Settings{settings.ResearchWorkers});
+    }
     candleHub_ = std::make_unique<HubServer>(*http_, "/hubs/candles", settings.Hubs);
     tickerHub_ = std::make_unique<HubServer>(*http_, "/hubs/tickers", settings.Hubs);
     userHub_ = std::make_unique<HubServer>(*http_, "/hubs/user", settings.Hubs);
@@ -52,6 +59,11 @@ DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopb
     research_->OnPush([hub = userHub_.get()](const QByteArray& id) {
         hub->Send("ResearchJobUpdated", "[\"" + id.toStdString() + "\"]");
     });
+    if (computed_) {
+        computed_->OnPush([hub = userHub_.get()](const QByteArray& id, const std::string& account) {
+            hub->SendToAccount(account, "ResearchJobUpdated", "[\"" + id.toStdString() + "\"]");
+        });
+    }
 
     feed_ = std::make_unique<MarketFeed>(*market_, *candleHub_, *tickerHub_, now);
     feed_->SetInterval(settings.FeedInterval);
@@ -59,6 +71,8 @@ DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopb
 
 DevServer::~DevServer() {
     // The feed and the hubs push through the server; the routes hold pointers into the market.
+    // The computed jobs stop first: their announcements go to the user hub.
+    computed_.reset();
     feed_.reset();
     userHub_.reset();
     tickerHub_.reset();

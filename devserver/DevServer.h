@@ -11,6 +11,7 @@ namespace tavlin::devserver {
 
 class ActivityRoutes;
 class AuthRoutes;
+class ComputedResearchRoutes;
 class HttpServer;
 class HubServer;
 class MarketFeed;
@@ -29,7 +30,12 @@ struct DevServerSettings {
     std::size_t RequestLogCapacity = 0;
     // How often the hubs push the market's candles and ticks; zero pushes nothing by itself.
     std::chrono::milliseconds FeedInterval{1'000};
-    // How often research jobs move a step (queued, running, succeeded); zero leaves them to Advance.
+    // Research jobs are computed with the backtest engine on the market (ComputedResearchRoutes);
+    // false leaves them to the scripted routes (ResearchJobRoutes).
+    bool ComputeResearch = true;
+    // The workers of a computed job; zero: the machine's cores.
+    unsigned ResearchWorkers = 0;
+    // How often scripted research jobs move a step (queued, running, succeeded); zero leaves them to Advance.
     std::chrono::milliseconds ResearchStepInterval{500};
     HubServerSettings Hubs;
 };
@@ -37,8 +43,9 @@ struct DevServerSettings {
 // The development server: every route and hub the program's services call, with one seeded synthetic
 // market behind them. The market and its stored candle history, sign-in (one account is ready:
 // DevAccountEmail / DevAccountPassword), synchronised items, research jobs, activity reports and support
-// messages; the candle, ticker and user hubs (the user hub only for access tokens the sign-in issued,
-// and it announces "SyncChanged" and "ResearchJobUpdated"). Lives on the thread that made it.
+// messages (research jobs computed with the backtest engine, or scripted); the candle, ticker and user hubs (the user
+// hub only for access tokens the sign-in issued, and it announces "SyncChanged" and "ResearchJobUpdated"). Lives on the
+// thread that made it.
 class DevServer {
 public:
     static constexpr const char* DevAccountEmail = "dev@tavlin.localhost";
@@ -58,7 +65,10 @@ public:
     StoredCandleHistory& History() { return *history_; }
     AuthRoutes& Auth() { return *auth_; }
     SyncRoutes& Sync() { return *sync_; }
+    // The scripted research routes; they answer only when research is not computed.
     ResearchJobRoutes& Research() { return *research_; }
+    // Nothing when research is scripted.
+    ComputedResearchRoutes* ComputedResearch() { return computed_.get(); }
     ActivityRoutes& Activity() { return *activity_; }
     HubServer& CandleHub() { return *candleHub_; }
     HubServer& TickerHub() { return *tickerHub_; }
@@ -74,6 +84,7 @@ private:
     std::unique_ptr<AuthRoutes> auth_;
     std::unique_ptr<SyncRoutes> sync_;
     std::unique_ptr<ResearchJobRoutes> research_;
+    std::unique_ptr<ComputedResearchRoutes> computed_;
     std::unique_ptr<ActivityRoutes> activity_;
     std::unique_ptr<HubServer> candleHub_;
     std::unique_ptr<HubServer> tickerHub_;

@@ -60,6 +60,11 @@ double BasePrice(const TickerDto& ticker) {
 
 QByteArray ToBytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The volume traded in one minute, to the cent.
+double MinuteVolume(std::uint64_t key, std::int64_t unixMinute) {
+    return std::round(50 + 950 * Unit(key ^ static_cast<std::uint64_t>(unixMinute) ^ 0x5151)) / 100;
+}
+
 }  // namespace
 
 SyntheticMarket::SyntheticMarket(std::uint32_t seed) : seed_(seed) {
@@ -99,18 +104,17 @@ CandleDto SyntheticMarket::CandleAt(const TickerDto& ticker, const TavlinTimefra
     const std::int64_t last = std::max(first, std::min(UnixMinutes(close), UnixMinutes(now)) - 1);
     const double openPrice = PriceAt(key, base, first);
     const double closePrice = PriceAt(key, base, last);
-    // Highs and lows from a handful of samples inside the bar, so long bars don't cost a minute each.
+    // Every minute of the bar, so that its high, low and volume are those of its one-minute candles
+    // folded together (what the stored history and the chart's aggregation make of them).
     double high = std::max(openPrice, closePrice);
     double low = std::min(openPrice, closePrice);
-    const std::int64_t step = std::max<std::int64_t>(1, (last - first) / 16);
-    for (std::int64_t m = first; m <= last; m += step) {
+    double volume = 0;
+    for (std::int64_t m = first; m <= last; ++m) {
         const double p = PriceAt(key, base, m);
         high = std::max(high, p);
         low = std::min(low, p);
+        volume += MinuteVolume(key, m);
     }
-    const double volume = std::round((50 + 950 * Unit(key ^ static_cast<std::uint64_t>(first) ^ 0x5151)) *
-                                     static_cast<double>(last - first + 1)) /
-                          100;
     return CandleDto(open, timeframe, openPrice, high, low, closePrice, volume, close <= now, close);
 }
 

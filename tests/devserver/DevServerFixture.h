@@ -24,6 +24,7 @@ public:
         settings.Port = 0;
         settings.BothLoopbackFamilies = false;
         settings.FeedInterval = std::chrono::milliseconds(0);
+        settings.ComputeResearch = false;  // scripted jobs, moved by the test
         settings.ResearchStepInterval = std::chrono::milliseconds(0);
         settings.Hubs.MaximumMessageSize = Limit;
         return settings;

@@ -1,0 +1,286 @@
+#include "devserver/routes/ComputedResearchRoutes.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QUuid>
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <utility>
+
+#include "api_contracts/market/CandleDto.h"
+#include "api_contracts/registry/ApiJsonContext.h"
+#include "api_contracts/research/requests/OptimizationJobRequest.h"
+#include "backtesting/strategy/model/Strategy.h"
+#include "core/errors/Errors.h"
+#include "core/market/TavlinTimeframe.h"
+#include "devserver/market/SyntheticMarket.h"
+#include "devserver/research/SweepComputation.h"
+#include "devserver/research/SweepGrid.h"
+
+namespace tavlin::devserver {
+namespace {
+
+const QByteArray kJobs = "/api/research/jobs/";
+
+QByteArray JobIdOf(const QByteArray& path) {
+    if (!path.startsWith(kJobs)) return {};
+    const QByteArray rest = path.mid(kJobs.size());
+    const qsizetype slash = rest.indexOf('/');
+    return (slash < 0 ? rest : rest.left(slash)).toLower();
+}
+
+ScriptedResponse Refusal(int status, const std::string& text) {
+    QJsonObject body;
+    body["error"] = QString::fromStdString(text);
+    return ScriptedResponse::Json(QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+}
+
+QJsonValue TextOrNull(const std::string& text) {
+    return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(text));
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+QByteArray ToBytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+ComputedResearchRoutes::ComputedResearchRoutes(HttpServer& server, const SyntheticMarket& market, SignedIn signedIn,
+                                               AccountOf accountOf, Settings settings)
+    : market_(market),
+      signedIn_(std::move(signedIn)),
+      accountOf_(std::move(accountOf)),
+      workers_(settings.Workers == 0 ? SweepComputation::Cores() : settings.Workers),
+      context_(std::make_unique<QObject>()) {
+    const auto guarded = [this](ScriptedResponse (ComputedResearchRoutes::*route)(const RecordedRequest&)) {
+        return [this, route](const RecordedRequest& request) {
+            if (signedIn_ && !signedIn_(request)) return Refusal(401, "Sign in to run research.");
+            return (this->*route)(request);
+        };
+    };
+    server.Route("POST", "/api/research/{kind}").Respond(guarded(&ComputedResearchRoutes::Submit));
+    server.Route("GET", "/api/research/jobs").Respond(guarded(&ComputedResearchRoutes::History));
+    server.Route("GET", "/api/research/jobs/{id}").Respond(guarded(&ComputedResearchRoutes::Status));
+    server.Route("GET", "/api/research/jobs/{id}/result").Respond(guarded(&ComputedResearchRoutes::Result));
+    server.Route("GET", "/api/research/jobs/{id}/request").Respond(guarded(&ComputedResearchRoutes::Request));
+    server.Route("DELETE", "/api/research/jobs/{id}").Respond(guarded(&ComputedResearchRoutes::Cancel));
+}
+
+ComputedResearchRoutes::~ComputedResearchRoutes() {
+    std::vector<Job*> jobs;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& job : jobs_) {
+            job->Canceled = true;
+            jobs.push_back(job.get());
+        }
+    }
+    for (Job* job : jobs) {
+        if (job->Runner.joinable()) job->Runner.join();
+    }
+    context_.reset();
+}
+
+std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMarket& market, const std::string& symbol,
+                                                             const std::string& marketName,
+                                                             const std::string& timeframe, DateTime windowStart,
+                                                             DateTime windowEnd) {
+    const std::optional<TavlinTimeframe> frame = TavlinTimeframe::TryParse(timeframe);
+    if (!frame) throw ArgumentError("Unknown timeframe \"" + timeframe + "\".");
+    const DateTime now = DateTime::UtcNow();
+    std::vector<CandleDto> candles;
+    std::optional<DateTime> from = windowStart;
+    while (true) {
+        std::vector<CandleDto> page = market.Candles(symbol, Lower(marketName), *frame, 5000, from, windowEnd, now);
+        while (!page.empty() && page.back().OpenTime() > windowEnd) page.pop_back();
+        if (page.empty()) break;
+        const DateTime last = page.back().OpenTime();
+        candles.insert(candles.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+        if (page.size() < 5000) break;
+        from = last + TimeSpan(1);
+    }
+    return candles;
+}
+
+ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) {
+    const QByteArray kind = request.Path.mid(QByteArray("/api/research/").size());
+    if (kind != "optimization") {
+        return Refusal(400, "The development server doesn't run " + kind.toStdString() + " jobs.");
+    }
+    std::shared_ptr<OptimizationJobRequest> body;
+    try {
+        body = std::make_shared<OptimizationJobRequest>(ApiJsonContext::Read<OptimizationJobRequest>(
+            std::string_view(request.Body.constData(), request.Body.size())));
+    } catch (const std::exception& error) {
+        return Refusal(400, std::string("The request couldn't be read: ") + error.what());
+    }
+    const std::vector<OptimizationParameterDto> parameters =
+        body->Parameters ? *body->Parameters : std::vector<OptimizationParameterDto>();
+    try {
+        const SweepGrid check(parameters);  // refuses what it can't run before any work
+    } catch (const std::exception& error) {
+        return Refusal(400, error.what());
+    }
+
+    auto job = std::make_unique<Job>();
+    job->Id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1().toLower();
+    job->Account = accountOf_ ? accountOf_(request) : std::string();
+    job->Kind = kind;
+    job->RequestBody = request.Body;
+    job->Symbol = body->Symbol;
+    job->Timeframe = body->Timeframe;
+    job->Market = body->Market;
+    job->Exchange = body->Exchange;
+    job->Summary = SweepGrid::Summary(parameters, body->Target);
+    job->CreatedAt = DateTime::UtcNow();
+    Job& started = *job;
+    QByteArray answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = JobJson(started);
+        jobs_.push_back(std::move(job));
+    }
+    started.Runner = std::jthread([this, &started, body] { RunOptimization(started, body); });
+    return ScriptedResponse::Json(answer);
+}
+
+void ComputedResearchRoutes::RunOptimization(Job& job, std::shared_ptr<const OptimizationJobRequest> request) {
+    const auto end = [this, &job](QByteArray status, std::optional<std::string> error, QByteArray result) {
+        Update(job, [&](Job& j) {
+            j.Status = std::move(status);
+            j.Error = std::move(error);
+            j.ResultJson = std::move(result);
+            if (j.Status == "succeeded") j.Progress = 1;
+            j.FinishedAt = DateTime::UtcNow();
+        });
+    };
+    if (job.Canceled) {
+        end("cancelled", std::nullopt, {});
+        return;
+    }
+    Update(job, [](Job& j) { j.Status = "running"; });
+    try {
+        try {
+            (void)Strategy::ReadStrategyJson(request->StrategyJson);
+        } catch (const std::exception& error) {
+            throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
+        }
+        const std::vector<CandleDto> candles = WindowCandles(
+            market_, request->Symbol, request->Market, request->Timeframe, request->WindowStart, request->WindowEnd);
+        if (Lower(request->Exchange) != "binance" || candles.empty()) {
+            throw std::runtime_error("There are no " + request->Symbol + " " + request->Timeframe +
+                                     " candles in the requested window.");
+        }
+        const SweepGrid grid(*request->Parameters);
+        const double total = static_cast<double>(grid.Size());
+        const std::optional<OptimizationJobResult> result = SweepComputation::Run(
+            request->StrategyJson, candles, grid, workers_, job.Canceled, [this, &job, total](std::size_t done) {
+                Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
+            });
+        if (!result) {
+            end("cancelled", std::nullopt, {});
+            return;
+        }
+        end("succeeded", std::nullopt, ToBytes(ApiJsonContext::Write(*result)));
+    } catch (const std::exception& error) {
+        end("failed", std::string(error.what()), {});
+    }
+}
+
+void ComputedResearchRoutes::Update(Job& job, const std::function<void(Job&)>& change) {
+    {
+        std::lock_guard lock(mutex_);
+        change(job);
+    }
+    Announce(job);
+}
+
+void ComputedResearchRoutes::Announce(Job& job) {
+    if (job.PushPending.exchange(true)) return;  // the waiting announcement will report this state too
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this, &job] {
+            job.PushPending = false;
+            if (push_) push_(job.Id, job.Account);
+        },
+        Qt::QueuedConnection);
+}
+
+ComputedResearchRoutes::Job* ComputedResearchRoutes::JobOf(const RecordedRequest& request) {
+    const QByteArray id = JobIdOf(request.Path);
+    const std::string account = accountOf_ ? accountOf_(request) : std::string();
+    for (auto& job : jobs_) {
+        if (job->Id == id && job->Account == account) return job.get();
+    }
+    return nullptr;
+}
+
+QByteArray ComputedResearchRoutes::JobJson(const Job& job) {
+    QJsonObject o;
+    o["id"] = QString::fromLatin1(job.Id);
+    o["kind"] = QString::fromLatin1(job.Kind);
+    o["status"] = QString::fromLatin1(job.Status);
+    o["progress"] = job.Progress;
+    o["error"] = job.Error ? QJsonValue(QString::fromStdString(*job.Error)) : QJsonValue(QJsonValue::Null);
+    o["createdAt"] = QString::fromStdString(job.CreatedAt.ToRoundTripString());
+    o["finishedAt"] = job.FinishedAt ? QJsonValue(QString::fromStdString(job.FinishedAt->ToRoundTripString()))
+                                     : QJsonValue(QJsonValue::Null);
+    o["symbol"] = TextOrNull(job.Symbol);
+    o["timeframe"] = TextOrNull(job.Timeframe);
+    o["market"] = TextOrNull(job.Market);
+    o["exchange"] = TextOrNull(job.Exchange);
+    o["summary"] = TextOrNull(job.Summary);
+    o["symbols"] = QJsonValue(QJsonValue::Null);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+ScriptedResponse ComputedResearchRoutes::Status(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    const Job* job = JobOf(request);
+    if (job == nullptr) return Refusal(404, "Job not found");
+    return ScriptedResponse::Json(JobJson(*job));
+}
+
+ScriptedResponse ComputedResearchRoutes::Result(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    const Job* job = JobOf(request);
+    if (job == nullptr) return Refusal(404, "Job not found");
+    if (job->Status != "succeeded") return Refusal(409, "The job has no result yet");
+    return ScriptedResponse::Json(job->ResultJson);
+}
+
+ScriptedResponse ComputedResearchRoutes::Request(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    const Job* job = JobOf(request);
+    if (job == nullptr) return Refusal(404, "Job not found");
+    return ScriptedResponse::Json(job->RequestBody);
+}
+
+ScriptedResponse ComputedResearchRoutes::Cancel(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    Job* job = JobOf(request);
+    if (job == nullptr) return Refusal(404, "Job not found");
+    job->Canceled = true;  // the workers stop before their next combination
+    return ScriptedResponse::WithStatus(204);
+}
+
+ScriptedResponse ComputedResearchRoutes::History(const RecordedRequest& request) {
+    const std::string account = accountOf_ ? accountOf_(request) : std::string();
+    std::lock_guard lock(mutex_);
+    QByteArray body = "[";
+    bool first = true;
+    for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {  // newest first
+        if ((*it)->Account != account) continue;
+        if (!first) body += ",";
+        body += JobJson(**it);
+        first = false;
+    }
+    return ScriptedResponse::Json(body + "]");
+}
+
+}  // namespace tavlin::devserver
