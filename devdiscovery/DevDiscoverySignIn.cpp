@@ -116,8 +116,8 @@ bool DevDiscoverySignIn::Authorize(const QString& apiBase, const QString& email,
         Keep(apiBase, email, token);
         return true;
     }
-    note = signedIn.Status == 200 ? QStringLiteral("the account needs attention in the program first")
-                                  : ErrorOf(signedIn);
+    note =
+        signedIn.Status == 200 ? QStringLiteral("the account needs attention in the program first") : ErrorOf(signedIn);
     return false;
 }
 

@@ -35,7 +35,8 @@ bool IsBlank(const std::optional<std::string>& text) {
 template <class T>
 std::optional<T> ReadOrNothing(const std::optional<QByteArray>& body) {
     if (!body) return std::nullopt;
-    return Context().Read<std::optional<T>>(std::string_view(body->constData(), static_cast<std::size_t>(body->size())));
+    return Context().Read<std::optional<T>>(
+        std::string_view(body->constData(), static_cast<std::size_t>(body->size())));
 }
 
 }  // namespace
@@ -53,14 +54,14 @@ DiscoveryApiService::~DiscoveryApiService() = default;
 QUrl DiscoveryApiService::DefaultBaseAddress() { return QUrl(QStringLiteral("http://127.0.0.1:5099")); }
 
 QCoro::Task<std::optional<QByteArray>> DiscoveryApiService::SendAsync(QByteArray method, QByteArray pathAndQuery,
-                                                                     std::optional<QByteArray> body,
-                                                                     std::stop_token token) {
+                                                                      std::optional<QByteArray> body,
+                                                                      std::stop_token token) {
     if (token.stop_requested()) co_return std::nullopt;
     // The path and query go out exactly as escaped here; only scheme and authority come from the base.
-    const QUrl url = QUrl::fromEncoded(baseAddress_.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery |
-                                                              QUrl::RemoveFragment | QUrl::StripTrailingSlash) +
-                                           pathAndQuery,
-                                       QUrl::StrictMode);
+    const QUrl url = QUrl::fromEncoded(
+        baseAddress_.toEncoded(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash) +
+            pathAndQuery,
+        QUrl::StrictMode);
     if (!url.isValid()) co_return std::nullopt;
     QNetworkRequest request(url);
     if (body) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=utf-8"));
@@ -117,7 +118,7 @@ QCoro::Task<std::optional<std::string>> DiscoveryApiService::StartRunAsync(Disco
 }
 
 QCoro::Task<std::optional<DiscoveryStatusDto>> DiscoveryApiService::GetStatusAsync(std::optional<std::string> runId,
-                                                                                  std::stop_token token) {
+                                                                                   std::stop_token token) {
     try {
         QByteArray path = "/discovery/status";
         if (runId) path += "?runId=" + Escaped(*runId);
@@ -134,7 +135,8 @@ QCoro::Task<std::vector<DiscoveryResultDto>> DiscoveryApiService::GetResultsAsyn
     try {
         QByteArray path = "/discovery/results";
         if (!IsBlank(symbol)) {
-            path += MarketQuery(*symbol, exchange.value_or(TavlinExchange::Binance), market.value_or(TavlinMarket::Spot));
+            path +=
+                MarketQuery(*symbol, exchange.value_or(TavlinExchange::Binance), market.value_or(TavlinMarket::Spot));
         }
         auto send = SendAsync("GET", path, std::nullopt, token);
         const std::optional<QByteArray> reply = co_await send;
@@ -151,8 +153,8 @@ QCoro::Task<bool> DiscoveryApiService::ClearResultsAsync(std::optional<std::stri
                                                          TavlinMarket market, std::stop_token token) {
     try {
         if (!symbol) co_return false;  // nothing to escape: the request cannot be made
-        auto send = SendAsync("POST", "/discovery/results/clear" + MarketQuery(*symbol, exchange, market),
-                              std::nullopt, token);
+        auto send =
+            SendAsync("POST", "/discovery/results/clear" + MarketQuery(*symbol, exchange, market), std::nullopt, token);
         co_return (co_await send).has_value();
     } catch (const std::exception&) {
         co_return false;
@@ -171,7 +173,7 @@ QCoro::Task<bool> DiscoveryApiService::PushScanSetAsync(std::vector<DiscoverySca
 }
 
 QCoro::Task<std::optional<DiscoveryWorkerStatusDto>> DiscoveryApiService::SetWorkerAsync(bool enabled,
-                                                                                       std::stop_token token) {
+                                                                                         std::stop_token token) {
     try {
         auto send = SendAsync("POST", enabled ? "/discovery/worker?enabled=true" : "/discovery/worker?enabled=false",
                               std::nullopt, token);

@@ -50,7 +50,7 @@ public:
     // The run id of the started run: the string member "runId" of the reply object.
     QCoro::Task<std::optional<std::string>> StartRunAsync(DiscoveryRunRequest request, std::stop_token token = {});
     QCoro::Task<std::optional<DiscoveryStatusDto>> GetStatusAsync(std::optional<std::string> runId,
-                                                                   std::stop_token token = {});
+                                                                  std::stop_token token = {});
     // With a symbol that is not blank: only that market's results (an absent exchange or market counts
     // as Binance and Spot).
     QCoro::Task<std::vector<DiscoveryResultDto>> GetResultsAsync(std::optional<std::string> symbol,
@@ -69,7 +69,7 @@ public:
 private:
     // The body of a success (200 to 299), or nothing for any failure.
     QCoro::Task<std::optional<QByteArray>> SendAsync(QByteArray method, QByteArray pathAndQuery,
-                                                    std::optional<QByteArray> body, std::stop_token token);
+                                                     std::optional<QByteArray> body, std::stop_token token);
 
     QUrl baseAddress_;
     std::chrono::milliseconds timeLimit_;

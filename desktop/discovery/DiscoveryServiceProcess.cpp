@@ -1,5 +1,9 @@
 #include "desktop/discovery/DiscoveryServiceProcess.h"
 
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,10 +14,6 @@
 #include <QTcpSocket>
 #include <csignal>
 #include <exception>
-#include <sys/prctl.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "desktop/discovery/DiscoveryServiceLog.h"
 

@@ -73,6 +73,10 @@ public:
     static QString PortInUseText(quint16 port);
     static constexpr const char* NoProjectText = "Couldn't locate the discovery service project on disk.";
     static constexpr const char* StartFailedText = "Couldn't start the service: ";
+    // For switching off a service that this program did not start and that still answers after being
+    // asked to shut down: it is never killed from here.
+    static constexpr const char* StartedElsewhereText =
+        "The discovery service was started outside Tavlin and is still running — stop it there.";
 
     const DiscoveryServiceSettings& Settings() const { return settings_; }
 

@@ -85,8 +85,9 @@ struct Codec<std::int32_t> {
             const std::string& text = node.get_ref<const std::string&>();
             std::int64_t value = 0;
             const char* first = text.data() + (!text.empty() && text.front() == '-' ? 1 : 0);
-            const bool digits = first != text.data() + text.size() &&
-                                std::all_of(first, text.data() + text.size(), [](char c) { return c >= '0' && c <= '9'; });
+            const bool digits =
+                first != text.data() + text.size() &&
+                std::all_of(first, text.data() + text.size(), [](char c) { return c >= '0' && c <= '9'; });
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
             if (!digits || error != std::errc() || end != text.data() + text.size()) {
                 Refuse("a whole number is expected");
@@ -444,7 +445,7 @@ T DiscoveryJsonContext::Read(std::string_view text) const {
     return Codec<T>::FromJson(json::Parse(text));
 }
 
-#define TAVLIN_DISCOVERY_JSON_TYPE(...)                                              \
+#define TAVLIN_DISCOVERY_JSON_TYPE(...)                                                      \
     template std::string DiscoveryJsonContext::Write<__VA_ARGS__>(const __VA_ARGS__&) const; \
     template __VA_ARGS__ DiscoveryJsonContext::Read<__VA_ARGS__>(std::string_view) const;
 

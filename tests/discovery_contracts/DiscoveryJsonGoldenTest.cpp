@@ -116,7 +116,8 @@ TEST(DiscoveryJsonGolden, HealthBothWays) {
     EXPECT_EQ(read->Service, "tavlin-discovery");
     EXPECT_EQ(read->Version, "0.3.1");
     EXPECT_EQ(Context().Write(*read), golden);
-    EXPECT_EQ(Context().Write(DiscoveryHealthDto()), R"({"ok":false,"bootstrapped":false,"service":null,"version":null})");
+    EXPECT_EQ(Context().Write(DiscoveryHealthDto()),
+              R"({"ok":false,"bootstrapped":false,"service":null,"version":null})");
     EXPECT_EQ(Context().Write(std::optional<DiscoveryHealthDto>()), "null");
 }
 

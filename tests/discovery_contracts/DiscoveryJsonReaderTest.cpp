@@ -49,8 +49,9 @@ TEST(DiscoveryJsonReader, ResultMembersReadOrFailTheWholeRead) {
         {"double in a string", R"({"rank":1,"totalReturn":"0.25"})", 1},
         {"double as NaN text", R"({"rank":1,"totalReturn":"NaN"})", std::nullopt},
         {"double null", R"({"rank":1,"totalReturn":null})", std::nullopt},
-        {"whole number as a word", R"({"rank":1,"tickerId":1,"symbol":"A","exchange":0,"market":0,"verdict":0,)"
-                              R"("totalTrades":"x"})",
+        {"whole number as a word",
+         R"({"rank":1,"tickerId":1,"symbol":"A","exchange":0,"market":0,"verdict":0,)"
+         R"("totalTrades":"x"})",
          std::nullopt},
         {"text as a number", R"({"rank":1,"symbol":5})", std::nullopt},
         {"text null is no text", R"({"rank":1,"symbol":null})", 1},
@@ -62,7 +63,8 @@ TEST(DiscoveryJsonReader, ResultMembersReadOrFailTheWholeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string body = std::string(c.name) == "NUL before the end" ? std::string("{\"rank\":1}\0x", 11) : c.body;
+        const std::string body =
+            std::string(c.name) == "NUL before the end" ? std::string("{\"rank\":1}\0x", 11) : c.body;
         if (c.rank) {
             EXPECT_EQ(Context().Read<DiscoveryResultDto>(body).Rank, *c.rank);
         } else {
@@ -79,7 +81,7 @@ TEST(DiscoveryJsonReader, ResultWithoutIdGetsAFreshUuidAndTheDefaults) {
     for (const std::string& id : {*first.Id, *second.Id}) {
         ASSERT_EQ(id.size(), 36u);
         for (const std::size_t hyphen : {8u, 13u, 18u, 23u}) EXPECT_EQ(id[hyphen], '-');
-        EXPECT_EQ(id[14], '4');                                    // version 4
+        EXPECT_EQ(id[14], '4');                                          // version 4
         EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos);  // RFC 4122 variant
         EXPECT_EQ(id.find_first_not_of("0123456789abcdef-"), std::string::npos);
     }

@@ -124,7 +124,9 @@ TEST(DiscoveryApiService, EachCallSendsItsPathQueryAndBody) {
         EXPECT_EQ(requests[0].Line(), c.line);
         EXPECT_EQ(requests[0].Body, c.body);
         EXPECT_EQ(requests[0].Header("Authorization"), std::nullopt);
-        if (!c.body.isEmpty()) EXPECT_EQ(requests[0].Header("Content-Type"), "application/json; charset=utf-8");
+        if (!c.body.isEmpty()) {
+            EXPECT_EQ(requests[0].Header("Content-Type"), "application/json; charset=utf-8");
+        }
     }
 }
 

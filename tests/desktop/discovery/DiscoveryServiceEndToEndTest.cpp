@@ -2,6 +2,7 @@
 // project folder that the build writes, signing in to a loopback test server with accounts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
-#include <sys/stat.h>
 
 #include "desktop/discovery/DiscoveryApiService.h"
 #include "desktop/discovery/DiscoveryServiceProcess.h"
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(DiscoveryEndToEnd, SwitchOnAuthorizeRenewAndStop) {
     DiscoveryServiceProcess process(settings_);
-    DiscoveryApiService client(QUrl(ServiceUrl()));
+    DiscoveryApiService client{QUrl(ServiceUrl())};
     ASSERT_TRUE(process.FindProjectDir());
     ASSERT_FALSE(RunTask(client.IsAvailableAsync()));
 
@@ -157,7 +157,7 @@ TEST_F(DiscoveryEndToEnd, ClosingTheWindowEndsTheServiceAndAForeignListenerSurvi
     qint64 group = 0;
     {
         DiscoveryServiceProcess process(settings_);
-        DiscoveryApiService client(QUrl(ServiceUrl()));
+        DiscoveryApiService client{QUrl(ServiceUrl())};
         ASSERT_EQ(process.Start(server_.BaseUrl(), Email, Password), std::nullopt);
         ASSERT_TRUE(WaitForHealth(client));
         group = *process.ProcessGroup();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
-#include <sys/stat.h>
 
 #include "desktop/discovery/DiscoveryServiceLog.h"
 
@@ -110,7 +110,7 @@ TEST(DiscoveryServiceProject, IsFoundInTheBaseFolderOrItsFirstSevenAncestors) {
         bool found;
     };
     const Case cases[] = {
-        {0, ".tavlinproj", true}, {3, ".tavlinproj", true},  {7, ".tavlinproj", true},
+        {0, ".tavlinproj", true},  {3, ".tavlinproj", true},   {7, ".tavlinproj", true},
         {8, ".tavlinproj", false}, {-1, ".tavlinproj", false}, {2, ".csproj", false},
     };
     for (const Case& c : cases) {
@@ -125,7 +125,9 @@ TEST(DiscoveryServiceProject, IsFoundInTheBaseFolderOrItsFirstSevenAncestors) {
         }
         const auto found = DiscoveryServiceProcess::FindProjectDir(base, ".tavlinproj");
         EXPECT_EQ(found.has_value(), c.found);
-        if (found) EXPECT_EQ(*found, folder.filePath(Project));
+        if (found) {
+            EXPECT_EQ(*found, folder.filePath(Project));
+        }
     }
     // A folder of that name without its project file is no project.
     QTemporaryDir root;
@@ -139,8 +141,8 @@ TEST(DiscoveryServiceProject, ReleaseCountsOnlyAsAWholeFolderName) {
         const char* configuration;
     };
     const Case cases[] = {
-        {"/opt/tavlin/Release/desktop", "Release"}, {"/opt/tavlin/build/Release", "Release"},
-        {"/opt/tavlin/Release/", "Release"},        {"/opt/tavlin/ReleaseBuild/desktop", "Debug"},
+        {"/opt/tavlin/Release/desktop", "Release"},  {"/opt/tavlin/build/Release", "Release"},
+        {"/opt/tavlin/Release/", "Release"},         {"/opt/tavlin/ReleaseBuild/desktop", "Debug"},
         {"/opt/tavlin/PreRelease/desktop", "Debug"}, {"/opt/tavlin/release/desktop", "Debug"},
         {"/opt/tavlin/build/desktop", "Debug"},
     };
