@@ -263,7 +263,7 @@ TEST_F(ScriptedLauncher, ALogOverTenMebibytesIsRolledAtStart) {
     QFile::remove(log + ".1");
     QFile::remove(Path("record"));
     ASSERT_EQ(process.Start("http://127.0.0.1:5080", "you@example.com", "pw"), std::nullopt);
-    ASSERT_TRUE(WaitForRecord());
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(log).size() > DiscoveryServiceProcess::LogRollBytes; }));
     process.Stop();
     EXPECT_FALSE(QFileInfo::exists(log + ".1"));
     EXPECT_GT(QFileInfo(log).size(), DiscoveryServiceProcess::LogRollBytes);
