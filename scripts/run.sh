@@ -12,7 +12,9 @@ scripts/setup.sh
 export CCACHE_BASEDIR="$root"
 build="$root/build/app"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVLIN_BUILD_BENCH=OFF >/dev/null
-targets=(tavlin)
+# The developer tool and the development discovery service, which the program starts from its Discovery
+# drawer (the tool's folder goes first on the program's search path below).
+targets=(tavlin tavlin-devtool tavlin-discovery-service)
 if [ -z "${TAVLIN_API+set}" ]; then
   targets+=(tavlin-dev-server)
 fi
@@ -60,4 +62,4 @@ if [ -z "${TAVLIN_API+set}" ]; then
   echo "run: sign in as $(grep -o 'sign-in ([^)]*)' "$server_log" | sed 's/sign-in (\(.*\))/\1/')."
 fi
 
-"$build/desktop/tavlin" "$@"
+PATH="$build/devdiscovery:$PATH" "$build/desktop/tavlin" "$@"

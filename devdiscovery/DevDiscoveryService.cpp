@@ -1,0 +1,41 @@
+#include "devdiscovery/DevDiscoveryService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include "devserver/http/HttpServer.h"
+
+namespace tavlin::devdiscovery {
+
+using devserver::RecordedRequest;
+using devserver::ScriptedResponse;
+
+DevDiscoveryService::DevDiscoveryService(quint16 port, bool bootstrapped, std::function<void()> onShutdown)
+    : http_(std::make_unique<devserver::HttpServer>(devserver::HttpServer::Settings{port, false, 0})) {
+    http_->Route("GET", "/discovery/health").Respond([bootstrapped](const RecordedRequest&) {
+        QJsonObject health;
+        health.insert("ok", true);
+        health.insert("bootstrapped", bootstrapped);
+        health.insert("service", ServiceName);
+        health.insert("version", Version());
+        return ScriptedResponse::Json(QJsonDocument(health).toJson(QJsonDocument::Compact));
+    });
+    http_->Route("POST", "/discovery/shutdown").Respond([onShutdown](const RecordedRequest&) {
+        // Give the answer a moment to leave before the service goes.
+        QTimer::singleShot(100, [onShutdown] {
+            if (onShutdown) onShutdown();
+        });
+        return ScriptedResponse::Json("{\"ok\":true}");
+    });
+}
+
+DevDiscoveryService::~DevDiscoveryService() = default;
+
+quint16 DevDiscoveryService::Port() const { return http_->Port(); }
+
+QString DevDiscoveryService::BaseUrl() const { return http_->BaseUrl(); }
+
+QString DevDiscoveryService::Version() { return QStringLiteral(TAVLIN_VERSION); }
+
+}  // namespace tavlin::devdiscovery
