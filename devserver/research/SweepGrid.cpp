@@ -88,6 +88,12 @@ std::vector<double> SweepGrid::Combination(std::size_t index) const {
     return combination;
 }
 
+std::string SweepGrid::DisplayName(const std::string& name) {
+    if (name == "StopLossPct") return "Stop-Loss";
+    if (name == "TakeProfitPct") return "Take-Profit";
+    return name;
+}
+
 std::string SweepGrid::Format(double percent) { return Short(percent) + "%"; }
 
 std::string SweepGrid::Summary(const std::vector<OptimizationParameterDto>& parameters, const std::string& target) {

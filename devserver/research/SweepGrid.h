@@ -26,6 +26,8 @@ public:
     const std::vector<std::string>& Names() const { return names_; }
     // The values of the combination, one per parameter in request order.
     std::vector<double> Combination(std::size_t index) const;
+    // "Stop-Loss" for "StopLossPct", "Take-Profit" for "TakeProfitPct".
+    static std::string DisplayName(const std::string& name);
     // "3%" for the stop-loss 3.
     static std::string Format(double percent);
     // "StopLossPct 1–20 × TakeProfitPct 1–50 · objective TotalReturn".

@@ -6,18 +6,24 @@
 #include <QUuid>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <exception>
 #include <utility>
 
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
+#include "api_contracts/research/requests/WalkForwardJobRequest.h"
+#include "api_contracts/research/results/WalkForwardJobResult.h"
+#include "backtesting/engine/run/Backtest.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "core/errors/Errors.h"
 #include "core/market/TavlinTimeframe.h"
 #include "devserver/market/SyntheticMarket.h"
+#include "devserver/research/EngineMetrics.h"
 #include "devserver/research/SweepComputation.h"
 #include "devserver/research/SweepGrid.h"
+#include "devserver/research/SweepObjective.h"
 
 namespace tavlin::devserver {
 namespace {
@@ -109,15 +115,30 @@ std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMark
 
 ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) {
     const QByteArray kind = request.Path.mid(QByteArray("/api/research/").size());
-    if (kind != "optimization") {
+    if (kind != "optimization" && kind != "walk-forward") {
         return Refusal(400, "The development server doesn't run " + kind.toStdString() + " jobs.");
     }
     std::shared_ptr<OptimizationJobRequest> body;
+    std::optional<double> trainFraction;
     try {
-        body = std::make_shared<OptimizationJobRequest>(ApiJsonContext::Read<OptimizationJobRequest>(
-            std::string_view(request.Body.constData(), request.Body.size())));
+        const std::string_view text(request.Body.constData(), static_cast<std::size_t>(request.Body.size()));
+        if (kind == "walk-forward") {
+            auto walk = std::make_shared<WalkForwardJobRequest>(ApiJsonContext::Read<WalkForwardJobRequest>(text));
+            trainFraction = walk->TrainFraction;
+            body = std::move(walk);
+        } else {
+            body = std::make_shared<OptimizationJobRequest>(ApiJsonContext::Read<OptimizationJobRequest>(text));
+        }
     } catch (const std::exception& error) {
         return Refusal(400, std::string("The request couldn't be read: ") + error.what());
+    }
+    if (trainFraction) {
+        if (!(*trainFraction > 0 && *trainFraction < 1)) {
+            return Refusal(400, "The training share of a walk-forward must lie between 0 and 1.");
+        }
+        if (!SweepObjective::Parse(body->Target)) {
+            return Refusal(400, "The server doesn't know the objective \"" + body->Target + "\".");
+        }
     }
     const std::vector<OptimizationParameterDto> parameters =
         body->Parameters ? *body->Parameters : std::vector<OptimizationParameterDto>();
@@ -145,11 +166,12 @@ ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) 
         answer = JobJson(started);
         jobs_.push_back(std::move(job));
     }
-    started.Runner = std::jthread([this, &started, body] { RunOptimization(started, body); });
+    started.Runner = std::jthread([this, &started, body, trainFraction] { RunSweep(started, body, trainFraction); });
     return ScriptedResponse::Json(answer);
 }
 
-void ComputedResearchRoutes::RunOptimization(Job& job, std::shared_ptr<const OptimizationJobRequest> request) {
+void ComputedResearchRoutes::RunSweep(Job& job, std::shared_ptr<const OptimizationJobRequest> request,
+                                      std::optional<double> trainFraction) {
     const auto end = [this, &job](QByteArray status, std::optional<std::string> error, QByteArray result) {
         Update(job, [&](Job& j) {
             j.Status = std::move(status);
@@ -165,31 +187,73 @@ void ComputedResearchRoutes::RunOptimization(Job& job, std::shared_ptr<const Opt
     }
     Update(job, [](Job& j) { j.Status = "running"; });
     try {
-        try {
-            (void)Strategy::ReadStrategyJson(request->StrategyJson);
-        } catch (const std::exception& error) {
-            throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
-        }
-        const std::vector<CandleDto> candles = WindowCandles(
-            market_, request->Symbol, request->Market, request->Timeframe, request->WindowStart, request->WindowEnd);
-        if (Lower(request->Exchange) != "binance" || candles.empty()) {
-            throw std::runtime_error("There are no " + request->Symbol + " " + request->Timeframe +
-                                     " candles in the requested window.");
-        }
-        const SweepGrid grid(*request->Parameters);
-        const double total = static_cast<double>(grid.Size());
-        const std::optional<OptimizationJobResult> result = SweepComputation::Run(
-            request->StrategyJson, candles, grid, workers_, job.Canceled, [this, &job, total](std::size_t done) {
-                Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
-            });
+        const std::optional<std::string> result = Compute(job, *request, trainFraction);
         if (!result) {
             end("cancelled", std::nullopt, {});
             return;
         }
-        end("succeeded", std::nullopt, ToBytes(ApiJsonContext::Write(*result)));
+        end("succeeded", std::nullopt, ToBytes(*result));
     } catch (const std::exception& error) {
         end("failed", std::string(error.what()), {});
     }
+}
+
+std::optional<std::string> ComputedResearchRoutes::Compute(Job& job, const OptimizationJobRequest& request,
+                                                           std::optional<double> trainFraction) {
+    Strategy strategy;
+    try {
+        strategy = Strategy::ReadStrategyJson(request.StrategyJson);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
+    }
+    std::vector<CandleDto> candles = WindowCandles(market_, request.Symbol, request.Market, request.Timeframe,
+                                                   request.WindowStart, request.WindowEnd);
+    if (Lower(request.Exchange) != "binance" || candles.empty()) {
+        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
+                                 " candles in the requested window.");
+    }
+    const SweepGrid grid(*request.Parameters);
+    // A walk-forward's last step is the test of the winner.
+    const double total = static_cast<double>(grid.Size() + (trainFraction ? 1 : 0));
+    const auto finished = [this, &job, total](std::size_t done) {
+        Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
+    };
+    if (!trainFraction) {
+        const std::optional<OptimizationJobResult> result =
+            SweepComputation::Run(request.StrategyJson, candles, grid, workers_, job.Canceled, finished);
+        if (!result) return std::nullopt;
+        return ApiJsonContext::Write(*result);
+    }
+
+    if (candles.size() < 2) throw std::runtime_error("A walk-forward needs at least two candles in its window.");
+    const auto trainCount = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::floor(static_cast<double>(candles.size()) * *trainFraction)), 1,
+        candles.size() - 1);
+    const std::vector<CandleDto> train(candles.begin(), candles.begin() + static_cast<std::ptrdiff_t>(trainCount));
+    const std::vector<CandleDto> test(candles.begin() + static_cast<std::ptrdiff_t>(trainCount), candles.end());
+    const std::optional<OptimizationJobResult> sweep =
+        SweepComputation::Run(request.StrategyJson, train, grid, workers_, job.Canceled, finished);
+    if (!sweep || job.Canceled) return std::nullopt;
+    const OptimizationRowDto& best = (*sweep->Rows)[SweepObjective::Parse(request.Target)->Best(*sweep->Rows)];
+
+    WalkForwardJobResult result;
+    for (std::size_t p = 0; p < grid.Names().size(); ++p) {
+        result.ParameterDisplayNames->push_back(SweepGrid::DisplayName(grid.Names()[p]));
+        EngineMetrics::Apply(strategy, grid.Names()[p], (*best.ParameterValues)[p]);
+    }
+    result.BestParameterValues = best.ParameterValues;
+    result.BestFormattedValues = best.FormattedValues;
+    static_cast<IRankedMetrics&>(*result.InSample) = best;
+    Backtest::PointsCache cache;
+    EngineMetrics::Fill(*result.OutOfSample, Backtest(test, &cache).Run(strategy));
+    result.TrainStart = train.front().OpenTime();
+    result.TrainEnd = train.back().OpenTime();
+    result.TrainBarCount = static_cast<std::int32_t>(train.size());
+    result.TestStart = test.front().OpenTime();
+    result.TestEnd = test.back().OpenTime();
+    result.TestBarCount = static_cast<std::int32_t>(test.size());
+    finished(grid.Size() + 1);
+    return ApiJsonContext::Write(result);
 }
 
 void ComputedResearchRoutes::Update(Job& job, const std::function<void(Job&)>& change) {

@@ -26,11 +26,11 @@ class SyntheticMarket;
 
 // The research routes of a server that computes its jobs: an "optimization" job runs the strategy
 // with the backtest engine once for every combination of its sweep, over the market's candles of the
-// request's window, on a pool of workers as wide as the machine's cores. The workers run off the
-// server's thread, so status reads answer while a job runs; every finished combination moves the
-// job's progress and is announced (OnPush, the user hub's "ResearchJobUpdated"); DELETE cancels
-// between combinations. Only signed-in callers get through, and each account sees its own jobs.
-// Lives on the server's thread.
+// request's window, on a pool of workers as wide as the machine's cores; a "walk-forward" job sweeps
+// the first share of the window, picks the best combination by the objective and runs it on the rest. The workers run
+// off the server's thread, so status reads answer while a job runs; every finished combination moves the job's progress
+// and is announced (OnPush, the user hub's "ResearchJobUpdated"); DELETE cancels between combinations. Only signed-in
+// callers get through, and each account sees its own jobs. Lives on the server's thread.
 class ComputedResearchRoutes {
 public:
     // Whether the request carries a valid access token, and the account it names.
@@ -91,8 +91,12 @@ private:
     // The job record as the server reports it; under the lock.
     static QByteArray JobJson(const Job& job);
 
-    // On the job's own thread: loads the candles, runs the sweep and ends the job.
-    void RunOptimization(Job& job, std::shared_ptr<const OptimizationJobRequest> request);
+    // On the job's own thread: loads the candles, runs the sweep (and for a walk-forward the test of
+    // its winner, with the training share given) and ends the job.
+    void RunSweep(Job& job, std::shared_ptr<const OptimizationJobRequest> request, std::optional<double> trainFraction);
+    // The result of the job's work, as JSON; nothing when canceled.
+    std::optional<std::string> Compute(Job& job, const OptimizationJobRequest& request,
+                                       std::optional<double> trainFraction);
     // Sets the job's state under the lock and announces it.
     void Update(Job& job, const std::function<void(Job&)>& change);
     // Announces the job on the server's thread, at most one announcement waiting per job.

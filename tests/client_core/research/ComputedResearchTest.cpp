@@ -16,7 +16,9 @@
 
 #include "../monitors/MonitorFakes.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
+#include "api_contracts/research/requests/WalkForwardJobRequest.h"
 #include "api_contracts/research/results/OptimizationJobResult.h"
+#include "api_contracts/research/results/WalkForwardJobResult.h"
 #include "backtesting/engine/run/Backtest.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "backtesting/strategy/starters/StarterStrategies.h"
@@ -305,6 +307,59 @@ TEST_F(ComputedResearchTest, SweepsTheServerWontRunAreRefusedBeforeAnyWork) {
         EXPECT_EQ(MessageOf<ResearchJobException>([&] { Run(Sweep(candles, c.parameters)); }), c.message);
     }
     EXPECT_TRUE(History().empty());
+}
+
+// The walk-forward sweeps the first share of the window, picks the best stop-loss by the objective
+// and runs it on the rest: both figures are those of local runs on the two parts.
+TEST_F(ComputedResearchTest, AWalkForwardTestsTheTrainingWinnerOnTheRestOfTheWindow) {
+    const std::vector<CandleDto> candles = ChartCandles(1000);
+    const auto sweep = Sweep(candles, {Param("StopLossPct", 1, 10, 1)});
+    auto request = std::make_shared<WalkForwardJobRequest>();
+    static_cast<OptimizationJobRequest&>(*request) = *sweep;
+    request->Target = "SharpeRatio";
+    request->TrainFraction = 0.7;
+    auto run = client->RunAsync<WalkForwardJobResult>("walk-forward", request);
+    const WalkForwardJobResult result = RunTask(std::move(run), 120s);
+
+    const std::size_t trainCount = candles.size() * 7 / 10;
+    const std::vector<CandleDto> train(candles.begin(), candles.begin() + static_cast<std::ptrdiff_t>(trainCount));
+    const std::vector<CandleDto> test(candles.begin() + static_cast<std::ptrdiff_t>(trainCount), candles.end());
+    EXPECT_EQ(result.TrainBarCount, static_cast<int>(train.size()));
+    EXPECT_EQ(result.TestBarCount, static_cast<int>(test.size()));
+    EXPECT_EQ(result.TrainStart, train.front().OpenTime());
+    EXPECT_EQ(result.TrainEnd, train.back().OpenTime());
+    EXPECT_EQ(result.TestStart, test.front().OpenTime());
+    EXPECT_EQ(result.TestEnd, test.back().OpenTime());
+    EXPECT_EQ(*result.ParameterDisplayNames, std::vector<std::string>{"Stop-Loss"});
+
+    // The winner: the best Sharpe ratio on the training part, the first of equals.
+    const Strategy& base = TradingStrategy(candles);
+    double bestSharpe = 0;
+    int best = 0;
+    for (int k = 1; k <= 10; ++k) {
+        Strategy strategy = base;
+        strategy.StopLossPct = k / 100.0;
+        const double sharpe = Backtest(train).Run(strategy).SharpeRatio();
+        if (best == 0 || (!std::isnan(sharpe) && (std::isnan(bestSharpe) || sharpe > bestSharpe))) {
+            best = k;
+            bestSharpe = sharpe;
+        }
+    }
+    EXPECT_EQ(*result.BestParameterValues, std::vector<double>{static_cast<double>(best)});
+    EXPECT_EQ(*result.BestFormattedValues, std::vector<std::string>{std::to_string(best) + "%"});
+    EXPECT_TRUE(SameFigure(result.InSample->SharpeRatio, bestSharpe));
+    Strategy winner = base;
+    winner.StopLossPct = best / 100.0;
+    const BacktestResult outOfSample = Backtest(test).Run(winner);
+    EXPECT_TRUE(SameFigure(result.OutOfSample->TotalReturn, outOfSample.TotalReturn()));
+    EXPECT_TRUE(SameFigure(result.OutOfSample->SharpeRatio, outOfSample.SharpeRatio()));
+    EXPECT_EQ(result.OutOfSample->TotalTrades, static_cast<int>(outOfSample.Trades().size()));
+
+    auto unknown = std::make_shared<WalkForwardJobRequest>(*request);
+    unknown->Target = "Luck";
+    auto refused = client->RunAsync<WalkForwardJobResult>("walk-forward", unknown);
+    EXPECT_EQ(MessageOf<ResearchJobException>([&] { RunTask(std::move(refused)); }),
+              "The server doesn't know the objective \"Luck\".");
 }
 
 }  // namespace
