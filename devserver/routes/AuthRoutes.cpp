@@ -71,7 +71,8 @@ void AuthRoutes::AddAccount(const std::string& email, const std::string& passwor
 }
 
 void AuthRoutes::AddAccount(const SeededAccount& seed) {
-    AddAccount(seed.Email, seed.Password, seed.Verified, seed.AcceptedTerms.empty() ? CurrentTerms : seed.AcceptedTerms);
+    AddAccount(seed.Email, seed.Password, seed.Verified,
+               seed.AcceptedTerms.empty() ? CurrentTerms : seed.AcceptedTerms);
     std::lock_guard lock(mutex_);
     accounts_[seed.Email].DisplayName = seed.DisplayName;
 }

@@ -18,14 +18,13 @@ using devserver::SentCode;
 class SeededAccountsTest : public DevServerTest {
 protected:
     QJsonObject Post(const char* path, const QJsonObject& body, int* status = nullptr) {
-        const HttpAnswer answer =
-            Fetch("POST", QUrl(base + path), QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const HttpAnswer answer = Fetch("POST", QUrl(base + path), QJsonDocument(body).toJson(QJsonDocument::Compact));
         if (status) *status = answer.Status;
         return QJsonDocument::fromJson(answer.Body).object();
     }
     QJsonObject Login(const std::string& email, const std::string& password = DevServer::DevAccountPassword) {
-        return Post("/api/auth/login", {{"email", QString::fromStdString(email)},
-                                        {"password", QString::fromStdString(password)}});
+        return Post("/api/auth/login",
+                    {{"email", QString::fromStdString(email)}, {"password", QString::fromStdString(password)}});
     }
 };
 
@@ -59,9 +58,10 @@ TEST_F(SeededAccountsTest, TheDefaultAccountsAnswerEachWithTheirOwnState) {
 // The outdated-terms account signs in once it accepts; the unverified one once it confirms its code.
 TEST_F(SeededAccountsTest, TheWaitingAccountsSignInAfterTheirStep) {
     Start();
-    const QJsonObject accepted = Post("/api/auth/accept-terms", {{"email", DevServer::OutdatedTermsAccountEmail},
-                                                                 {"password", DevServer::DevAccountPassword},
-                                                                 {"acceptedTermsVersion", devserver::AuthRoutes::CurrentTerms}});
+    const QJsonObject accepted =
+        Post("/api/auth/accept-terms", {{"email", DevServer::OutdatedTermsAccountEmail},
+                                        {"password", DevServer::DevAccountPassword},
+                                        {"acceptedTermsVersion", devserver::AuthRoutes::CurrentTerms}});
     EXPECT_FALSE(accepted.value("accessToken").toString().isEmpty());
     const QJsonObject verified = Post("/api/auth/verify-email", {{"email", DevServer::UnverifiedAccountEmail},
                                                                  {"code", devserver::AuthRoutes::VerificationCode}});
@@ -93,7 +93,8 @@ TEST_F(SeededAccountsTest, TheCodesItSendsAreReported) {
     server->Auth().OnCodeSent([&heard](const SentCode& sent) { heard.push_back(sent); });
 
     int status = 0;
-    Post("/api/auth/register", {{"email", "new@example.com"}, {"password", "long enough"},
+    Post("/api/auth/register", {{"email", "new@example.com"},
+                                {"password", "long enough"},
                                 {"acceptedTermsVersion", devserver::AuthRoutes::CurrentTerms}});
     Post("/api/auth/resend-verification", {{"email", "new@example.com"}}, &status);
     EXPECT_EQ(status, 204);
