@@ -29,7 +29,7 @@ DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopb
     history_->Serve(*http_);
 
     auth_ = std::make_unique<AuthRoutes>(*http_);
-    auth_->AddAccount(DevAccountEmail, DevAccountPassword);
+    for (const SeededAccount& account : settings.Accounts) auth_->AddAccount(account);
     sync_ = std::make_unique<SyncRoutes>(*http_);
     research_ = std::make_unique<ResearchJobRoutes>(*http_);
     // Jobs move on by themselves and are announced on the user hub, as the server's own would be.
@@ -78,6 +78,28 @@ DevServer::~DevServer() {
     tickerHub_.reset();
     candleHub_.reset();
     http_.reset();
+}
+
+std::vector<SeededAccount> DevServerSettings::DefaultAccounts() {
+    const std::string password = DevServer::DevAccountPassword;
+    return {
+        {DevServer::DevAccountEmail, password, "Dev", true, ""},
+        {DevServer::UnverifiedAccountEmail, password, "", false, ""},
+        {DevServer::OutdatedTermsAccountEmail, password, "Old Terms", true, DevServer::OutdatedTerms},
+    };
+}
+
+std::vector<std::string> DevServer::DescribeAccounts(const std::vector<SeededAccount>& accounts) {
+    std::vector<std::string> lines;
+    for (const SeededAccount& account : accounts) {
+        std::string state;
+        if (!account.Verified) state = "e-mail not confirmed";
+        if (!account.AcceptedTerms.empty() && account.AcceptedTerms != AuthRoutes::CurrentTerms) {
+            state += std::string(state.empty() ? "" : ", ") + "accepted terms " + account.AcceptedTerms;
+        }
+        lines.push_back(account.Email + " / " + account.Password + " (" + (state.empty() ? "ready" : state) + ")");
+    }
+    return lines;
 }
 
 quint16 DevServer::Port() const { return http_->Port(); }

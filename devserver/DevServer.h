@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "devserver/hubs/HubServerSettings.h"
+#include "devserver/routes/SeededAccount.h"
 
 namespace tavlin::devserver {
 
@@ -38,6 +41,12 @@ struct DevServerSettings {
     // How often scripted research jobs move a step (queued, running, succeeded); zero leaves them to Advance.
     std::chrono::milliseconds ResearchStepInterval{500};
     HubServerSettings Hubs;
+    // The accounts the server holds from its start; DefaultAccounts() unless changed.
+    std::vector<SeededAccount> Accounts = DefaultAccounts();
+
+    // One account of each kind the sign-in screens meet: ready, its e-mail not yet confirmed, and one
+    // that accepted older terms. All share DevAccountPassword.
+    static std::vector<SeededAccount> DefaultAccounts();
 };
 
 // The development server: every route and hub the program's services call, with one seeded synthetic
@@ -50,6 +59,9 @@ class DevServer {
 public:
     static constexpr const char* DevAccountEmail = "dev@tavlin.localhost";
     static constexpr const char* DevAccountPassword = "tavlin-dev";
+    static constexpr const char* UnverifiedAccountEmail = "unverified@tavlin.localhost";
+    static constexpr const char* OutdatedTermsAccountEmail = "old-terms@tavlin.localhost";
+    static constexpr const char* OutdatedTerms = "2025-01-01";
 
     explicit DevServer(DevServerSettings settings = {});
     ~DevServer();
@@ -74,6 +86,10 @@ public:
     HubServer& TickerHub() { return *tickerHub_; }
     HubServer& UserHub() { return *userHub_; }
     MarketFeed& Feed() { return *feed_; }
+
+    // One line per seeded account, for the program to print at its start:
+    //   "dev@tavlin.localhost / tavlin-dev (ready)"
+    static std::vector<std::string> DescribeAccounts(const std::vector<SeededAccount>& accounts);
 
 private:
     bool localhost_ = false;

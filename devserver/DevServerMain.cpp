@@ -3,7 +3,8 @@
 // Port 0 takes a free one; --request-log keeps the latest N requests; --feed-ms sets how often the hubs
 // push (1000 ms unless given). Once it listens, it prints one line on standard output,
 //   tavlin-dev-server: ready on http://localhost:PORT (pid PID)
-// by which scripts/run.sh knows that the server it started is the one listening.
+// by which scripts/run.sh knows that the server it started is the one listening. Before it, one line per
+// seeded account (e-mail / password and its state); later, one line per code it "sends" by mail.
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include "devserver/DevServer.h"
 #include "devserver/hubs/HubServerSettings.h"
+#include "devserver/routes/AuthRoutes.h"
+#include "devserver/routes/SentCode.h"
 
 namespace {
 
@@ -58,10 +61,18 @@ int main(int argc, char** argv) {
         const tavlin::devserver::DevServerSettings settings = Parse(app.arguments());
         tavlin::devserver::DevServer server(settings);
         std::printf(
-            "tavlin-dev-server: serving a synthetic market (seed %u), its stored candles, sign-in (%s, "
-            "password %s), sync, research jobs and the hubs\n",
-            settings.Seed, tavlin::devserver::DevServer::DevAccountEmail,
-            tavlin::devserver::DevServer::DevAccountPassword);
+            "tavlin-dev-server: serving a synthetic market (seed %u), its stored candles, sign-in, sync, research "
+            "jobs and the hubs\n",
+            settings.Seed);
+        for (const std::string& line : tavlin::devserver::DevServer::DescribeAccounts(settings.Accounts)) {
+            std::printf("tavlin-dev-server: account %s\n", line.c_str());
+        }
+        // No mail leaves this machine: the codes the sign-in screens ask for are printed instead.
+        server.Auth().OnCodeSent([](const tavlin::devserver::SentCode& sent) {
+            std::printf("tavlin-dev-server: sent %s code %s to %s\n", sent.Purpose.c_str(), sent.Code.c_str(),
+                        sent.Email.c_str());
+            std::fflush(stdout);
+        });
         std::printf("tavlin-dev-server: ready on %s (pid %lld)\n", server.BaseUrl().toUtf8().constData(),
                     static_cast<long long>(QCoreApplication::applicationPid()));
         std::fflush(stdout);

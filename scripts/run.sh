@@ -59,7 +59,8 @@ if [ -z "${TAVLIN_API+set}" ]; then
   fi
   export TAVLIN_API="$ready_url"
   echo "run: the development server is on $TAVLIN_API (pid $server_pid, log $server_log); it stops with the program."
-  echo "run: sign in as $(grep -o 'sign-in ([^)]*)' "$server_log" | sed 's/sign-in (\(.*\))/\1/')."
+  echo "run: accounts to sign in with (codes it \"mails\" appear in $server_log):"
+  grep 'tavlin-dev-server: account ' "$server_log" | sed 's/^tavlin-dev-server: account /run:   /'
 fi
 
 PATH="$build/devdiscovery:$PATH" "$build/desktop/tavlin" "$@"

@@ -18,6 +18,11 @@ std::shared_ptr<IAccountItemStore> AccountDataScope::Store() const {
     return store_;
 }
 
+std::optional<Uuid> AccountDataScope::AccountId() const {
+    std::lock_guard lock(mutex_);
+    return signedIn_ ? std::optional<Uuid>(accountId_) : std::nullopt;
+}
+
 void AccountDataScope::Start() {
     if (started_) {
         return;

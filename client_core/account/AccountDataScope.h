@@ -23,6 +23,7 @@ public:
     ~AccountDataScope() override;
 
     std::shared_ptr<IAccountItemStore> Store() const override;
+    std::optional<Uuid> AccountId() const override;
     bool HasAccount() const override { return hasAccount_.load(); }
     void Start() override;
     void NotifyRemoteChanged(const std::set<std::string>& kinds) override;

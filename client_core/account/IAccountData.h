@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "api_contracts/values/Uuid.h"
 #include "client_core/account/IAccountItemStore.h"
 
 namespace tavlin {
@@ -20,6 +22,8 @@ public:
     ~IAccountData() override = default;
 
     virtual std::shared_ptr<IAccountItemStore> Store() const = 0;
+    // The open account (none while signed out); changes with the session. Scoped keys use its dashed text.
+    virtual std::optional<Uuid> AccountId() const = 0;
     virtual bool HasAccount() const = 0;
     virtual void Start() = 0;
     virtual void NotifyRemoteChanged(const std::set<std::string>& kinds) = 0;

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "client_core/async/FireAndForget.h"
 #include "client_core/async/HubPromise.h"
 #include "client_core/logging/Logger.h"
 
@@ -19,7 +20,7 @@ public:
 
     void Start(QCoro::Task<> work) {
         ++running_;
-        Track(std::move(work));
+        FireAndForget(Track(std::move(work)));
     }
 
     int Running() const { return running_; }

@@ -74,8 +74,8 @@ std::unique_ptr<QWidget> MakeMainWindow(tavlin::AppServices& services) {
     MainWindow::SetLogger(services.LoggerFor("MainWindow"));
     auto window = std::make_unique<MainWindow>(services.KeyValueStore(), services.ApiBase());
     auto* app = qobject_cast<App*>(QCoreApplication::instance());
-    QMenuBar* menu =
-        ApplicationMenu::Create(window.get(), {[app] { app->OnAboutMenu(); }, [app] { app->OnSettingsMenu(); }});
+    QMenuBar* menu = ApplicationMenu::Create(
+        window.get(), {[app] { app->OnAboutMenu(); }, [app] { app->OnSettingsMenu(); }, {}, {}, {}});
 #ifndef Q_OS_MACOS
     // Only macOS has an application menu outside the window; elsewhere the window keeps the
     // menu's shortcuts and its own title bar stays the top edge.

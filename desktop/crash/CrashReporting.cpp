@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client_core/async/FireAndForget.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "core/errors/Errors.h"
 #include "desktop/crash/CrashReportClient.h"
@@ -55,6 +56,7 @@ std::string EnvironmentVariable(const char* name) {
 
 void CrashReporting::Install(const std::function<CrashReportingServices()>& buildServices) {
     std::set_terminate(&OnTerminate);
+    SetUnobservedTaskHandler(&CrashReporting::OnUnobservedTaskException);
     CrashReportingServices services = buildServices ? buildServices() : CrashReportingServices{};
     const auto subscribe = services.SubscribeToSessionChanges;
     Client()->SetLogger(services.Log);

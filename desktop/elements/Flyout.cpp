@@ -36,6 +36,10 @@ QPoint Flyout::PopupPosition() const {
         const QPoint bottomCentre = target_->mapToGlobal(QPoint(target_->width() / 2, target_->height()));
         return {bottomCentre.x() - size.width() / 2, bottomCentre.y() + gap};
     }
+    if (placement_ == Placement::BottomEdgeAlignedRight) {
+        const QPoint bottomRight = target_->mapToGlobal(QPoint(target_->width(), target_->height()));
+        return {bottomRight.x() - size.width(), bottomRight.y() + gap};
+    }
     const QPoint bottomLeft = target_->mapToGlobal(QPoint(0, target_->height()));
     return {bottomLeft.x(), bottomLeft.y() + gap};
 }

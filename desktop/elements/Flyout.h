@@ -13,8 +13,8 @@ class Flyout : public QWidget {
     Q_OBJECT
 
 public:
-    // Bottom: below the target, centred on it.
-    enum class Placement { RightEdgeAlignedBottom, BottomEdgeAlignedLeft, Bottom };
+    // Bottom: below the target, centred on it. BottomEdgeAlignedRight: below it, right edges aligned.
+    enum class Placement { RightEdgeAlignedBottom, BottomEdgeAlignedLeft, BottomEdgeAlignedRight, Bottom };
 
     Flyout(QWidget* target, Placement placement);
 

@@ -1,5 +1,7 @@
 #include "desktop/elements/Grid.h"
 
+#include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/elements/MarginItem.h"
@@ -66,6 +68,54 @@ void Grid::SetRow(int index, Definition definition) {
     if (index >= 0 && index < static_cast<int>(rows_.size())) {
         rows_[index] = definition;
         Apply();
+    }
+}
+
+void Grid::AddOverlay(QWidget* overlay, int zIndex) {
+    overlay->setParent(this);
+    overlay->setGeometry(rect());
+    overlays_.push_back({overlay, zIndex});
+    // Stable: among equal z-indices the one added later stays above.
+    std::stable_sort(overlays_.begin(), overlays_.end(),
+                     [](const Overlay& a, const Overlay& b) { return a.ZIndex < b.ZIndex; });
+    overlay->show();
+    Restack();
+}
+
+bool Grid::RemoveOverlay(QWidget* overlay) {
+    const auto found =
+        std::find_if(overlays_.begin(), overlays_.end(), [overlay](const Overlay& o) { return o.Widget == overlay; });
+    if (overlay == nullptr || found == overlays_.end()) return false;
+    overlays_.erase(found);
+    overlay->hide();
+    overlay->deleteLater();
+    return true;
+}
+
+std::vector<QWidget*> Grid::Overlays() const {
+    std::vector<QWidget*> open;
+    for (const Overlay& o : overlays_) {
+        if (o.Widget) open.push_back(o.Widget.data());
+    }
+    return open;
+}
+
+std::optional<int> Grid::OverlayZIndex(const QWidget* overlay) const {
+    for (const Overlay& o : overlays_) {
+        if (o.Widget == overlay) return o.ZIndex;
+    }
+    return std::nullopt;
+}
+
+void Grid::Restack() {
+    std::erase_if(overlays_, [](const Overlay& o) { return o.Widget.isNull(); });
+    for (const Overlay& o : overlays_) o.Widget->raise();
+}
+
+void Grid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (const Overlay& o : overlays_) {
+        if (o.Widget) o.Widget->setGeometry(rect());
     }
 }
 

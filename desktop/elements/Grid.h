@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QGridLayout>
+#include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "desktop/elements/GridLength.h"
@@ -48,7 +50,28 @@ public:
     void SetRow(int index, Definition definition);
     QGridLayout* Layout() const { return layout_; }
 
+    // Layers laid over every cell, whatever the rows and columns: an overlay covers the whole grid,
+    // outside its layout, above every child. A higher z-index covers a lower one; among equal ones the
+    // later covers the earlier.
+    static constexpr int OverlaySpan = 99;
+    void AddOverlay(QWidget* overlay, int zIndex);
+    // Hides the overlay and deletes it once control is back in the event loop (its own handlers may be
+    // running). False, changing nothing, when it is not an overlay of this grid.
+    bool RemoveOverlay(QWidget* overlay);
+    // The open overlays, bottom first.
+    std::vector<QWidget*> Overlays() const;
+    std::optional<int> OverlayZIndex(const QWidget* overlay) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    struct Overlay {
+        QPointer<QWidget> Widget;
+        int ZIndex;
+    };
+    void Restack();
+
     void Apply();
     void PlaceItem(QWidget* child, int row, int column, const Thickness& margin, Qt::Alignment alignment,
                    double offsetY);
@@ -58,6 +81,7 @@ private:
     std::vector<Definition> rows_;
     double columnSpacing_ = 0;
     double rowSpacing_ = 0;
+    std::vector<Overlay> overlays_;
 };
 
 }  // namespace tavlin

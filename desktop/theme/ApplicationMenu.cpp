@@ -31,6 +31,19 @@ QMenuBar* ApplicationMenu::Create(QWidget* window, Handlers handlers) {
     });
     window->addAction(about);
     window->addAction(settings);
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    const std::pair<const char*, std::function<void()>> items[] = {
+        {"Getting Started", handlers.OnGettingStarted},
+        {"Send Feedback", handlers.OnSendFeedback},
+        {"Contact Support", handlers.OnContactSupport},
+    };
+    for (const auto& [text, handler] : items) {
+        QAction* action = help->addAction(QString::fromUtf8(text));
+        QObject::connect(action, &QAction::triggered, window, [f = handler] {
+            if (f) f();
+        });
+    }
     return bar;
 }
 

@@ -108,9 +108,7 @@ QString Build(const ThemeResources& resources, double scale) {
     s.Rule(QStringLiteral("*[class~=\"iconBtn\"]"), {"background-color: " + transparent});
 
     // Buttons: the base theme, then the four looks built on it.
-    const QStringList themes{QStringLiteral("TavlinButtonBase"), QStringLiteral("TavlinPrimaryButton"),
-                             QStringLiteral("TavlinWarnButton"), QStringLiteral("TavlinSecondaryButton"),
-                             QStringLiteral("TavlinSubtleButton")};
+    const QStringList& themes = ButtonThemes();
     QStringList all;
     for (const QString& theme : themes) all << ButtonSelector(theme);
     s.Rule(all.join(QStringLiteral(", ")),
@@ -175,6 +173,13 @@ QString Build(const ThemeResources& resources, double scale) {
            {"background-color: " + s.C("CardRaised", DisabledOpacity),
             "border: " + s.Px(ring) + " solid " + s.C("Brand", DisabledOpacity)});
     return s.Text();
+}
+
+const QStringList& ButtonThemes() {
+    static const QStringList themes{QStringLiteral("TavlinButtonBase"), QStringLiteral("TavlinPrimaryButton"),
+                                    QStringLiteral("TavlinWarnButton"), QStringLiteral("TavlinSecondaryButton"),
+                                    QStringLiteral("TavlinSubtleButton")};
+    return themes;
 }
 
 }  // namespace tavlin::ThemeStyleSheet

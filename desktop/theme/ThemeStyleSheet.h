@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "desktop/theme/ThemeResources.h"
 
@@ -12,6 +13,9 @@ namespace tavlin {
 namespace ThemeStyleSheet {
 
 QString Build(const ThemeResources& resources, double scale);
+
+// The control themes the sheet defines for buttons, base first.
+const QStringList& ButtonThemes();
 
 }  // namespace ThemeStyleSheet
 

@@ -70,6 +70,38 @@ void AuthRoutes::AddAccount(const std::string& email, const std::string& passwor
     accounts_[email] = account;
 }
 
+void AuthRoutes::AddAccount(const SeededAccount& seed) {
+    AddAccount(seed.Email, seed.Password, seed.Verified,
+               seed.AcceptedTerms.empty() ? CurrentTerms : seed.AcceptedTerms);
+    std::lock_guard lock(mutex_);
+    accounts_[seed.Email].DisplayName = seed.DisplayName;
+}
+
+std::vector<SentCode> AuthRoutes::SentCodes() const {
+    std::lock_guard lock(mutex_);
+    return sentCodes_;
+}
+
+void AuthRoutes::OnCodeSent(std::function<void(const SentCode&)> handler) {
+    std::lock_guard lock(mutex_);
+    onCodeSent_ = std::move(handler);
+}
+
+SentCode AuthRoutes::Send(const std::string& email, const char* purpose, const char* code) {
+    SentCode sent{email, purpose, code};
+    sentCodes_.push_back(sent);
+    return sent;
+}
+
+void AuthRoutes::Announce(const SentCode& sent) const {
+    std::function<void(const SentCode&)> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = onCodeSent_;
+    }
+    if (handler) handler(sent);
+}
+
 AuthRoutes::Account AuthRoutes::AccountOf(const std::string& email) const {
     std::lock_guard lock(mutex_);
     const auto found = accounts_.find(email);
@@ -181,7 +213,7 @@ ScriptedResponse AuthRoutes::SessionFor(const Account& account) {
 
 ScriptedResponse AuthRoutes::Register(const RecordedRequest& request) {
     const QJsonObject body = BodyOf(request);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const std::string email = Text(body, "email");
     if (email.empty() || Text(body, "password").size() < 8) {
         return ScriptedResponse::Error(400, "Enter an email address and a password of at least 8 characters.");
@@ -197,17 +229,24 @@ ScriptedResponse AuthRoutes::Register(const RecordedRequest& request) {
     account.Verified = false;
     account.AcceptedTerms = Text(body, "acceptedTermsVersion");
     accounts_[email] = account;
+    const SentCode sent = Send(email, "verification", VerificationCode);
+    lock.unlock();
+    Announce(sent);
     return JsonAnswer(Flag("verificationRequired"));
 }
 
 ScriptedResponse AuthRoutes::Login(const RecordedRequest& request) {
     const QJsonObject body = BodyOf(request);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const auto found = accounts_.find(Text(body, "email"));
     if (found == accounts_.end() || found->second.Password != Text(body, "password")) {
         return ScriptedResponse::Error(401, InvalidCredentials);
     }
     if (!found->second.Verified) {
+        // The sign-in screen tells the user a code was sent: send one.
+        const SentCode sent = Send(found->second.Email, "verification", VerificationCode);
+        lock.unlock();
+        Announce(sent);
         return JsonAnswer(Flag("verificationRequired"));
     }
     if (found->second.AcceptedTerms != CurrentTerms) {
@@ -247,9 +286,32 @@ ScriptedResponse AuthRoutes::VerifyEmail(const RecordedRequest& request) {
     return SessionFor(found->second);
 }
 
-ScriptedResponse AuthRoutes::ResendVerification(const RecordedRequest&) { return ScriptedResponse::WithStatus(204); }
+// Both answer alike whether the account exists, so that nobody learns which addresses have one; only a
+// known account is "sent" a code.
+ScriptedResponse AuthRoutes::ResendVerification(const RecordedRequest& request) {
+    const std::string email = Text(BodyOf(request), "email");
+    std::unique_lock lock(mutex_);
+    const auto found = accounts_.find(email);
+    if (found == accounts_.end() || found->second.Verified) {
+        return ScriptedResponse::WithStatus(204);
+    }
+    const SentCode sent = Send(email, "verification", VerificationCode);
+    lock.unlock();
+    Announce(sent);
+    return ScriptedResponse::WithStatus(204);
+}
 
-ScriptedResponse AuthRoutes::ForgotPassword(const RecordedRequest&) { return ScriptedResponse::WithStatus(204); }
+ScriptedResponse AuthRoutes::ForgotPassword(const RecordedRequest& request) {
+    const std::string email = Text(BodyOf(request), "email");
+    std::unique_lock lock(mutex_);
+    if (accounts_.count(email) == 0) {
+        return ScriptedResponse::WithStatus(204);
+    }
+    const SentCode sent = Send(email, "password reset", ResetCode);
+    lock.unlock();
+    Announce(sent);
+    return ScriptedResponse::WithStatus(204);
+}
 
 ScriptedResponse AuthRoutes::ResetPassword(const RecordedRequest& request) {
     const QJsonObject body = BodyOf(request);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -11,6 +12,8 @@
 #include "devserver/http/HttpServer.h"
 #include "devserver/http/RecordedRequest.h"
 #include "devserver/http/ScriptedResponse.h"
+#include "devserver/routes/SeededAccount.h"
+#include "devserver/routes/SentCode.h"
 
 namespace tavlin::devserver {
 
@@ -42,7 +45,13 @@ public:
     };
     void AddAccount(const std::string& email, const std::string& password, bool verified = true,
                     const std::string& acceptedTerms = CurrentTerms);
+    void AddAccount(const SeededAccount& seed);
     Account AccountOf(const std::string& email) const;
+
+    // Every code the server "sent" (on registering, on a resend, on a forgotten password), in order; the
+    // handler, when set, hears of each as it is sent (on the server's thread).
+    std::vector<SentCode> SentCodes() const;
+    void OnCodeSent(std::function<void(const SentCode&)> handler);
 
     // Lifetime of the access tokens issued from now on (the "exp" claim; the server checks it too).
     void SetAccessTokenLifetime(std::chrono::seconds lifetime);
@@ -78,6 +87,9 @@ private:
     // Called with the lock held.
     ScriptedResponse SessionFor(const Account& account);
     std::string NewAccessToken(const Account& account);
+    // Called with the lock held; returns what to tell the handler after the lock is released.
+    SentCode Send(const std::string& email, const char* purpose, const char* code);
+    void Announce(const SentCode& sent) const;
 
     HttpServer& server_;
     mutable std::mutex mutex_;
@@ -85,6 +97,8 @@ private:
     std::map<std::string, std::string> refreshTokens_;                           // token -> e-mail
     std::map<std::string, std::chrono::system_clock::time_point> accessTokens_;  // token -> expiry
     std::vector<std::string> issued_;
+    std::vector<SentCode> sentCodes_;
+    std::function<void(const SentCode&)> onCodeSent_;
     std::chrono::seconds accessLifetime_{900};
     std::chrono::milliseconds refreshDelay_{0};
     bool termsOnRefresh_ = false;

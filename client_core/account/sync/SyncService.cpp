@@ -6,6 +6,7 @@
 #include "api_contracts/sync/SyncKinds.h"
 #include "client_core/account/ClientJsonContext.h"
 #include "client_core/async/DeadlineScheduler.h"
+#include "client_core/async/FireAndForget.h"
 #include "core/errors/Errors.h"
 
 namespace tavlin {
@@ -15,8 +16,9 @@ namespace {
 // Thrown inside a run when the account changed under it; never leaves SyncNowAsync.
 struct RunAbandoned {};
 
-// Logs what a detached run let escape: nobody awaits it.
-QCoro::Task<> RunDetached(SyncService* service, Logger logger) {
+// A scheduled run nobody awaits: what escapes it is logged here, and anything else goes to the
+// unobserved-task handler.
+QCoro::Task<> RunScheduled(SyncService* service, Logger logger) {
     try {
         auto run = service->SyncNowAsync();
         co_await run;
@@ -121,7 +123,7 @@ void SyncService::Fire(std::uint64_t generation) {
             return;  // a later Schedule replaced this timer while its call was on the way
         }
     }
-    RunDetached(this, logger_);
+    FireAndForget(RunScheduled(this, logger_));
 }
 
 void SyncService::ThrowIfSwitched(const std::shared_ptr<IAccountItemStore>& store) const {

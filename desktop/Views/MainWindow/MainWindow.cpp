@@ -29,6 +29,8 @@ MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWid
     layout_ = std::make_unique<LayoutPersistence>(*this, settings, std::move(apiBase), WindowLog());
     library_ = std::make_unique<LibraryShell>(*this);
     results_ = std::make_unique<ResultsPanel>(*this);
+    dialogs_ = std::make_unique<DialogKit>(*this);
+    ui_ = std::make_unique<UiKit>(*this, WindowLog());
 
     new WindowChrome(this, TitleBar);
     library_->WireLibrarySplitters();

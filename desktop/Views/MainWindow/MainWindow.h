@@ -5,8 +5,10 @@
 #include <string>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
+#include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
+#include "desktop/Views/MainWindow/features/shell/UiKit.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
@@ -171,6 +173,8 @@ public:
     const LibraryShell& Library() const { return *library_; }
     ResultsPanel& Results() { return *results_; }
     const ResultsPanel& Results() const { return *results_; }
+    DialogKit& Dialogs() { return *dialogs_; }
+    UiKit& Ui() { return *ui_; }
 
     // Layout constants of the bottom panel's regions, shared by the regions and the results panel.
     static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
@@ -230,6 +234,8 @@ private:
     std::unique_ptr<LayoutPersistence> layout_;
     std::unique_ptr<LibraryShell> library_;
     std::unique_ptr<ResultsPanel> results_;
+    std::unique_ptr<DialogKit> dialogs_;
+    std::unique_ptr<UiKit> ui_;
 };
 
 }  // namespace tavlin

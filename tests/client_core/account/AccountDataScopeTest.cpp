@@ -36,21 +36,25 @@ TEST_F(AccountDataScopeTest, EachAccountGetsItsOwnFileAndSignedOutPhasesStartEmp
     scope.Start();  // a second start subscribes nothing more
     QSignalSpy switched(&scope, &IAccountData::Switched);
     EXPECT_FALSE(scope.HasAccount());
+    EXPECT_EQ(scope.AccountId(), std::nullopt);
     scope.Store()->Put("watchlist", "main", "[9]", 0);  // written while signed out
 
     session.SignIn(ada);
     EXPECT_EQ(switched.count(), 1);
     EXPECT_TRUE(scope.HasAccount());
+    EXPECT_EQ(scope.AccountId(), ada);
     EXPECT_EQ(scope.Store()->Get("watchlist", "main"), std::nullopt);
     scope.Store()->Put("watchlist", "main", "[1]", 0);
 
     session.SignIn(bob);
     EXPECT_EQ(switched.count(), 2);
+    EXPECT_EQ(scope.AccountId(), bob);
     EXPECT_EQ(scope.Store()->Get("watchlist", "main"), std::nullopt);
     scope.Store()->Put("watchlist", "main", "[2]", 0);
 
     session.SignOut();
     EXPECT_FALSE(scope.HasAccount());
+    EXPECT_EQ(scope.AccountId(), std::nullopt);
     EXPECT_EQ(scope.Store()->Get("watchlist", "main"), std::nullopt);
 
     session.SignIn(ada);
@@ -84,6 +88,7 @@ TEST_F(AccountDataScopeTest, AnAccountDatabaseThatCannotBeOpenedKeepsThePrevious
     EXPECT_THROW(broken.Sync(), std::exception);
     EXPECT_EQ(broken.Store(), before);
     EXPECT_FALSE(broken.HasAccount());
+    EXPECT_EQ(broken.AccountId(), std::nullopt);
 }
 
 }  // namespace

@@ -155,8 +155,20 @@ TEST_F(ApplicationStylesTest, FrontDoorScopeKeepsTheDarkLookUnderTheLightTheme) 
 TEST_F(ApplicationStylesTest, MenuHoldsAboutAndSettingsWithItsShortcut) {
     int about = 0;
     int settings = 0;
-    QMenuBar* bar = ApplicationMenu::Create(window_.get(), {[&] { ++about; }, [&] { ++settings; }});
-    ASSERT_EQ(bar->actions().size(), 1);
+    std::vector<std::string> help;
+    QMenuBar* bar = ApplicationMenu::Create(window_.get(),
+                                            {[&] { ++about; }, [&] { ++settings; }, [&] { help.push_back("tour"); },
+                                             [&] { help.push_back("feedback"); }, [&] { help.push_back("support"); }});
+    // "Tavlin", then "Help" with the tour, feedback and support in that order.
+    ASSERT_EQ(bar->actions().size(), 2);
+    EXPECT_EQ(bar->actions()[1]->text(), "Help");
+    const QList<QAction*> helpItems = bar->actions()[1]->menu()->actions();
+    ASSERT_EQ(helpItems.size(), 3);
+    EXPECT_EQ(helpItems[0]->text(), "Getting Started");
+    EXPECT_EQ(helpItems[1]->text(), "Send Feedback");
+    EXPECT_EQ(helpItems[2]->text(), "Contact Support");
+    for (QAction* item : helpItems) item->trigger();
+    EXPECT_EQ(help, (std::vector<std::string>{"tour", "feedback", "support"}));
     const QList<QAction*> items = bar->actions().front()->menu()->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), "About Tavlin");

@@ -1,0 +1,142 @@
+#include "desktop/Views/MainWindow/features/shell/AccountData.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <exception>
+
+#include "client_core/account/IAccountData.h"
+#include "client_core/account/IWatchlistService.h"
+#include "client_core/account/sync/ISyncService.h"
+#include "client_core/auth/IAuthSession.h"
+#include "client_core/candles/ICandleLoader.h"
+#include "desktop/Views/MainWindow/MainWindow.h"
+
+namespace tavlin {
+
+namespace {
+
+// Starts the reload without waiting; what escapes it ends that reload and is logged.
+QCoro::Task<> Detached(QCoro::Task<> task, Logger log) {
+    try {
+        co_await task;
+    } catch (const std::exception& error) {
+        log.Error(error, "Account reload failed");
+    }
+}
+
+bool SameAccount(const std::optional<Uuid>& a, const std::optional<Uuid>& b) { return a == b; }
+
+}  // namespace
+
+AccountData::AccountData(MainWindow& window, IAccountData& accounts, IAuthSession& session, ICandleLoader& candles,
+                         IWatchlistService& watchlist, ISyncService& sync, Logger log)
+    : window_(window),
+      accounts_(accounts),
+      session_(session),
+      candles_(candles),
+      watchlist_(watchlist),
+      sync_(sync),
+      log_(std::move(log)) {}
+
+AccountData::~AccountData() = default;
+
+void AccountData::WireAccountData() {
+    if (wired_) return;
+    wired_ = true;
+    // Each handler only posts to the window's thread (the window is the context: nothing runs after it).
+    QObject::connect(
+        &accounts_, &IAccountData::Switched, &window_, [this] { Detached(ReloadAccountData(), log_); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &accounts_, &IAccountData::RemoteChanged, &window_,
+        [this](const std::set<std::string>& kinds) { ReloadAccountScope(kinds); }, Qt::QueuedConnection);
+    QObject::connect(
+        &watchlist_, &IWatchlistService::Changed, &window_,
+        [] { /* BuildWatchlist: filled by the watchlist (chart workspace) */ }, Qt::QueuedConnection);
+    QObject::connect(
+        &sync_, &ISyncService::StatusChanged, &window_, [this] { Run(AccountScopeStep::RenderSyncStatus); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &sync_, &ISyncService::Synced, &window_,
+        [this] {
+            accountSynced_ = true;
+            // RunOnboardingIfReadyAsync: filled by the welcome tour and onboarding.
+        },
+        Qt::QueuedConnection);
+    accounts_.Start();
+}
+
+QCoro::Task<> AccountData::ReloadAccountData() {
+    const std::optional<Uuid> remembered = accounts_.AccountId();
+    accountSynced_ = false;
+    ResetAccountState();
+
+    QPointer<MainWindow> window(&window_);
+    if (remembered.has_value()) {
+        auto load = candles_.LoadTickersAsync();
+        const auto tickers = co_await load;
+        if (!window) co_return;  // the window and this feature are gone
+        if (tickers.has_value() && !tickers->empty() && SameAccount(accounts_.AccountId(), remembered)) {
+            // ApplyTickers, BuildWatchlist: filled by the live data and the watchlist (chart workspace).
+        }
+    }
+    for (AccountScopeStep step : {AccountScopeStep::ReloadStrategies, AccountScopeStep::BuildStrategyList,
+                                  AccountScopeStep::ReloadPortfolios, AccountScopeStep::BuildPortfolioList,
+                                  AccountScopeStep::LoadIndicatorPrefs, AccountScopeStep::LoadTimeframeFavorites,
+                                  AccountScopeStep::LoadChartPrefs, AccountScopeStep::RenderSyncStatus}) {
+        Run(step);
+    }
+    // RestoreOpenDrawerAsync when the layout was restored: filled by layout persistence.
+    // ShowAccountLastChartAsync (awaited): filled by chart loading.
+    if (SameAccount(accounts_.AccountId(), remembered)) shownAccountId_ = remembered;
+}
+
+void AccountData::ResetAccountState() {
+    accountSwitching_ = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{accountSwitching_};
+    ++accountEpoch_;
+    // Cancelling the running sweeps and runs, ClearStrategyState, ResetResearchTools, forgetting the
+    // loaded portfolio, the run history, closing the drawer and the chart-statistics mode: filled by the
+    // strategy workspace.
+}
+
+void AccountData::ReloadAccountScope(const std::set<std::string>& kinds) {
+    // Whether the chart holds a candle: filled by chart loading; none until then.
+    const bool chartHasCandles = false;
+    for (AccountScopeStep step : PlanAccountScopeReload(kinds, chartHasCandles)) Run(step);
+}
+
+void AccountData::Run(AccountScopeStep step) {
+    switch (step) {
+        case AccountScopeStep::ReloadStrategies:         // filled by the strategy workspace
+        case AccountScopeStep::BuildStrategyList:        // filled by the strategy workspace
+        case AccountScopeStep::RefreshCompareSelection:  // filled by the strategy workspace
+        case AccountScopeStep::ReloadPortfolios:         // filled by the strategy workspace
+        case AccountScopeStep::BuildPortfolioList:       // filled by the strategy workspace
+        case AccountScopeStep::LoadIndicatorPrefs:       // filled by the indicator setup
+        case AccountScopeStep::LoadChartDrawings:        // filled by drawing persistence
+        case AccountScopeStep::BuildOscPanes:            // filled by the lower panes
+        case AccountScopeStep::RenderSyncStatus:         // filled by the synchronisation status
+        case AccountScopeStep::LoadTimeframeFavorites:   // filled by the timeframe chips
+        case AccountScopeStep::LoadChartPrefs:           // filled by the chart preferences
+            break;
+    }
+}
+
+QCoro::Task<> AccountData::RefreshAccountAsync() {
+    if (!session_.IsSignedIn()) co_return;
+    IAuthSession& session = session_;
+    auto refresh = session.RefreshAsync();
+    co_await refresh;
+}
+
+void AccountData::MarkLoadedForAccount(const std::string& key) { loaded_.Mark(key, accounts_.AccountId()); }
+
+bool AccountData::IsLoadedForAccount(const std::string& key) const {
+    return loaded_.IsLoaded(key, accounts_.AccountId());
+}
+
+}  // namespace tavlin
