@@ -22,19 +22,23 @@ const char* AccountScopeStepName(AccountScopeStep step) {
 std::vector<AccountScopeStep> PlanAccountScopeReload(const std::set<std::string>& kinds, bool chartHasCandles) {
     const auto has = [&kinds](const char* kind) { return kinds.count(kind) != 0; };
     std::vector<AccountScopeStep> steps;
+    // One push_back a step: GCC 12's optimiser reports a false overflow for insert from a braced list.
+    const auto add = [&steps](std::initializer_list<AccountScopeStep> more) {
+        for (const AccountScopeStep step : more) steps.push_back(step);
+    };
     if (has("strategy")) {
-        steps.insert(steps.end(), {AccountScopeStep::ReloadStrategies, AccountScopeStep::BuildStrategyList,
+        add({AccountScopeStep::ReloadStrategies, AccountScopeStep::BuildStrategyList,
                                    AccountScopeStep::RefreshCompareSelection});
     }
     if (has("portfolio") || has("strategy")) {
-        steps.insert(steps.end(), {AccountScopeStep::ReloadPortfolios, AccountScopeStep::BuildPortfolioList});
+        add({AccountScopeStep::ReloadPortfolios, AccountScopeStep::BuildPortfolioList});
     }
     if (has("indicators")) steps.push_back(AccountScopeStep::LoadIndicatorPrefs);
     if (has("drawings") && chartHasCandles) {
-        steps.insert(steps.end(), {AccountScopeStep::LoadChartDrawings, AccountScopeStep::BuildOscPanes});
+        add({AccountScopeStep::LoadChartDrawings, AccountScopeStep::BuildOscPanes});
     }
     if (has("settings")) {
-        steps.insert(steps.end(), {AccountScopeStep::RenderSyncStatus, AccountScopeStep::LoadTimeframeFavorites,
+        add({AccountScopeStep::RenderSyncStatus, AccountScopeStep::LoadTimeframeFavorites,
                                    AccountScopeStep::LoadChartPrefs});
     }
     return steps;
