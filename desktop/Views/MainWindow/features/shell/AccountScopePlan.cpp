@@ -28,7 +28,7 @@ std::vector<AccountScopeStep> PlanAccountScopeReload(const std::set<std::string>
     };
     if (has("strategy")) {
         add({AccountScopeStep::ReloadStrategies, AccountScopeStep::BuildStrategyList,
-                                   AccountScopeStep::RefreshCompareSelection});
+             AccountScopeStep::RefreshCompareSelection});
     }
     if (has("portfolio") || has("strategy")) {
         add({AccountScopeStep::ReloadPortfolios, AccountScopeStep::BuildPortfolioList});
@@ -39,7 +39,7 @@ std::vector<AccountScopeStep> PlanAccountScopeReload(const std::set<std::string>
     }
     if (has("settings")) {
         add({AccountScopeStep::RenderSyncStatus, AccountScopeStep::LoadTimeframeFavorites,
-                                   AccountScopeStep::LoadChartPrefs});
+             AccountScopeStep::LoadChartPrefs});
     }
     return steps;
 }
