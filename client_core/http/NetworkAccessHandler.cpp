@@ -1,11 +1,13 @@
 #include "client_core/http/NetworkAccessHandler.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 #include <QThreadStorage>
 #include <memory>
 #include <optional>
@@ -91,14 +93,28 @@ HttpResponse ResponseOf(QNetworkReply& reply) {
     return response;
 }
 
+QThreadStorage<QNetworkAccessManager*>& Managers() {
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    return managers;
+}
+
+// The application thread's manager goes with the application object, which stops the manager's own
+// network thread in order; left to the end of the process, that thread is cut off half-way and what it
+// holds is lost.
+void ReleaseApplicationThreadManager() { Managers().setLocalData(nullptr); }
+
 }  // namespace
 
 QNetworkAccessManager& NetworkAccessHandler::ManagerForCurrentThread() {
-    static QThreadStorage<QNetworkAccessManager*> managers;
-    if (!managers.hasLocalData()) {
+    QThreadStorage<QNetworkAccessManager*>& managers = Managers();
+    if (!managers.hasLocalData() || managers.localData() == nullptr) {
         auto* manager = new QNetworkAccessManager();
         manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         managers.setLocalData(manager);
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app != nullptr && app->thread() == QThread::currentThread()) {
+            qAddPostRoutine(ReleaseApplicationThreadManager);
+        }
     }
     return *managers.localData();
 }

@@ -17,7 +17,8 @@ class NetworkAccessHandler final : public HttpMessageHandler {
 public:
     QCoro::Task<HttpResponse> SendAsync(HttpRequest request, std::stop_token cancel) override;
 
-    // The calling thread's manager, created on its first use there and deleted when the thread ends.
+    // The calling thread's manager, created on its first use there and deleted when the thread ends (the
+    // application thread's when the application object goes).
     static QNetworkAccessManager& ManagerForCurrentThread();
 };
 
