@@ -19,6 +19,12 @@ namespace tavlin {
 
 namespace {
 
+// The awaiting code resumes inside the reply's own finished signal (an abort from the time limit emits it
+// there): the reply is deleted on a later turn of the event loop, never under Qt's feet.
+struct DeleteReplyLater {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
 const DiscoveryJsonContext& Context() { return DiscoveryJsonContext::Default(); }
 
 QByteArray Escaped(const std::string& text) { return QByteArray::fromStdString(EscapeUriDataString(text)); }
@@ -66,7 +72,8 @@ QCoro::Task<std::optional<QByteArray>> DiscoveryApiService::SendAsync(QByteArray
     QNetworkRequest request(url);
     if (body) request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json; charset=utf-8"));
 
-    std::unique_ptr<QNetworkReply> reply(network_->sendCustomRequest(request, method, body.value_or(QByteArray())));
+    std::unique_ptr<QNetworkReply, DeleteReplyLater> reply(
+        network_->sendCustomRequest(request, method, body.value_or(QByteArray())));
     QNetworkReply* raw = reply.get();
     // The time limit covers the whole exchange, the reply's body included.
     QTimer limit;

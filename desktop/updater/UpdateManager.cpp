@@ -25,6 +25,13 @@ namespace tavlin {
 
 namespace {
 
+// A reply may end inside its own signal (a transfer time-out aborts it from its timer), and the awaiting
+// code resumes right there: the reply is deleted on a later turn of the event loop, never under Qt's feet.
+struct DeleteReplyLater {
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyHolder = std::unique_ptr<QNetworkReply, DeleteReplyLater>;
+
 const QString ReleaseFile = QStringLiteral("release.json");
 // Beside each verified package: the feed's description of it and that description's signature, so a
 // later start can check both offline.
@@ -215,7 +222,7 @@ QCoro::Task<QByteArray> UpdateManager::FetchAsync(QString file, qint64 maxSize) 
     QNetworkRequest request(feedUrl_->resolved(QUrl(file)));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
-    std::unique_ptr<QNetworkReply> reply(network_->get(request));
+    ReplyHolder reply(network_->get(request));
     QNetworkReply* raw = reply.get();
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, maxSize](qint64 received, qint64 total) {
         if (received > maxSize || total > maxSize) raw->abort();
@@ -288,7 +295,7 @@ QCoro::Task<void> UpdateManager::FetchPackageAsync(const UpdateRelease& release,
         QNetworkRequest request(feedUrl_->resolved(QUrl(release.PackageFile)));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
         request.setTransferTimeout(static_cast<int>(transferTimeout_.count()));
-        std::unique_ptr<QNetworkReply> reply(network_->get(request));
+        ReplyHolder reply(network_->get(request));
         QNetworkReply* raw = reply.get();
         const auto drain = [&, raw] {
             while (raw->bytesAvailable() > 0 && !tooLong && !writeFailed) take(raw->read(ChunkBytes));
