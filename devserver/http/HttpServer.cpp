@@ -181,8 +181,10 @@ private:
         if (response.DropMidBody) {
             bytes.chop(std::max<qsizetype>(1, (bytes.size() - Serialize(response, true).size()) / 2));
             socket->write(bytes);
-            socket->flush();
-            QMetaObject::invokeMethod(socket, &QTcpSocket::abort, Qt::QueuedConnection);
+            // An orderly close after the written part: the peer reads the headers and half the body, then
+            // the end. A reset could make its kernel drop the unread bytes, and Qt then sends the request
+            // again as if a kept-alive connection had gone stale, which a test would take for an answer.
+            socket->disconnectFromHost();
             return;
         }
         socket->write(bytes);
