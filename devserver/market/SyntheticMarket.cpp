@@ -130,24 +130,24 @@ constexpr SeededCoin binanceCoins[] = {
 
 // Then these against USD on Kraken's spot market.
 constexpr SeededCoin krakenCoins[] = {
-    {"BTC", 60000},    {"ETH", 3000},    {"SOL", 150},      {"XRP", 0.6},     {"DOGE", 0.12},   {"ADA", 0.45},
-    {"DOT", 7},        {"LINK", 15},     {"LTC", 80},       {"BCH", 400},     {"AVAX", 35},     {"MATIC", 0.7},
-    {"ATOM", 8},       {"UNI", 7},       {"XLM", 0.11},     {"ALGO", 0.18},   {"TRX", 0.12},    {"ETC", 25},
-    {"FIL", 5},        {"AAVE", 90},     {"XTZ", 0.9},      {"EOS", 0.7},     {"MKR", 2500},    {"COMP", 55},
-    {"SNX", 2.5},      {"GRT", 0.2},     {"SUSHI", 1},      {"YFI", 7000},    {"CRV", 0.5},     {"BAT", 0.25},
-    {"ZEC", 25},       {"DASH", 30},     {"XMR", 130},      {"MANA", 0.45},   {"SAND", 0.45},   {"AXS", 7},
-    {"APE", 1.5},      {"ENJ", 0.3},     {"CHZ", 0.1},      {"FLOW", 0.8},    {"NEAR", 5},      {"FTM", 0.6},
-    {"KSM", 30},       {"OP", 2.5},      {"ARB", 1.1},      {"INJ", 25},      {"APT", 9},       {"SUI", 1},
-    {"SEI", 0.5},      {"TIA", 8},       {"PEPE", 0.00001}, {"SHIB", 0.00002}, {"BONK", 0.00002}, {"WIF", 2.5},
-    {"RENDER", 8},     {"FET", 1.5},     {"OCEAN", 0.7},    {"LDO", 2},       {"RPL", 25},      {"IMX", 2},
-    {"BLUR", 0.3},     {"GMX", 30},      {"DYDX", 2},       {"1INCH", 0.4},   {"BAL", 4},       {"BAND", 1.5},
-    {"KNC", 0.6},      {"ZRX", 0.4},     {"STORJ", 0.5},    {"LRC", 0.25},    {"ANKR", 0.04},   {"SKL", 0.07},
-    {"CELO", 0.7},     {"QNT", 100},     {"ICP", 12},       {"HBAR", 0.1},    {"VET", 0.03},    {"EGLD", 40},
-    {"MINA", 0.8},     {"KAVA", 0.7},    {"ROSE", 0.1},     {"WOO", 0.3},     {"JASMY", 0.02},  {"GALA", 0.04},
-    {"AUDIO", 0.2},    {"BICO", 0.4},    {"API3", 2},       {"RARI", 1.5},    {"LPT", 12},      {"PAXG", 2300},
-    {"TON", 6},        {"STX", 2},       {"ORCA", 2},       {"RAY", 1.8},     {"JUP", 1},       {"PYTH", 0.5},
-    {"JTO", 3},        {"GLMR", 0.3},    {"MOVR", 12},      {"ASTR", 0.1},    {"ENS", 15},      {"AKT", 3},
-    {"NANO", 1},       {"SC", 0.006},    {"ICX", 0.25},     {"QTUM", 3.5},    {"LSK", 1.2},     {"KEEP", 0.15},
+    {"BTC", 60000}, {"ETH", 3000}, {"SOL", 150},      {"XRP", 0.6},      {"DOGE", 0.12},    {"ADA", 0.45},
+    {"DOT", 7},     {"LINK", 15},  {"LTC", 80},       {"BCH", 400},      {"AVAX", 35},      {"MATIC", 0.7},
+    {"ATOM", 8},    {"UNI", 7},    {"XLM", 0.11},     {"ALGO", 0.18},    {"TRX", 0.12},     {"ETC", 25},
+    {"FIL", 5},     {"AAVE", 90},  {"XTZ", 0.9},      {"EOS", 0.7},      {"MKR", 2500},     {"COMP", 55},
+    {"SNX", 2.5},   {"GRT", 0.2},  {"SUSHI", 1},      {"YFI", 7000},     {"CRV", 0.5},      {"BAT", 0.25},
+    {"ZEC", 25},    {"DASH", 30},  {"XMR", 130},      {"MANA", 0.45},    {"SAND", 0.45},    {"AXS", 7},
+    {"APE", 1.5},   {"ENJ", 0.3},  {"CHZ", 0.1},      {"FLOW", 0.8},     {"NEAR", 5},       {"FTM", 0.6},
+    {"KSM", 30},    {"OP", 2.5},   {"ARB", 1.1},      {"INJ", 25},       {"APT", 9},        {"SUI", 1},
+    {"SEI", 0.5},   {"TIA", 8},    {"PEPE", 0.00001}, {"SHIB", 0.00002}, {"BONK", 0.00002}, {"WIF", 2.5},
+    {"RENDER", 8},  {"FET", 1.5},  {"OCEAN", 0.7},    {"LDO", 2},        {"RPL", 25},       {"IMX", 2},
+    {"BLUR", 0.3},  {"GMX", 30},   {"DYDX", 2},       {"1INCH", 0.4},    {"BAL", 4},        {"BAND", 1.5},
+    {"KNC", 0.6},   {"ZRX", 0.4},  {"STORJ", 0.5},    {"LRC", 0.25},     {"ANKR", 0.04},    {"SKL", 0.07},
+    {"CELO", 0.7},  {"QNT", 100},  {"ICP", 12},       {"HBAR", 0.1},     {"VET", 0.03},     {"EGLD", 40},
+    {"MINA", 0.8},  {"KAVA", 0.7}, {"ROSE", 0.1},     {"WOO", 0.3},      {"JASMY", 0.02},   {"GALA", 0.04},
+    {"AUDIO", 0.2}, {"BICO", 0.4}, {"API3", 2},       {"RARI", 1.5},     {"LPT", 12},       {"PAXG", 2300},
+    {"TON", 6},     {"STX", 2},    {"ORCA", 2},       {"RAY", 1.8},      {"JUP", 1},        {"PYTH", 0.5},
+    {"JTO", 3},     {"GLMR", 0.3}, {"MOVR", 12},      {"ASTR", 0.1},     {"ENS", 15},       {"AKT", 3},
+    {"NANO", 1},    {"SC", 0.006}, {"ICX", 0.25},     {"QTUM", 3.5},     {"LSK", 1.2},      {"KEEP", 0.15},
 };
 
 // A seeded history start between 2016 and 2023 for the n-th Kraken coin; the first two are older.
@@ -176,19 +176,21 @@ SyntheticMarket::SyntheticMarket(std::uint32_t seed) : seed_(seed) {
         listings_.push_back(Listing{price, delisted});
     };
     for (const char* market : {"spot", "futures"}) {
-        for (const SeededCoin& coin : binanceCoins) add("binance", market, coin.base, "USDT", coin.price, DateTime::Utc(2019, 1, 1));
+        for (const SeededCoin& coin : binanceCoins)
+            add("binance", market, coin.base, "USDT", coin.price, DateTime::Utc(2019, 1, 1));
     }
     int n = 0;
-    for (const SeededCoin& coin : krakenCoins) add("kraken", "spot", coin.base, "USD", coin.price, KrakenInception(n++));
+    for (const SeededCoin& coin : krakenCoins)
+        add("kraken", "spot", coin.base, "USD", coin.price, KrakenInception(n++));
     add("kraken", "futures", "BTC", "USD", 60000, DateTime::Utc(2018, 8, 31));
     add("kraken", "margin", "ETH", "USD", 3000, DateTime::Utc(2017, 3, 1));
     // Delisted at midnight, so that every bar up to a day long ends with the history.
     add("kraken", "spot", "LUNA", "USD", 80, DateTime::Utc(2021, 2, 1), DateTime::Utc(2022, 5, 13));
     add("kraken", "spot", "FTT", "USD", 25, std::nullopt, DateTime::Utc(2022, 11, 12));
 
-    for (const auto& [base, inception] : {std::pair{"BSV", std::optional(DateTime::Utc(2018, 11, 15))},
-                                          std::pair{"REP", std::optional(DateTime::Utc(2016, 10, 1))},
-                                          std::pair{"GNO", std::optional<DateTime>()}}) {
+    for (const auto& [base, inception] :
+         {std::pair{"BSV", std::optional(DateTime::Utc(2018, 11, 15))},
+          std::pair{"REP", std::optional(DateTime::Utc(2016, 10, 1))}, std::pair{"GNO", std::optional<DateTime>()}}) {
         TickerDto ticker;
         ticker.TickerId = id++;
         ticker.Symbol = std::string(base) + "USD";
@@ -362,8 +364,8 @@ void SyntheticMarket::Serve(HttpServer& server, Clock clock) const {
         }
         const int limit = query.hasQueryItem("limit") ? QString::fromStdString(value("limit")).toInt() : 500;
         const TickerDto* ticker = Find(value("exchange"), value("symbol"), value("market"));
-        const auto candles = ticker == nullptr ? std::vector<CandleDto>()
-                                               : Candles(*ticker, *timeframe, limit, start, end, clock());
+        const auto candles =
+            ticker == nullptr ? std::vector<CandleDto>() : Candles(*ticker, *timeframe, limit, start, end, clock());
         return ScriptedResponse::Json(ToBytes(ApiJsonContext::Write(candles)));
     });
 }

@@ -52,7 +52,8 @@ std::vector<PushedCandle> Candles(const HubPeer& peer) {
     std::vector<PushedCandle> candles;
     for (const QJsonArray& args : Arguments(peer, "ReceiveCandle")) {
         candles.push_back({args[0].toString().toStdString(), args[1].toString().toStdString(),
-                           args[2].toString().toStdString(), ApiJsonContext::Read<CandleDto>(JsonText(args[3].toObject()))});
+                           args[2].toString().toStdString(),
+                           ApiJsonContext::Read<CandleDto>(JsonText(args[3].toObject()))});
     }
     return candles;
 }
@@ -107,11 +108,15 @@ protected:
         }
     }
     // Lets pushes that should not come have their chance.
-    static void Settle() { WaitFor([] { return false; }, std::chrono::milliseconds(100)); }
+    static void Settle() {
+        WaitFor([] { return false; }, std::chrono::milliseconds(100));
+    }
 
     CandleDto MarketMinute(const char* exchange, const char* symbol, const char* market, DateTime now) const {
         const TickerDto* ticker = server->Market().Find(exchange, symbol, market);
-        return server->Market().Candles(*ticker, TavlinTimeframe::OneMinute(), 1, std::nullopt, std::nullopt, now).back();
+        return server->Market()
+            .Candles(*ticker, TavlinTimeframe::OneMinute(), 1, std::nullopt, std::nullopt, now)
+            .back();
     }
 
     std::shared_ptr<std::atomic<std::int64_t>> clock = std::make_shared<std::atomic<std::int64_t>>(0);
@@ -144,7 +149,8 @@ TEST_F(MarketFeedTest, FormingCandlesEverySecondAndTheFinishedOneAtTheMinute) {
             EXPECT_TRUE(finished.IsFinalized());
             EXPECT_EQ(finished.OpenTime(), DateTime::Utc(2026, 6, 1, 12, 0));
             const std::int64_t minute = (finished.OpenTime().Ticks() - DateTime::UnixEpochTicks) / (60 * Second);
-            EXPECT_EQ(finished, *server->Market().MinuteCandle(server->Market().Find("kraken", "BTCUSD", "spot")->TickerId, minute));
+            EXPECT_EQ(finished, *server->Market().MinuteCandle(
+                                    server->Market().Find("kraken", "BTCUSD", "spot")->TickerId, minute));
         }
         const PushedCandle& forming = candles.back();
         EXPECT_EQ(forming.Exchange, "Kraken");
@@ -212,7 +218,8 @@ TEST_F(MarketFeedTest, OneTickASecondPerWatchedTicker) {
         const TickerDto* ticker = server->Market().Find(tick.Exchange(), tick.Symbol(), tick.Market());
         ASSERT_NE(ticker, nullptr);
         EXPECT_EQ(tick, *server->Market().Tick(*ticker, at));
-        EXPECT_EQ(tick.Last(), MarketMinute(tick.Exchange().c_str(), tick.Symbol().c_str(), tick.Market().c_str(), at).Close());
+        EXPECT_EQ(tick.Last(),
+                  MarketMinute(tick.Exchange().c_str(), tick.Symbol().c_str(), tick.Market().c_str(), at).Close());
     }
     for (std::size_t beat = 0; beat < 3; ++beat) {
         EXPECT_EQ((std::set<std::string>{ticks[2 * beat].Symbol(), ticks[2 * beat + 1].Symbol()}),
@@ -305,7 +312,8 @@ TEST_F(MarketFeedTest, MarketNamesAreTakenInTheFormsTheClientsSend) {
     Settle();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         if (cases[i].wireExchange == nullptr) {
-            EXPECT_TRUE(Candles(*peers[i]).empty()) << cases[i].exchange << " " << cases[i].symbol << " " << cases[i].market;
+            EXPECT_TRUE(Candles(*peers[i]).empty())
+                << cases[i].exchange << " " << cases[i].symbol << " " << cases[i].market;
         }
     }
 }
@@ -323,8 +331,8 @@ TEST_F(MarketFeedTest, TheTimerDrivesTheFeedFromTheClock) {
     Subscribe(*peer, "Kraken", "BTCUSD", "Spot");
     const auto finishedAndMore = [&] {
         const auto candles = Candles(*peer);
-        const auto finished = std::find_if(candles.begin(), candles.end(),
-                                           [](const PushedCandle& c) { return c.Candle.IsFinalized(); });
+        const auto finished =
+            std::find_if(candles.begin(), candles.end(), [](const PushedCandle& c) { return c.Candle.IsFinalized(); });
         return finished != candles.end() && candles.end() - finished >= 3;
     };
     ASSERT_TRUE(WaitFor(finishedAndMore, std::chrono::seconds(10)));

@@ -17,8 +17,7 @@ const TickerDto& Ticker(const char* exchange, const char* symbol, const char* ma
 }
 
 CandleDto FormingMinute(const TickerDto& ticker, DateTime now) {
-    const auto candles =
-        market.Candles(ticker, TavlinTimeframe::OneMinute(), 1, std::nullopt, std::nullopt, now);
+    const auto candles = market.Candles(ticker, TavlinTimeframe::OneMinute(), 1, std::nullopt, std::nullopt, now);
     EXPECT_EQ(candles.size(), 1u);
     return candles.back();
 }
@@ -26,8 +25,8 @@ CandleDto FormingMinute(const TickerDto& ticker, DateTime now) {
 // Within a minute the forming candle moves second by second, never leaves the range it has reached,
 // and at the minute's end is the finished candle the history and the stored minutes hold.
 TEST(FormingCandleTest, MovesEverySecondAndEndsAsTheFinishedMinute) {
-    for (const TickerDto* ticker :
-         {&Ticker("kraken", "BTCUSD", "spot"), &Ticker("Binance", "ETHUSDT", "Spot"), &Ticker("KRAKEN", "PEPEUSD", "SPOT")}) {
+    for (const TickerDto* ticker : {&Ticker("kraken", "BTCUSD", "spot"), &Ticker("Binance", "ETHUSDT", "Spot"),
+                                    &Ticker("KRAKEN", "PEPEUSD", "SPOT")}) {
         SCOPED_TRACE(ticker->Symbol);
         const DateTime minute = DateTime::Utc(2026, 6, 1, 12, 30);
         const std::int64_t unixMinute = (minute.Ticks() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerMinute;
@@ -38,7 +37,8 @@ TEST(FormingCandleTest, MovesEverySecondAndEndsAsTheFinishedMinute) {
         EXPECT_EQ(previous.Open(), finished.Open());
         EXPECT_EQ(previous.Close(), finished.Open());  // nothing traded yet
         for (int tenth = 5; tenth < 600; tenth += 5) {
-            const CandleDto now = FormingMinute(*ticker, minute + TimeSpan(tenth * TimeSpan::TicksPerMillisecond * 100));
+            const CandleDto now =
+                FormingMinute(*ticker, minute + TimeSpan(tenth * TimeSpan::TicksPerMillisecond * 100));
             EXPECT_FALSE(now.IsFinalized());
             EXPECT_EQ(now.OpenTime(), minute);
             EXPECT_EQ(now.Open(), finished.Open());

@@ -46,9 +46,9 @@ TEST_F(TickerListTest, KeepsTheFirstTwelveAndListsOverOneHundredAndTwentyAfterTh
         const char* market;
     };
     const First first[] = {
-        {1, "BTCUSDT", "spot"},     {2, "ETHUSDT", "spot"},    {3, "SOLUSDT", "spot"},     {4, "ADAUSDT", "spot"},
-        {5, "XRPUSDT", "spot"},     {6, "DOGEUSDT", "spot"},   {7, "BTCUSDT", "futures"},  {8, "ETHUSDT", "futures"},
-        {9, "SOLUSDT", "futures"},  {10, "ADAUSDT", "futures"}, {11, "XRPUSDT", "futures"}, {12, "DOGEUSDT", "futures"},
+        {1, "BTCUSDT", "spot"},    {2, "ETHUSDT", "spot"},     {3, "SOLUSDT", "spot"},     {4, "ADAUSDT", "spot"},
+        {5, "XRPUSDT", "spot"},    {6, "DOGEUSDT", "spot"},    {7, "BTCUSDT", "futures"},  {8, "ETHUSDT", "futures"},
+        {9, "SOLUSDT", "futures"}, {10, "ADAUSDT", "futures"}, {11, "XRPUSDT", "futures"}, {12, "DOGEUSDT", "futures"},
     };
     for (std::size_t i = 0; i < std::size(first); ++i) {
         SCOPED_TRACE(first[i].symbol + std::string(" ") + first[i].market);
@@ -73,8 +73,8 @@ TEST_F(TickerListTest, KeepsTheFirstTwelveAndListsOverOneHundredAndTwentyAfterTh
         const char* market;
     };
     const Wanted wanted[] = {
-        {"kraken", "BTCUSD", "spot"},  {"kraken", "ETHUSD", "spot"},    {"kraken", "SOLUSD", "spot"},
-        {"kraken", "XRPUSD", "spot"},  {"kraken", "DOGEUSD", "spot"},   {"kraken", "BTCUSD", "futures"},
+        {"kraken", "BTCUSD", "spot"},   {"kraken", "ETHUSD", "spot"},      {"kraken", "SOLUSD", "spot"},
+        {"kraken", "XRPUSD", "spot"},   {"kraken", "DOGEUSD", "spot"},     {"kraken", "BTCUSD", "futures"},
         {"kraken", "ETHUSD", "margin"}, {"binance", "BTCUSDT", "futures"},
     };
     for (const Wanted& w : wanted) {
