@@ -306,6 +306,11 @@ std::optional<CandleDto> SyntheticMarket::MinuteCandle(std::int32_t tickerId, st
         return std::nullopt;
     }
     const DateTime open = MinuteStart(unixMinute);
+    // Nothing before the history began or after the coin was delisted.
+    const std::optional<DateTime>& delisted = ListingOf(*ticker).Delisted;
+    if (!ticker->InceptionDate || open < *ticker->InceptionDate || (delisted && open >= *delisted)) {
+        return std::nullopt;
+    }
     return CandleAt(*ticker, TavlinTimeframe::OneMinute(), open, open + TimeSpan::FromMinutes(1));
 }
 

@@ -52,7 +52,8 @@ public:
     std::vector<CandleDto> Candles(const TickerDto& ticker, const TavlinTimeframe& timeframe, int limit,
                                    std::optional<DateTime> start, std::optional<DateTime> end, DateTime now) const;
 
-    // The finished one-minute candle of the ticker opening at that Unix minute; nothing for an unknown id.
+    // The finished one-minute candle of the ticker opening at that Unix minute; nothing for an unknown id
+    // or a minute outside its history.
     std::optional<CandleDto> MinuteCandle(std::int32_t tickerId, std::int64_t unixMinute) const;
 
     // The ticker's price at now: the forming minute's close, its change since the day opened (as a

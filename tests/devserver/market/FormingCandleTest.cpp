@@ -106,6 +106,15 @@ TEST(FormingCandleTest, ATickIsTheFormingPriceAndTheDaysChange) {
     EXPECT_DOUBLE_EQ(tick->QuoteVolume(), day.Volume() * day.Close());
 
     EXPECT_FALSE(market.Tick(Ticker("kraken", "LUNAUSD", "spot"), now));
+    // Nor has a delisted coin minutes after its delisting, or any coin before its history began.
+    const auto minuteOf = [](DateTime time) {
+        return (time.Ticks() - DateTime::UnixEpochTicks) / TimeSpan::TicksPerMinute;
+    };
+    const std::int32_t luna = Ticker("kraken", "LUNAUSD", "spot").TickerId;
+    EXPECT_TRUE(market.MinuteCandle(luna, minuteOf(DateTime::Utc(2022, 5, 12, 23, 59))));
+    EXPECT_FALSE(market.MinuteCandle(luna, minuteOf(DateTime::Utc(2022, 5, 13))));
+    EXPECT_FALSE(market.MinuteCandle(luna, minuteOf(DateTime::Utc(2021, 1, 31, 23, 59))));
+    EXPECT_FALSE(market.MinuteCandle(Ticker("kraken", "FTTUSD", "spot").TickerId, minuteOf(DateTime::Utc(2022, 1, 1))));
     EXPECT_FALSE(market.Tick(Ticker("kraken", "FTTUSD", "spot"), now));
 }
 
