@@ -42,8 +42,8 @@ protected:
         };
         server_ = std::make_unique<devserver::DevServer>(settings);
         session_.SignIn("dev", SignIn());
-        candles_ = std::make_unique<CandleHubService>(server_->BaseUrl(), session_.Hooks(), Logger(), FastTimings());
-        tickers_ = std::make_unique<TickerStreamService>(server_->BaseUrl(), session_.Hooks(), Logger(), FastTimings());
+        candles_ = std::make_unique<CandleHubService>(server_->BaseUrl(), session_.Hooks(), Logger(), Timings());
+        tickers_ = std::make_unique<TickerStreamService>(server_->BaseUrl(), session_.Hooks(), Logger(), Timings());
         tickHandle_ = tickers_->TickReceived.Subscribe([this](const TickerTickDto& tick) {
             std::lock_guard lock(mutex_);
             ticks_.push_back(tick);
@@ -54,6 +54,13 @@ protected:
         RunTask(candles_->DisposeAsync());
         RunTask(tickers_->DisposeAsync());
         HubTest::TearDown();
+    }
+
+    // A hub silent for 400 ms is given up, and connected again.
+    static HubTimings Timings() {
+        HubTimings timings = FastTimings();
+        timings.Protocol.ServerTimeout = milliseconds(400);
+        return timings;
     }
 
     std::string SignIn() {
@@ -134,10 +141,8 @@ TEST_F(DevServerLiveMarketTest, LiveCandlesResumeAfterGarbageAndSilence) {
     ASSERT_TRUE(MoreCandles(3));
 
     server_->Feed().SetInterval(milliseconds(0));
-    server_->CandleHub().SetIgnorePing(true);
     server_->CandleHub().SetKeepAliveInterval(milliseconds(0));
-    Pump(milliseconds(800));
-    server_->CandleHub().SetIgnorePing(false);
+    Pump(milliseconds(900));
     server_->CandleHub().SetKeepAliveInterval(milliseconds(100));
     server_->Feed().SetInterval(milliseconds(25));
     ASSERT_TRUE(MoreCandles(3));
