@@ -15,7 +15,7 @@
 namespace tavlin::devserver {
 
 DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopbackFamilies) {
-    const auto now = [] { return DateTime::UtcNow(); };
+    const std::function<DateTime()> now = settings.Clock ? settings.Clock : &DateTime::UtcNow;
     market_ = std::make_unique<SyntheticMarket>(settings.Seed);
     history_ = std::make_unique<StoredCandleHistory>(StoredCandleHistory::MinutesOf(*market_));
     history_->FollowClock(now);
@@ -25,7 +25,7 @@ DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopb
     http.BothLoopbackFamilies = settings.BothLoopbackFamilies;
     http.RequestLogCapacity = settings.RequestLogCapacity;
     http_ = std::make_unique<HttpServer>(http);
-    market_->Serve(*http_);
+    market_->Serve(*http_, now);
     history_->Serve(*http_);
 
     auth_ = std::make_unique<AuthRoutes>(*http_);

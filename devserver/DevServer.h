@@ -3,10 +3,12 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/time/DateTime.h"
 #include "devserver/hubs/HubServerSettings.h"
 #include "devserver/routes/SeededAccount.h"
 
@@ -33,6 +35,9 @@ struct DevServerSettings {
     std::size_t RequestLogCapacity = 0;
     // How often the hubs push the market's candles and ticks; zero pushes nothing by itself.
     std::chrono::milliseconds FeedInterval{1'000};
+    // The market's time: what the hubs push, the historical candles and the stored history end at it.
+    // None: the machine's UTC time. Tests set a fixed or fast one (it is read on the server's thread).
+    std::function<DateTime()> Clock;
     // Research jobs are computed with the backtest engine on the market (ComputedResearchRoutes);
     // false leaves them to the scripted routes (ResearchJobRoutes).
     bool ComputeResearch = true;

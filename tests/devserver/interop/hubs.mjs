@@ -69,6 +69,13 @@ async function candles(base, token) {
         "candles: ReceiveCandle names the subscribed market");
   check(typeof first.candle === "object" && first.candle !== null && Object.keys(first.candle).length >= 6,
         "candles: ReceiveCandle carries a candle");
+  await connection.invoke("Subscribe", "Kraken", "BTCUSD", "Spot");
+  await within(5000, (async () => { while (!received.some((r) => r.exchange === "Kraken")) await sleep(20); })(),
+               "candles of Kraken");
+  const kraken = received.find((r) => r.exchange === "Kraken");
+  check(kraken.symbol === "BTCUSD" && kraken.market === "Spot" && kraken.candle.timeFrame.value === "1m",
+        "candles: the window's market names (Kraken, Spot) get the forming minute");
+  await connection.invoke("Unsubscribe", "Kraken", "BTCUSD", "Spot");
   await connection.invoke("Ping");
   await connection.invoke("Unsubscribe", "Binance", "BTCUSDT", "Spot");
   await sleep(150);
