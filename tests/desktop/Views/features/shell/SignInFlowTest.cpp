@@ -23,6 +23,7 @@
 #include "tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/client_core/auth/FakeSecretStore.h"
 #include "testserver/RunTask.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -102,7 +103,7 @@ protected:
     std::vector<QCoro::Task<bool>> pending;
 };
 
-std::unique_ptr<MainWindow> SignInFlowTest::MakeWindow() { return std::make_unique<MainWindow>(settings); }
+std::unique_ptr<MainWindow> SignInFlowTest::MakeWindow() { return OwnedWindow(settings); }
 
 // The notice under every panel's subtitle, as the form and the device's history give it.
 TEST_F(SignInFlowTest, TheSessionEndedNoticeFollowsTheForm) {
