@@ -3,9 +3,9 @@
 #include <QCoro/QCoroTask>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>

@@ -78,7 +78,7 @@ struct Root {
         services = std::make_unique<AppServices>(std::move(options));
         if (signedIn) {
             testing::RunTask(services->Get<IAuthSession>()->LoginAsync(devserver::DevServer::DevAccountEmail,
-                                                                      devserver::DevServer::DevAccountPassword));
+                                                                       devserver::DevServer::DevAccountPassword));
         }
     }
     QTemporaryDir temp;

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -33,23 +32,6 @@ Logger& WindowLog() {
     return logger;
 }
 
-// Calls `changed` with a control's visibility as it stands now and after every change of it.
-class VisibilityObserver : public QObject {
-public:
-    VisibilityObserver(QWidget* control, std::function<void()> changed) : QObject(control), changed_(std::move(changed)) {
-        control->installEventFilter(this);
-        changed_();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) changed_();
-        return false;
-    }
-
-private:
-    std::function<void()> changed_;
-};
 
 }  // namespace
 
@@ -72,8 +54,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     dialogs_ = std::make_unique<DialogKit>(*this);
     ui_ = std::make_unique<UiKit>(*this, WindowLog());
     signIn_ = std::make_unique<class SignIn>(*this, auth, services.KeyValueStore());
-    accountData_ = std::make_unique<class AccountData>(*this, accounts, auth, candles, *services.Get<IWatchlistService>(),
-                                                       *services.Get<ISyncService>(), WindowLog());
+    accountData_ = std::make_unique<class AccountData>(
+        *this, accounts, auth, candles, *services.Get<IWatchlistService>(), *services.Get<ISyncService>(), WindowLog());
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>();
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>();
@@ -104,9 +86,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireListScrollAutoHide");
     // 8. The strategy workspace (builder, sweep grid, target dropdown, search chips, tool popups, research
     //    drawer) and market discovery (scope and buy-and-hold chips) fill their set-up.
-    for (const char* step : {"WireBuilder", "BuildOptGrid", "BuildOptTargetDropdown", "BuildSearchChips",
-                             "BuildDiscoveryScopeChips", "BuildDiscoveryBhChips", "WireToolPopups",
-                             "WireResearchDrawer"}) {
+    for (const char* step :
+         {"WireBuilder", "BuildOptGrid", "BuildOptTargetDropdown", "BuildSearchChips", "BuildDiscoveryScopeChips",
+          "BuildDiscoveryBhChips", "WireToolPopups", "WireResearchDrawer"}) {
         Step(step);
     }
     // 9. Settings fill the theme picker, the accent swatches and the strength picker.
@@ -155,9 +137,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     crosshair and the legends join as their features come.
     Step("WireChartRepaint");
     WireTimeAxis();
-    // 18. Every drawer's visibility reaches the drawer column; layout persistence fills SaveRightDrawer.
+    // 18. Layout persistence fills the drawers' visibility observation (SyncDrawerColumn, then
+    //     SaveRightDrawer), together with SaveRightDrawer; until then ApplyDrawerState syncs the column.
     Step("ObserveDrawers");
-    ObserveDrawers();
     // 19. Live data fills the ticker stream's ticks (OnTickerTick).
     Step("WireTickerTicks");
     // 20. The second closing hook: the discovery service this window started stops (nothing when none).
@@ -230,22 +212,11 @@ void MainWindow::BuildHelpMenu() {
 #endif
 }
 
-void MainWindow::ObserveDrawers() {
-    for (QWidget* drawer : {static_cast<QWidget*>(BtDrawer), static_cast<QWidget*>(PortfolioDrawer),
-                            static_cast<QWidget*>(DiscoveryDrawer), static_cast<QWidget*>(ResearchDrawer),
-                            static_cast<QWidget*>(HistoryDrawer)}) {
-        new VisibilityObserver(drawer, [this] {
-            library_->SyncDrawerColumn();
-            // Layout persistence fills SaveRightDrawer.
-        });
-    }
-}
-
 void MainWindow::WireAccountAvatar() {
     // Posted: the session changes on whichever thread refreshed it. The account menu adds the avatar.
     connect(
-        services_.Get<IAuthSession>().get(), &IAuthSession::Changed, this,
-        [this] { accountData_->OnAuthChanged(); }, Qt::QueuedConnection);
+        services_.Get<IAuthSession>().get(), &IAuthSession::Changed, this, [this] { accountData_->OnAuthChanged(); },
+        Qt::QueuedConnection);
 }
 
 MainWindow::~MainWindow() {

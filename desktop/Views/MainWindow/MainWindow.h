@@ -201,8 +201,8 @@ public:
     const WindowStartup& Startup() const { return *startup_; }
     AppServices& Services() const { return services_; }
     // Market discovery's client of the local service (at its default address) and the service's launcher.
-    DiscoveryApiService& Discovery() { return *discovery_; }
-    DiscoveryServiceProcess& DiscoveryProcess() { return *discoveryProcess_; }
+    DiscoveryApiService& DiscoveryClient() { return *discovery_; }
+    DiscoveryServiceProcess& DiscoveryLauncher() { return *discoveryProcess_; }
 
     // The strategy workspace fills these: a strategy is loaded or the builder holds an entry condition,
     // and the conditions summed over the builder's entry (exit) groups.
@@ -242,8 +242,6 @@ private:
     void AddClosingHook(std::function<void()> hook) { closingHooks_.push_back(std::move(hook)); }
     // The native application menu with its "Help" menu (hidden off macOS: the title bar is the top edge).
     void BuildHelpMenu();
-    // Every drawer's visibility, the current one first, reaches the library's drawer column.
-    void ObserveDrawers();
     // The session's changes reach the account data (the account menu adds the avatar to it).
     void WireAccountAvatar();
 

@@ -96,6 +96,7 @@ protected:
     }
 
     std::unique_ptr<DevServer> server = std::make_unique<DevServer>(Quiet());
+    InMemoryLocalStorage windowSettings;
     InMemoryLocalStorage settings;
     std::shared_ptr<AuthSession> session;
     std::unique_ptr<MainWindow> window;
@@ -103,7 +104,8 @@ protected:
     std::vector<QCoro::Task<bool>> pending;
 };
 
-std::unique_ptr<MainWindow> SignInFlowTest::MakeWindow() { return OwnedWindow(settings); }
+// The window keeps its own store: its start-up's sign-in is not the flows' under test.
+std::unique_ptr<MainWindow> SignInFlowTest::MakeWindow() { return OwnedWindow(windowSettings); }
 
 // The notice under every panel's subtitle, as the form and the device's history give it.
 TEST_F(SignInFlowTest, TheSessionEndedNoticeFollowsTheForm) {

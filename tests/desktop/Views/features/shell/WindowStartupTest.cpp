@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,6 +21,7 @@
 #include "desktop/elements/PasswordBox.h"
 #include "desktop/elements/TextBlock.h"
 #include "desktop/theme/ThemeManager.h"
+#include "devserver/routes/AuthRoutes.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/CapturedLog.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
@@ -62,6 +63,11 @@ QString OverlayText(MainWindow& window) {
 void SubmitSignIn(MainWindow& window, const char* email = DevServer::DevAccountEmail) {
     SignInFlow* flow = window.SignIn().CurrentFlow();
     ASSERT_NE(flow, nullptr);
+    // A device that never signed in opens on account creation: the footer link switches to signing in.
+    if (flow->Shown().ConsentRow != nullptr && !flow->Shown().ConsentRow->isHidden()) {
+        QTest::mouseClick(flow->Shown().FooterLink, Qt::LeftButton);
+        QApplication::processEvents();
+    }
     flow->Shown().Email->setText(email);
     flow->Shown().Password->setText(DevServer::DevAccountPassword);
     flow->Shown().Primary->click();
@@ -130,19 +136,61 @@ TEST_F(WindowStartupTest, TheProgramsOwnWaitsAndDelays) {
 // hooks in the order they were added, once.
 TEST_F(WindowStartupTest, ConstructionAndClosingRunInTheirOrder) {
     Build({});
-    const std::vector<std::string> construction = {
-        "CreateFeatureState", "LoadThemeSettings", "InitializeComponent", "BuildHelpMenu", "RestoreWindowBounds",
-        "SetupBoundsAutosave", "BuildTimeframeChips", "BuildRangeButtons", "LoadIndicatorPrefs",
-        "WireLibrarySplitters", "RestoreLibrarySections", "RestorePanelLayout", "WireListScrollAutoHide",
-        "WireBuilder", "BuildOptGrid", "BuildOptTargetDropdown", "BuildSearchChips", "BuildDiscoveryScopeChips",
-        "BuildDiscoveryBhChips", "WireToolPopups", "WireResearchDrawer", "BuildThemePicker", "BuildAccentSwatches",
-        "BuildAccentStrengthPicker", "ReloadStrategies", "BuildStrategyList", "ReloadPortfolios",
-        "BuildPortfolioList", "ConstrainToViewport", "WireResultsResponsiveLayout", "BuildDrawTools",
-        "WireDrawRailClamp", "WireFxChevron", "SetPanelMode", "RestoreResultsPanelHeight", "RestorePanelSizeState",
-        "WireUiScale", "StartClock", "InitializeStatusBar", "WireTitleBar", "WireRailIcons", "WireNotifications",
-        "WireChartRepaint", "ObserveDrawers", "WireTickerTicks", "WireWatchlistForDiscovery", "WireGates",
-        "WireAutoRun", "WireAccountAvatar", "WireAccountData", "WireAccountSync", "WireHistory",
-        "WireLoadingOverlays", "ShowStartupSplash", "InitAsync"};
+    const std::vector<std::string> construction = {"CreateFeatureState",
+                                                   "LoadThemeSettings",
+                                                   "InitializeComponent",
+                                                   "BuildHelpMenu",
+                                                   "RestoreWindowBounds",
+                                                   "SetupBoundsAutosave",
+                                                   "BuildTimeframeChips",
+                                                   "BuildRangeButtons",
+                                                   "LoadIndicatorPrefs",
+                                                   "WireLibrarySplitters",
+                                                   "RestoreLibrarySections",
+                                                   "RestorePanelLayout",
+                                                   "WireListScrollAutoHide",
+                                                   "WireBuilder",
+                                                   "BuildOptGrid",
+                                                   "BuildOptTargetDropdown",
+                                                   "BuildSearchChips",
+                                                   "BuildDiscoveryScopeChips",
+                                                   "BuildDiscoveryBhChips",
+                                                   "WireToolPopups",
+                                                   "WireResearchDrawer",
+                                                   "BuildThemePicker",
+                                                   "BuildAccentSwatches",
+                                                   "BuildAccentStrengthPicker",
+                                                   "ReloadStrategies",
+                                                   "BuildStrategyList",
+                                                   "ReloadPortfolios",
+                                                   "BuildPortfolioList",
+                                                   "ConstrainToViewport",
+                                                   "WireResultsResponsiveLayout",
+                                                   "BuildDrawTools",
+                                                   "WireDrawRailClamp",
+                                                   "WireFxChevron",
+                                                   "SetPanelMode",
+                                                   "RestoreResultsPanelHeight",
+                                                   "RestorePanelSizeState",
+                                                   "WireUiScale",
+                                                   "StartClock",
+                                                   "InitializeStatusBar",
+                                                   "WireTitleBar",
+                                                   "WireRailIcons",
+                                                   "WireNotifications",
+                                                   "WireChartRepaint",
+                                                   "ObserveDrawers",
+                                                   "WireTickerTicks",
+                                                   "WireWatchlistForDiscovery",
+                                                   "WireGates",
+                                                   "WireAutoRun",
+                                                   "WireAccountAvatar",
+                                                   "WireAccountData",
+                                                   "WireAccountSync",
+                                                   "WireHistory",
+                                                   "WireLoadingOverlays",
+                                                   "ShowStartupSplash",
+                                                   "InitAsync"};
     ASSERT_GE(heard.size(), construction.size());
     EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + construction.size()), construction);
     // The constructor returns with the splash up and start-up begun, not waited for.
@@ -154,24 +202,18 @@ TEST_F(WindowStartupTest, ConstructionAndClosingRunInTheirOrder) {
     heard.clear();
     window->close();
     window->close();
-    EXPECT_EQ(heard, (std::vector<std::string>{"Closing: the status bar detaches", "Closing: the discovery service stops",
-                                               "Closing: the results-panel height and the window bounds are saved"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"Closing: the status bar detaches", "Closing: the discovery service stops",
+                                        "Closing: the results-panel height and the window bounds are saved"}));
 }
 
 // InitAsync's ways through, with the steps it takes after the constructor handed over.
 TEST_F(WindowStartupTest, StartUpTakesItsStepsForEachSession) {
-    const std::vector<std::string> tail = {"LoadTickersAsync",
-                                           "RestoreLastChart",
-                                           "ApplyTickers",
-                                           "BuildWatchlist",
-                                           "RunOnboardingIfReadyAsync",
-                                           "BuildStrategyList",
-                                           "BuildPortfolioList",
-                                           "ReloadCandlesAsync",
-                                           "RestoreOpenDrawerAsync",
-                                           "HideStartupSplashAsync",
-                                           "CheckClientVersionAsync",
-                                           "StartVersionCheckTimer"};
+    const std::vector<std::string> tail = {
+        "LoadTickersAsync",       "RestoreLastChart",          "ApplyTickers",
+        "BuildWatchlist",         "RunOnboardingIfReadyAsync", "BuildStrategyList",
+        "BuildPortfolioList",     "ReloadCandlesAsync",        "RestoreOpenDrawerAsync",
+        "HideStartupSplashAsync", "CheckClientVersionAsync",   "StartVersionCheckTimer"};
     const auto with = [](std::vector<std::string> head, const std::vector<std::string>& rest) {
         head.insert(head.end(), rest.begin(), rest.end());
         return head;
@@ -185,18 +227,14 @@ TEST_F(WindowStartupTest, StartUpTakesItsStepsForEachSession) {
         std::vector<std::string> steps;
         bool failed;
     };
-    const std::vector<std::string> noTickerTail = {"LoadTickersAsync",        "RestoreLastChart",
-                                                   "ReloadCandlesAsync",      "RestoreOpenDrawerAsync",
-                                                   "HideStartupSplashAsync",  "CheckClientVersionAsync",
-                                                   "StartVersionCheckTimer"};
+    const std::vector<std::string> noTickerTail = {
+        "LoadTickersAsync",       "RestoreLastChart",        "ReloadCandlesAsync",    "RestoreOpenDrawerAsync",
+        "HideStartupSplashAsync", "CheckClientVersionAsync", "StartVersionCheckTimer"};
     const Case cases[] = {
-        {"restored sign-in", Session::Restored, false, "", with({"TryRestoreAsync", "RememberSignedIn"}, tail),
-         false},
+        {"restored sign-in", Session::Restored, false, "", with({"TryRestoreAsync", "RememberSignedIn"}, tail), false},
         {"sign-in required", Session::None, false, "", with({"TryRestoreAsync", "ShowSignInAsync"}, tail), false},
-        {"terms updated", Session::TermsOutdated, false, "", with({"TryRestoreAsync", "ShowSignInAsync"}, tail),
-         false},
-        {"no tickers", Session::Restored, true, "", with({"TryRestoreAsync", "RememberSignedIn"}, noTickerTail),
-         false},
+        {"terms updated", Session::TermsOutdated, false, "", with({"TryRestoreAsync", "ShowSignInAsync"}, tail), false},
+        {"no tickers", Session::Restored, true, "", with({"TryRestoreAsync", "RememberSignedIn"}, noTickerTail), false},
         {"a failing step",
          Session::Restored,
          false,
@@ -371,8 +409,8 @@ TEST_F(WindowStartupTest, GoldenSplashInBothThemes) {
         EXPECT_EQ(splash->findChild<TextBlock*>("SplashTagline")->text(),
                   QString::fromUtf8("Quantitative research · Strategy development · Backtesting"));
         const QImage shot = window->grab().toImage();
-        EXPECT_TRUE(MatchesGolden(shot, GoldenFolder("desktop/Views") + "/splash_" +
-                                            QString::fromLatin1(theme).toLower() + ".png"));
+        EXPECT_TRUE(MatchesGolden(
+            shot, GoldenFolder("desktop/Views") + "/splash_" + QString::fromLatin1(theme).toLower() + ".png"));
         window.reset();
         services.reset();
     }
