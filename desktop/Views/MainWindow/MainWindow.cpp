@@ -32,7 +32,6 @@ Logger& WindowLog() {
     return logger;
 }
 
-
 }  // namespace
 
 MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* parent)

@@ -22,8 +22,8 @@
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/client_core/auth/FakeSecretStore.h"
-#include "testserver/RunTask.h"
 #include "tests/desktop/Views/WindowHarness.h"
+#include "testserver/RunTask.h"
 
 namespace tavlin::testing {
 namespace {
