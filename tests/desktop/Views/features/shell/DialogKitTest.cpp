@@ -13,6 +13,7 @@
 #include "desktop/controls/TavlinOrb.h"
 #include "desktop/theme/ThemeManager.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -49,7 +50,7 @@ class DialogKitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager::ResetToDefaults();
-        window = std::make_unique<MainWindow>(store, "https://api.example.test");
+        window = OwnedWindow(store);
         window->resize(1200, 760);
         window->show();
         window->activateWindow();
