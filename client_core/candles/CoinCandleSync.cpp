@@ -63,7 +63,13 @@ void CheckPage(std::int32_t tickerId, std::int64_t fromMs, std::int64_t toMs,
     }
 }
 
+void ThrowIfGone(const std::shared_ptr<std::atomic<bool>>& alive) {
+    if (!alive->load()) throw OperationCanceledError();
+}
+
 }  // namespace
+
+CoinCandleSync::~CoinCandleSync() { alive_->store(false); }
 
 CoinCandleSync::CoinCandleSync(ITavlinApiService& api, ICoinCandleStore& store, Logger logger, Clock clock)
     : api_(api), store_(store), logger_(std::move(logger)), clock_(std::move(clock)) {
@@ -132,6 +138,7 @@ std::vector<CoinCandleSync::Span> CoinCandleSync::MovedSpans(const std::vector<S
 
 QCoro::Task<std::int32_t> CoinCandleSync::FetchAsync(std::int32_t tickerId, std::int64_t fromMs, std::int64_t toMs,
                                                      std::stop_token cancel) {
+    const std::shared_ptr<std::atomic<bool>> alive = alive_;
     std::int32_t total = 0;
     std::int64_t cursor = fromMs;
     while (cursor < toMs) {
@@ -140,6 +147,7 @@ QCoro::Task<std::int32_t> CoinCandleSync::FetchAsync(std::int32_t tickerId, std:
         try {
             auto asking = api_.GetStoredCandlesAsync(tickerId, cursor, toMs, cancel);
             answer = co_await asking;
+            ThrowIfGone(alive);
         } catch (const JsonFormatError& error) {
             // A number the page's integers cannot hold (a next start of 1e300) stops the reading.
             FailPage(tickerId, cursor, error.what());
@@ -169,6 +177,7 @@ QCoro::Task<std::int32_t> CoinCandleSync::FetchAsync(std::int32_t tickerId, std:
         const auto received = static_cast<std::int32_t>(rows.size());
         auto replacing = store_.ReplaceRangeAsync(tickerId, cursor, spanEnd, std::move(rows));
         co_await replacing;
+        ThrowIfGone(alive);
         total += received;
         if (!next || *next >= toMs) {
             break;
@@ -179,11 +188,14 @@ QCoro::Task<std::int32_t> CoinCandleSync::FetchAsync(std::int32_t tickerId, std:
 }
 
 QCoro::Task<std::int32_t> CoinCandleSync::SyncAsync(std::int32_t tickerId, std::stop_token cancel) {
+    const std::shared_ptr<std::atomic<bool>> alive = alive_;
     const DateTime now = clock_();
     auto readingState = store_.GetStateAsync(tickerId, cancel);
     const std::optional<StoredCoinState> state = co_await readingState;
+    ThrowIfGone(alive);
     auto readingLayout = api_.GetStoredLayoutAsync(tickerId, cancel);
     const StoredCandleLayoutDto layout = co_await readingLayout;
+    ThrowIfGone(alive);
     std::int64_t latest = layout.LatestChangeId();
     std::int32_t count = 0;
 
@@ -191,24 +203,29 @@ QCoro::Task<std::int32_t> CoinCandleSync::SyncAsync(std::int32_t tickerId, std::
     if (!incremental) {
         auto fetching = FetchAsync(tickerId, 0, EndOfTime, cancel);
         count += co_await fetching;
+        ThrowIfGone(alive);
         logger_.Information("CoinCandleSync: downloaded coin {TickerId} whole — {Count} candles", tickerId, count);
     } else {
         auto askingChanges = api_.GetStoredChangesAsync(tickerId, state->LatestChangeId, cancel);
         const StoredHistoryChangesDto changes = co_await askingChanges;
+        ThrowIfGone(alive);
         if (changes.Changes()) {
             for (const StoredHistoryChangeDto& change : *changes.Changes()) {
                 auto fetching = FetchAsync(tickerId, change.FromMs(), change.ToMs(), cancel);
                 count += co_await fetching;
+                ThrowIfGone(alive);
             }
         }
         latest = std::max(latest, changes.LatestChangeId());
 
         auto readingLocal = store_.GetLayoutAsync(tickerId, cancel);
         const std::vector<StoredTierDto> local = co_await readingLocal;
+        ThrowIfGone(alive);
         const std::vector<StoredTierDto> serverTiers = layout.Tiers() ? *layout.Tiers() : std::vector<StoredTierDto>{};
         for (const Span& span : MovedSpans(local, serverTiers)) {
             auto fetching = FetchAsync(tickerId, span.first, span.second, cancel);
             count += co_await fetching;
+            ThrowIfGone(alive);
         }
         std::int64_t tailFrom = 0;
         for (const StoredTierDto& tier : local) {
@@ -216,6 +233,7 @@ QCoro::Task<std::int32_t> CoinCandleSync::SyncAsync(std::int32_t tickerId, std::
         }
         auto fetchingTail = FetchAsync(tickerId, tailFrom, EndOfTime, cancel);
         count += co_await fetchingTail;
+        ThrowIfGone(alive);
     }
     ThrowIfCanceled(cancel);
 

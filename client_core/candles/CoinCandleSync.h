@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -26,6 +28,11 @@ public:
     using Span = std::pair<std::int64_t, std::int64_t>;
 
     CoinCandleSync(ITavlinApiService& api, ICoinCandleStore& store, Logger logger, Clock clock = {});
+    // A download still waiting when the sync goes ends with OperationCanceledError as soon as it resumes,
+    // touching nothing of the sync.
+    ~CoinCandleSync();
+    CoinCandleSync(const CoinCandleSync&) = delete;
+    CoinCandleSync& operator=(const CoinCandleSync&) = delete;
 
     // The number of candle rows received from the server.
     QCoro::Task<std::int32_t> SyncAsync(std::int32_t tickerId, std::stop_token cancel = {});
@@ -44,6 +51,7 @@ private:
     ICoinCandleStore& store_;
     Logger logger_;
     Clock clock_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace tavlin

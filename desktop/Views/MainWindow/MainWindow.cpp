@@ -9,9 +9,14 @@
 #include "client_core/account/IAccountData.h"
 #include "client_core/account/IWatchlistService.h"
 #include "client_core/account/sync/ISyncService.h"
+#include "client_core/api/ITavlinApiService.h"
 #include "client_core/async/FireAndForget.h"
 #include "client_core/auth/IAuthSession.h"
+#include "client_core/candles/CoinCandleLibrary.h"
 #include "client_core/candles/ICandleLoader.h"
+#include "client_core/hubs/ICandleHubService.h"
+#include "client_core/hubs/ITickerStreamService.h"
+#include "client_core/icons/ICoinIconService.h"
 #include "client_core/logging/Logger.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/Views/MainWindow/WindowChrome.h"
@@ -47,7 +52,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     startup_ = std::make_unique<WindowStartup>(*this, auth, candles, accounts, WindowLog(), options.Timings,
                                                std::move(options.Observer));
     Step("CreateFeatureState");
-    layout_ = std::make_unique<LayoutPersistence>(*this, services.KeyValueStore(), services.ApiBase(), WindowLog());
+    layout_ =
+        std::make_unique<LayoutPersistence>(*this, services.KeyValueStore(), accounts, services.ApiBase(), WindowLog());
     library_ = std::make_unique<LibraryShell>(*this);
     results_ = std::make_unique<ResultsPanel>(*this);
     dialogs_ = std::make_unique<DialogKit>(*this);
@@ -55,6 +61,18 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     signIn_ = std::make_unique<class SignIn>(*this, auth, services.KeyValueStore());
     accountData_ = std::make_unique<class AccountData>(
         *this, accounts, auth, candles, *services.Get<IWatchlistService>(), *services.Get<ISyncService>(), WindowLog());
+    const std::shared_ptr<ITavlinApiService> api = services.Get<ITavlinApiService>();
+    CoinCandleLibrary& library = *services.Get<CoinCandleLibrary>();
+    coinIcons_ = services.Get<ICoinIconService>();
+    // The chart workspace logs where every service logs.
+    const Logger chartLog = services.LoggerFor("MainWindow");
+    chartLoading_ = std::make_unique<ChartLoading>(*this, candles, api, library, *services.Get<IWatchlistService>(),
+                                                   chartLog, options.Chart);
+    live_ =
+        std::make_unique<LiveMarket>(*this, services.Get<ICandleHubService>(), *services.Get<ITickerStreamService>(),
+                                     api, library, chartLog, options.Chart.LiveResubscribeDelay);
+    chartPrefs_ = std::make_unique<ChartPreferences>(*this);
+    timeframes_ = std::make_unique<TimeframeChips>(*this);
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>();
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>();
@@ -132,15 +150,16 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireRailIcons");
     library_->WireRailIcons();
     Step("WireNotifications");
-    // 17. Chart repaints: the chart's slots and viewport reach the time axis; the lower panes, the
-    //     crosshair and the legends join as their features come.
+    // 17. Chart repaints: pans, zooms and hover repaint the time axis; the lower panes, the crosshair and
+    //     the legends join as their features come.
     Step("WireChartRepaint");
-    WireTimeAxis();
+    WireChartRepaint();
     // 18. Layout persistence fills the drawers' visibility observation (SyncDrawerColumn, then
     //     SaveRightDrawer), together with SaveRightDrawer; until then ApplyDrawerState syncs the column.
     Step("ObserveDrawers");
-    // 19. Live data fills the ticker stream's ticks (OnTickerTick).
+    // 19. The ticker stream's ticks reach the watchlist rows (OnTickerTick).
     Step("WireTickerTicks");
+    live_->WireTickerTicks();
     // 20. The second closing hook: the discovery service this window started stops (nothing when none).
     AddClosingHook([this] {
         Step("Closing: the discovery service stops");

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
+#include "desktop/Views/MainWindow/features/chart/ChartLoading.h"
+#include "desktop/Views/MainWindow/features/chart/ChartPreferences.h"
+#include "desktop/Views/MainWindow/features/chart/ChartTimings.h"
+#include "desktop/Views/MainWindow/features/chart/LiveMarket.h"
+#include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
@@ -47,6 +52,7 @@ namespace tavlin {
 
 class AppServices;
 class DiscoveryApiService;
+class ICoinIconService;
 class DiscoveryServiceProcess;
 class LayoutBuilder;
 class Logger;
@@ -55,6 +61,7 @@ class Logger;
 // name of every construction, start-up and closing step as it runs.
 struct WindowOptions {
     WindowTimings Timings;
+    ChartTimings Chart;
     WindowStartup::StepObserver Observer;
 };
 
@@ -197,6 +204,18 @@ public:
     class AccountData& AccountData() {
         return *accountData_;
     }
+    ChartLoading& ChartLoad() { return *chartLoading_; }
+    const ChartLoading& ChartLoad() const { return *chartLoading_; }
+    LiveMarket& Live() { return *live_; }
+    const LiveMarket& Live() const { return *live_; }
+    ChartPreferences& Prefs() { return *chartPrefs_; }
+    const ChartPreferences& Prefs() const { return *chartPrefs_; }
+    TimeframeChips& Timeframes() { return *timeframes_; }
+    const TimeframeChips& Timeframes() const { return *timeframes_; }
+    // The coin logos of lists and the ticker pill.
+    ICoinIconService* CoinIcons() const { return coinIcons_.get(); }
+    // The chart's slot times and the clock settings reach the time axis under it.
+    void FeedTimeAxis();
     WindowStartup& Startup() { return *startup_; }
     const WindowStartup& Startup() const { return *startup_; }
     AppServices& Services() const { return services_; }
@@ -267,8 +286,8 @@ private:
     void HookText(TextBox* box, TextHandlerType handler);
     void HookClick(QAbstractButton* button, ClickHandlerType handler);
     void HookChecked(QAbstractButton* toggle, CheckedHandlerType handler);
-    // The chart's slot times and the shared viewport reach the time axis under it.
-    void WireTimeAxis();
+    // The chart's pans, zooms and hover repaint the time axis under it.
+    void WireChartRepaint();
     // The floating drawing rail shows only while it holds tools.
     void WireDrawRail();
     // The body and the two flyouts outside its tree take the one interface scale.
@@ -282,6 +301,11 @@ private:
     std::unique_ptr<class SignIn> signIn_;
     std::unique_ptr<class AccountData> accountData_;
     std::unique_ptr<WindowStartup> startup_;
+    std::unique_ptr<ChartLoading> chartLoading_;
+    std::unique_ptr<LiveMarket> live_;
+    std::unique_ptr<ChartPreferences> chartPrefs_;
+    std::unique_ptr<TimeframeChips> timeframes_;
+    std::shared_ptr<ICoinIconService> coinIcons_;
     std::unique_ptr<DiscoveryApiService> discovery_;
     std::unique_ptr<DiscoveryServiceProcess> discoveryProcess_;
     AppServices& services_;

@@ -1,5 +1,5 @@
-// The chart area's own wiring: the time axis follows the chart's slots and the shared viewport, and
-// the floating drawing rail shows only once it holds tools.
+// The chart area's own wiring: the time axis takes the chart's slots with every new set and repaints
+// with the shared viewport, and the floating drawing rail shows only once it holds tools.
 #include <QChildEvent>
 #include <QEvent>
 
@@ -40,25 +40,21 @@ private:
 
 }  // namespace
 
-void MainWindow::WireTimeAxis() {
-    const auto takeSlots = [this] {
-        const std::vector<CandleChart::Candle>& slotList = Chart->Slots();
-        std::vector<DateTime>& times = TimeAxisStrip->Times;
-        // Pans and zooms keep the slots: only a new slot list is copied.
-        const bool same =
-            times.size() == slotList.size() &&
-            (slotList.empty() || (times.front() == slotList.front().T && times.back() == slotList.back().T));
-        if (!same) {
-            times.clear();
-            times.reserve(slotList.size());
-            for (const CandleChart::Candle& slot : slotList) {
-                times.push_back(slot.T);
-            }
-        }
-        TimeAxisStrip->update();
-    };
-    takeSlots();
-    connect(Chart, &CandleChart::ViewportChanged, TimeAxisStrip, takeSlots);
+void MainWindow::FeedTimeAxis() {
+    const std::vector<CandleChart::Candle>& slotList = Chart->Slots();
+    std::vector<DateTime>& times = TimeAxisStrip->Times;
+    times.clear();
+    times.reserve(slotList.size());
+    for (const CandleChart::Candle& slot : slotList) {
+        times.push_back(slot.T);
+    }
+    // The clock settings fill UseLocalTime and Use12Hour.
+    TimeAxisStrip->update();
+}
+
+void MainWindow::WireChartRepaint() {
+    FeedTimeAxis();
+    connect(Chart, &CandleChart::ViewportChanged, TimeAxisStrip, [axis = TimeAxisStrip] { axis->update(); });
     connect(&CandleChart::HoverNotifier(), &ChartHoverNotifier::HoverChanged, TimeAxisStrip,
             [axis = TimeAxisStrip] { axis->update(); });
 }

@@ -99,7 +99,8 @@ TEST_F(MainWindowDrawersTest, AtConstructionNoDrawerIsShownAndTheColumnIsZeroWid
     EXPECT_EQ(window->FreeCashLabel->text(), "Free cash: 100%");
     EXPECT_EQ(window->DiscoveryServiceStatus->text(), "Service offline");
     EXPECT_FALSE(window->DiscoveryReauth->isVisibleTo(window->DiscoveryDrawer));
-    EXPECT_FALSE(window->DataSourceLogo->isVisibleTo(window.get()));
+    // The chart opened on the default market, whose data comes from Kraken.
+    EXPECT_TRUE(window->DataSourceLogo->isVisibleTo(window.get()));
 }
 
 TEST_F(MainWindowDrawersTest, EachRailButtonOpensItsDrawerAndClosesItAgain) {

@@ -71,7 +71,7 @@ TEST_F(MainWindowRegionsTest, StartStateOfTheThreeRegions) {
     EXPECT_EQ(window->ModeCombo->count(), 0);
     EXPECT_EQ(window->UiScaleStepper->TextBox()->text(), "100");
     EXPECT_EQ(window->UiScaleStepper->Unit(), "%");
-    EXPECT_EQ(window->TickerLabel->text(), "BTCUSDT");
+    EXPECT_EQ(window->TickerLabel->text(), "BTCUSD");  // the default chart, loaded at start
     EXPECT_TRUE(window->TickerFutTag->isHidden());
     EXPECT_TRUE(window->ApplyIndicatorsPill->isHidden());
     EXPECT_EQ(window->ApplyIndicatorsCount->text(), "0");

@@ -15,6 +15,9 @@
 #include <string>
 
 #include "client_core/auth/IAuthSession.h"
+#include "client_core/hubs/ICandleHubService.h"
+#include "client_core/hubs/ITickerStreamService.h"
+#include "client_core/hubs/IUserHubService.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
 #include "devserver/DevServer.h"
@@ -24,9 +27,14 @@
 
 namespace tavlin::testing {
 
-// A development server that pushes nothing by itself and steps no research job.
+// The fixed time of the test market, so that every chart a test draws is the same on any day.
+inline DateTime MarketTime() { return DateTime::Utc(2026, 6, 1, 12, 0, 0); }
+
+// A development server that pushes nothing by itself, steps no research job, and whose market stands
+// still at MarketTime.
 inline devserver::DevServerSettings QuietDevServer() {
     devserver::DevServerSettings settings;
+    settings.Clock = [] { return MarketTime(); };
     settings.Port = 0;
     settings.BothLoopbackFamilies = false;
     settings.FeedInterval = std::chrono::milliseconds(0);
@@ -81,6 +89,15 @@ public:
     }
     explicit WindowServices(ILocalStorageService& store) : WindowServices(store, Setup{}) {}
 
+    // The hubs are disposed first: a connection still being made then ends before its client goes.
+    ~WindowServices() {
+        RunTask(services_->Get<ICandleHubService>()->DisposeAsync(), std::chrono::seconds(10));
+        RunTask(services_->Get<ITickerStreamService>()->DisposeAsync(), std::chrono::seconds(10));
+        RunTask(services_->Get<IUserHubService>()->DisposeAsync(), std::chrono::seconds(10));
+    }
+    WindowServices(const WindowServices&) = delete;
+    WindowServices& operator=(const WindowServices&) = delete;
+
     AppServices& Services() { return *services_; }
     CapturedLog& Log() { return *log_; }
 
@@ -106,9 +123,12 @@ inline bool WaitForStartup(MainWindow& window) {
     return done();
 }
 
-// A window built over the composition root and started.
+// A window built over the composition root and started: its chart follows the market's clock and never
+// asks the candle library to download a coin.
 inline std::unique_ptr<MainWindow> StartedWindow(WindowServices& services, WindowOptions options = {}) {
     options.Timings = QuickTimings();
+    options.Chart.WarmUp = false;
+    if (!options.Chart.Clock) options.Chart.Clock = [] { return MarketTime(); };
     auto window = std::make_unique<MainWindow>(services.Services(), std::move(options));
     WaitForStartup(*window);
     return window;

@@ -69,7 +69,8 @@ QCoro::Task<> AccountData::ReloadAccountData() {
         const auto tickers = co_await load;
         if (!window) co_return;  // the window and this feature are gone
         if (tickers.has_value() && !tickers->empty() && SameAccount(accounts_.AccountId(), remembered)) {
-            // ApplyTickers, BuildWatchlist: filled by the live data and the watchlist (chart workspace).
+            window_.Live().ApplyTickers(*tickers);
+            // BuildWatchlist: filled by the watchlist.
         }
     }
     for (AccountScopeStep step : {AccountScopeStep::ReloadStrategies, AccountScopeStep::BuildStrategyList,
@@ -79,7 +80,9 @@ QCoro::Task<> AccountData::ReloadAccountData() {
         Run(step);
     }
     // RestoreOpenDrawerAsync when the layout was restored: filled by layout persistence.
-    // ShowAccountLastChartAsync (awaited): filled by chart loading.
+    auto showingChart = window->ChartLoad().ShowAccountLastChartAsync();
+    co_await showingChart;
+    if (!window) co_return;
     if (SameAccount(accounts_.AccountId(), remembered)) shownAccountId_ = remembered;
 }
 

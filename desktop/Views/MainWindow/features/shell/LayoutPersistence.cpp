@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client_core/account/IAccountData.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/chart/ChartSelection.h"
 #include "desktop/scale/InterfaceScale.h"
 
 namespace tavlin {
@@ -16,10 +18,32 @@ constexpr int LayoutSaveDelayMs = 600;
 
 }  // namespace
 
-LayoutPersistence::LayoutPersistence(MainWindow& window, ILocalStorageService& store, std::string apiBase, Logger log)
-    : window_(window), store_(store, std::move(apiBase), std::move(log)) {}
+LayoutPersistence::LayoutPersistence(MainWindow& window, ILocalStorageService& store, IAccountData& accounts,
+                                     std::string apiBase, Logger log)
+    : window_(window), accounts_(accounts), store_(store, std::move(apiBase), std::move(log)) {}
 
 LayoutPersistence::~LayoutPersistence() = default;
+
+// --- Last chart -------------------------------------------------------------------------------------
+
+void LayoutPersistence::SaveLastChart(const ChartSelection& chart) {
+    const std::optional<Uuid> open = accounts_.AccountId();
+    if (!open || !lastChartAccountId_ || *open != *lastChartAccountId_) return;
+    store_.SaveLastChart(*open, chart.MarketKey(), chart.Timeframe);
+}
+
+void LayoutPersistence::RestoreLastChart() {
+    lastChartAccountId_ = accounts_.AccountId();
+    if (!lastChartAccountId_) return;
+    const std::optional<WindowLayoutStore::StoredChart> stored = store_.ReadLastChart(*lastChartAccountId_);
+    if (!stored) return;
+    ChartSelection& selection = window_.ChartLoad().Selection();
+    selection.Exchange = stored->Market.Exchange;
+    selection.Symbol = stored->Market.Symbol;
+    selection.Market = stored->Market.Market;
+    selection.Timeframe = stored->Timeframe;
+    window_.Timeframes().HighlightTimeframeChips();
+}
 
 // --- Library ----------------------------------------------------------------------------------------
 

@@ -11,8 +11,10 @@ class QTimer;
 
 namespace tavlin {
 
+class IAccountData;
 class ILocalStorageService;
 class MainWindow;
+struct ChartSelection;
 
 // Keeps the window's layout between runs: restores the library's width, open state, collapsed sections
 // and section heights, the right drawer's width and the lower panes' heights at start-up, stores each
@@ -31,10 +33,17 @@ public:
     };
 
     // `apiBase` scopes every stored key to the server; `log` hears of values that would not store.
-    LayoutPersistence(MainWindow& window, ILocalStorageService& store, std::string apiBase, Logger log);
+    LayoutPersistence(MainWindow& window, ILocalStorageService& store, IAccountData& accounts, std::string apiBase,
+                      Logger log);
     ~LayoutPersistence();
     LayoutPersistence(const LayoutPersistence&) = delete;
     LayoutPersistence& operator=(const LayoutPersistence&) = delete;
+
+    // The open account's last chart: stored after every chart switch, but only for the account whose last
+    // chart was restored (so a switch never writes one account's chart under the next); restored into the
+    // chart selection, with its timeframe's chip marked, without loading it.
+    void SaveLastChart(const ChartSelection& chart);
+    void RestoreLastChart();
 
     void SaveLibraryOpen();
     void SaveCollapsedSections();
@@ -72,7 +81,9 @@ public:
 
 private:
     MainWindow& window_;
+    IAccountData& accounts_;
     WindowLayoutStore store_;
+    std::optional<Uuid> lastChartAccountId_;
     double libraryWidth_ = 240;
     // Remembered star heights of the sections' list rows; 0 means none remembered.
     std::array<double, WindowLayoutStore::SectionCount> sectionHeights_{};

@@ -112,14 +112,18 @@ QCoro::Task<> WindowStartup::RunStepsAsync() {
     const bool haveTickers = tickers.has_value() && !tickers->empty();
 
     // 5. One job of the window's queue.
-    auto restoringChart = QueueOnUiAsync([this, haveTickers] {
-        // Layout persistence fills RestoreLastChart.
+    auto restoringChart = QueueOnUiAsync([this, haveTickers, &tickers] {
         Step("RestoreLastChart");
+        window_.Layout().RestoreLastChart();
         if (haveTickers) {
-            // Live data fills ApplyTickers, the watchlist BuildWatchlist, onboarding
-            // RunOnboardingIfReadyAsync (started without waiting), the strategy workspace the two lists.
             Step("ApplyTickers");
+            window_.Live().ApplyTickers(*tickers);
+            // The watchlist fills BuildWatchlist; until then the chart's ticker is picked here as the
+            // watchlist build would pick it.
             Step("BuildWatchlist");
+            window_.ChartLoad().SelectChartTickerIfNone();
+            // Onboarding fills RunOnboardingIfReadyAsync (started without waiting), the strategy workspace
+            // the two lists.
             Step("RunOnboardingIfReadyAsync");
             Step("BuildStrategyList");
             Step("BuildPortfolioList");
@@ -128,8 +132,11 @@ QCoro::Task<> WindowStartup::RunStepsAsync() {
     co_await restoringChart;
     if (!*alive) throw OperationCanceledError();
 
-    // 6. Chart loading fills ReloadCandlesAsync: the chart loaded and drawn.
+    // 6. The chart loaded and drawn.
     Step("ReloadCandlesAsync");
+    auto loadingChart = window_.ChartLoad().ReloadCandlesAsync();
+    co_await loadingChart;
+    if (!*alive) throw OperationCanceledError();
 
     // 7. Another job of the window's queue, whose task is waited for.
     auto reopening = QueueOnUiAsync([this] {
