@@ -420,6 +420,24 @@ TEST_F(AccountMenuTest, SignOutEndsTheSessionAndOpensTheRequiredSignIn) {
     }
 }
 
+// The application's "Settings…" item brings the window forward, from behind another, with its settings
+// flyout open.
+TEST_F(AccountMenuTest, SettingsFromTheApplicationMenuOpensTheFlyoutOnTheWindow) {
+    Wire();
+    Flyout* flyout = window->SettingsBtn->AttachedFlyout();
+    ASSERT_NE(flyout, nullptr);
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(SpinUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, 1000));
+    QMetaObject::invokeMethod(window.get(), "OpenSettingsFlyout");
+    QApplication::processEvents();
+    EXPECT_TRUE(flyout->isVisible());
+    EXPECT_TRUE(SpinUntil([&] { return QGuiApplication::focusWindow() != other.windowHandle(); }, 1000));
+    flyout->hide();
+}
+
 // The menu and the card in both themes.
 TEST_F(AccountMenuTest, GoldenMenuAndCardInBothThemes) {
     ApplicationStyles::Install(*qApp);
