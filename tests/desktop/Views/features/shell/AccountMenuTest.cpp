@@ -24,6 +24,7 @@
 #include "desktop/elements/TextBlock.h"
 #include "desktop/theme/ThemeManager.h"
 #include "devserver/DevServer.h"
+#include "devserver/routes/AuthRoutes.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/client_core/auth/FakeSecretStore.h"
@@ -389,6 +390,7 @@ TEST_F(AccountMenuTest, SignOutEndsTheSessionAndOpensTheRequiredSignIn) {
         }
         SignInAs(DevServer::DevAccountEmail);
         const auto before = session->User();
+        const int logouts = server->Auth().LogoutCalls();
         PressAvatar();
         Press(Item("Sign Out"));
         EXPECT_EQ(Menu().OpenMenu(), nullptr);
@@ -396,12 +398,18 @@ TEST_F(AccountMenuTest, SignOutEndsTheSessionAndOpensTheRequiredSignIn) {
         ASSERT_TRUE(SpinUntil([&] { return Avatar()->toolTip() == "Sign in"; }));
         EXPECT_FALSE(session->IsSignedIn());
         EXPECT_FALSE(session->EndedReason().has_value());
+        // The server is told as well.
+        EXPECT_TRUE(SpinUntil([&] { return server->Auth().LogoutCalls() == logouts + 1; }));
         // The stored refresh token went with the session: nothing to restore.
         EXPECT_FALSE(RunTask(session->TryRestoreAsync()));
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         SignInFlow* flow = signIn->CurrentFlow();
         ASSERT_EQ(flow != nullptr, c.requiredSignIn);
-        if (!c.requiredSignIn) continue;
+        if (!c.requiredSignIn) {
+            // Signing in again works, and its answer comes after the sign-out's, which nobody waits for.
+            SignInAs(DevServer::DevAccountEmail);
+            continue;
+        }
         EXPECT_TRUE(flow->Required());
         QString all;
         for (auto* block : flow->Overlay()->findChildren<TextBlock*>()) all += block->text() + "\n";
