@@ -73,6 +73,7 @@ std::unique_ptr<QWidget> MakeMainWindow(tavlin::AppServices& services) {
     IconGeometry::SetLogger(services.LoggerFor("IconGeometry"));
     MainWindow::SetLogger(services.LoggerFor("MainWindow"));
     auto window = std::make_unique<MainWindow>(services.KeyValueStore(), services.ApiBase());
+    window->WireAccount(*services.Get<IAuthSession>());
     auto* app = qobject_cast<App*>(QCoreApplication::instance());
     QMenuBar* menu = ApplicationMenu::Create(
         window.get(), {[app] { app->OnAboutMenu(); }, [app] { app->OnSettingsMenu(); }, {}, {}, {}});

@@ -50,6 +50,16 @@ MainWindow::~MainWindow() {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
+void MainWindow::WireAccount(IAuthSession& session, tavlin::AccountMenu::Hooks hooks) {
+    if (accountMenu_) return;
+    accountMenu_ = std::make_unique<tavlin::AccountMenu>(*this, session, std::move(hooks));
+    accountMenu_->WireAccountAvatar();
+}
+
+void MainWindow::OpenSettingsFlyout() {
+    if (accountMenu_) accountMenu_->OpenSettingsFlyout();
+}
+
 void MainWindow::SetLogger(const Logger& logger) { WindowLog() = logger.ForCategory("MainWindow"); }
 
 void MainWindow::InitializeComponent(bool loadLayout) {

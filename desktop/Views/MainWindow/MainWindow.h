@@ -5,6 +5,7 @@
 #include <string>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
+#include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
@@ -39,6 +40,7 @@
 
 namespace tavlin {
 
+class IAuthSession;
 class ILocalStorageService;
 class LayoutBuilder;
 class Logger;
@@ -68,9 +70,10 @@ public:
 #undef TAVLIN_DECLARE_FIELD
 
 public slots:
-    // The About card and the settings flyout belong to the window shell, which is not built yet.
+    // The About card belongs to the window shell, which is not built yet.
     void ShowAbout() {}
-    void OpenSettingsFlyout() {}
+    // The application's "Settings…" item: the window comes forward with its settings flyout open.
+    void OpenSettingsFlyout();
 
     // Handlers the layout hooks up: pointer presses (sender, event) and filter texts (sender, text).
     void OnToggleLibrary(QObject* sender, QEvent* e);
@@ -175,6 +178,14 @@ public:
     const ResultsPanel& Results() const { return *results_; }
     DialogKit& Dialogs() { return *dialogs_; }
     UiKit& Ui() { return *ui_; }
+    // There once the window follows a session (WireAccount).
+    class AccountMenu& AccountMenu() {
+        return *accountMenu_;
+    }
+
+    // Gives the window the session its account button follows: builds the account menu and wires the
+    // avatar. Once.
+    void WireAccount(IAuthSession& session, tavlin::AccountMenu::Hooks hooks = {});
 
     // Layout constants of the bottom panel's regions, shared by the regions and the results panel.
     static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
@@ -236,6 +247,7 @@ private:
     std::unique_ptr<ResultsPanel> results_;
     std::unique_ptr<DialogKit> dialogs_;
     std::unique_ptr<UiKit> ui_;
+    std::unique_ptr<tavlin::AccountMenu> accountMenu_;
 };
 
 }  // namespace tavlin
