@@ -10,6 +10,17 @@
 
 namespace tavlin {
 
+namespace {
+
+// After a wait: when the library went meanwhile, the caller ends here without touching it.
+void ThrowIfGone(const std::shared_ptr<std::atomic<bool>>& alive) {
+    if (!alive->load()) {
+        throw OperationCanceledError();
+    }
+}
+
+}  // namespace
+
 CoinCandleLibrary::CoinCandleLibrary(ICoinCandleStore& store, CoinCandleSync& sync, Logger logger, Clock clock)
     : store_(store),
       sync_(sync),
@@ -22,7 +33,11 @@ CoinCandleLibrary::CoinCandleLibrary(ICoinCandleStore& store, CoinCandleSync& sy
     loop_.emplace(RunQueueAsync());
 }
 
-CoinCandleLibrary::~CoinCandleLibrary() { cancellation_.request_stop(); }
+CoinCandleLibrary::~CoinCandleLibrary() {
+    // Told first: the stop resumes the waiting loop on a later turn, after this object is gone.
+    alive_->store(false);
+    cancellation_.request_stop();
+}
 
 void CoinCandleLibrary::OnCoinUpdated(UpdatedHandler handler) { updatedHandlers_.push_back(std::move(handler)); }
 
@@ -59,8 +74,10 @@ QCoro::Task<bool> CoinCandleLibrary::IsCompleteAsync(std::int32_t tickerId) {
     if (const auto cached = CachedComplete(tickerId)) {
         co_return *cached;
     }
+    const auto alive = alive_;
     auto reading = store_.GetStateAsync(tickerId);
     const std::optional<StoredCoinState> state = co_await reading;
+    ThrowIfGone(alive);
     const bool complete = state && state->Complete;
     std::lock_guard lock(mapsMutex_);
     complete_[tickerId] = complete;
@@ -105,10 +122,15 @@ std::vector<std::int32_t> CoinCandleLibrary::QueuedCoins() const {
 }
 
 QCoro::Task<std::int32_t> CoinCandleLibrary::SyncAsync(std::int32_t tickerId, std::stop_token cancel) {
-    auto entering = downloadGate_.EnterAsync(cancel);
+    const auto alive = alive_;
+    // Held here, so that the lease below releases a gate that still exists.
+    const std::shared_ptr<AsyncGate> gate = downloadGate_;
+    auto entering = gate->EnterAsync(cancel);
     AsyncGate::Lease lease = co_await entering;
+    ThrowIfGone(alive);
     auto syncing = sync_.SyncAsync(tickerId, cancel);
     const std::int32_t count = co_await syncing;
+    ThrowIfGone(alive);
     std::lock_guard lock(mapsMutex_);
     complete_[tickerId] = true;
     toppedUp_[tickerId] = clock_();
@@ -116,10 +138,13 @@ QCoro::Task<std::int32_t> CoinCandleLibrary::SyncAsync(std::int32_t tickerId, st
 }
 
 QCoro::Task<> CoinCandleLibrary::RunQueueAsync() {
+    // Every wait below may resume after the library went: it then ends without touching it.
+    const auto alive = alive_;
     const std::stop_token cancel = cancellation_.get_token();
     try {
         auto removing = store_.RemoveUnusedAsync(clock_() - TimeSpan::FromDays(UnusedDays), cancel);
         const std::vector<std::int32_t> removed = co_await removing;
+        ThrowIfGone(alive);
         // A removed coin must be downloaded again before anything is built from it.
         std::lock_guard lock(mapsMutex_);
         for (const std::int32_t id : removed) {
@@ -127,9 +152,14 @@ QCoro::Task<> CoinCandleLibrary::RunQueueAsync() {
             toppedUp_.erase(id);
         }
     } catch (const OperationCanceledError&) {
-        loopEnded_ = true;
+        if (alive->load()) {
+            loopEnded_ = true;
+        }
         co_return;
     } catch (const std::exception& error) {
+        if (!alive->load()) {
+            co_return;
+        }
         logger_.Warning("CoinCandleLibrary: clearing unused coins failed ({Error})", error.what());
     }
     while (!cancel.stop_requested()) {
@@ -138,6 +168,9 @@ QCoro::Task<> CoinCandleLibrary::RunQueueAsync() {
             co_await waiting;
         } catch (const OperationCanceledError&) {
             break;
+        }
+        if (!alive->load()) {
+            co_return;
         }
         std::optional<std::int32_t> next;
         {
@@ -154,6 +187,7 @@ QCoro::Task<> CoinCandleLibrary::RunQueueAsync() {
         try {
             auto checking = IsCompleteAsync(tickerId);
             const bool complete = co_await checking;
+            ThrowIfGone(alive);
             QElapsedTimer watch;
             watch.start();
             if (!complete) {
@@ -172,16 +206,24 @@ QCoro::Task<> CoinCandleLibrary::RunQueueAsync() {
                     tickerId, count, watch.elapsed());
             }
         } catch (const OperationCanceledError&) {
+            if (!alive->load()) {
+                co_return;
+            }
             if (cancel.stop_requested()) {
                 break;
             }
             logger_.Warning("CoinCandleLibrary: downloading coin {TickerId} failed ({Error})", tickerId,
                             "The operation was canceled.");
         } catch (const std::exception& error) {
+            if (!alive->load()) {
+                co_return;
+            }
             logger_.Warning("CoinCandleLibrary: downloading coin {TickerId} failed ({Error})", tickerId, error.what());
         }
     }
-    loopEnded_ = true;
+    if (alive->load()) {
+        loopEnded_ = true;
+    }
 }
 
 QCoro::Task<std::optional<std::vector<CandleDto>>> CoinCandleLibrary::TryBuildAsync(
@@ -192,8 +234,11 @@ QCoro::Task<std::optional<std::vector<CandleDto>>> CoinCandleLibrary::TryBuildAs
     if (!TryGetTickerId(exchange, symbol, market, tickerId)) {
         co_return std::nullopt;
     }
+    const auto alive = alive_;
     auto checking = IsCompleteAsync(tickerId);
-    if (!co_await checking) {
+    const bool complete = co_await checking;
+    ThrowIfGone(alive);
+    if (!complete) {
         RequestCoin(tickerId, true);
         co_return std::nullopt;
     }
@@ -209,8 +254,11 @@ QCoro::Task<std::optional<IntrabarCandles>> CoinCandleLibrary::TryGetIntrabarAsy
     if (!TryGetTickerId(exchange, symbol, market, tickerId)) {
         co_return std::nullopt;
     }
+    const auto alive = alive_;
     auto checking = IsCompleteAsync(tickerId);
-    if (!co_await checking) {
+    const bool complete = co_await checking;
+    ThrowIfGone(alive);
+    if (!complete) {
         co_return std::nullopt;
     }
     auto reading = store_.GetStoredAsync(tickerId, TimeExtensions::ToUnixMs(from), TimeExtensions::ToUnixMs(to));
@@ -236,8 +284,11 @@ QCoro::Task<bool> CoinCandleLibrary::TopUpAsync(TavlinExchange exchange, std::st
     if (!TryGetTickerId(exchange, symbol, market, tickerId)) {
         co_return false;
     }
+    const auto alive = alive_;
     auto checking = IsCompleteAsync(tickerId);
-    if (!co_await checking) {
+    const bool complete = co_await checking;
+    ThrowIfGone(alive);
+    if (!complete) {
         co_return false;
     }
     if (!IsFresh(tickerId)) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -27,7 +29,9 @@ namespace tavlin {
 
 // Decides which coins are mirrored locally and when: a download queue handled one coin at a time,
 // builds only for coins stored complete, and top-ups that skip a coin synchronised under 30 s ago.
-// The queue loop runs on the thread that made the library (the services thread).
+// The queue loop runs on the thread that made the library (the services thread). The library may go
+// while its loop or a lookup still waits: what resumes afterwards touches nothing of it and ends
+// (a lookup with OperationCanceledError).
 class CoinCandleLibrary {
 public:
     using Clock = std::function<DateTime()>;
@@ -84,10 +88,13 @@ private:
     mutable std::mutex queueMutex_;
     std::list<std::int32_t> queue_;
     AsyncSemaphore queueSignal_;
-    AsyncGate downloadGate_;
+    // Shared with the downloads in flight, whose leases release it after the library may have gone.
+    std::shared_ptr<AsyncGate> downloadGate_ = std::make_shared<AsyncGate>();
     std::stop_source cancellation_;
     std::vector<UpdatedHandler> updatedHandlers_;
     bool loopEnded_ = false;
+    // False from the destructor on; every coroutine of the library reads it after each wait.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     std::optional<QCoro::Task<>> loop_;
 };
 

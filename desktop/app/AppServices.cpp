@@ -87,7 +87,9 @@ AppServices::AppServices(Options options)
     : options_(std::move(options)),
       paths_(options_.DataRoot, options_.ApiBase),
       agent_(ClientAgent::ForThisMachine(options_.AppVersion)) {
-    keyValueStore_ = std::make_shared<SqliteKeyValueStore>(paths_.KeyValueDbPath().toStdString(), "kv");
+    keyValueStore_ = options_.KeyValueStore
+                         ? options_.KeyValueStore
+                         : std::make_shared<SqliteKeyValueStore>(paths_.KeyValueDbPath().toStdString(), "kv");
     notices_ = std::make_shared<NoticeBoard>(*keyValueStore_);
     Build();
 }
@@ -102,7 +104,8 @@ AppServices& AppServices::Current() {
         const AppPaths paths(AppPaths::DefaultDataRoot(), apiBase);
         // The log exists before any service, so that the first one created can already write to it.
         auto log = LogSetup::CreatePipeline(paths.LogsDir().toStdString());
-        slot = std::make_unique<AppServices>(Options{AppPaths::DefaultDataRoot(), apiBase, BuildVersion(), log});
+        slot = std::make_unique<AppServices>(
+            Options{AppPaths::DefaultDataRoot(), apiBase, BuildVersion(), log, nullptr, nullptr});
     }
     return *slot;
 }
@@ -144,10 +147,10 @@ void AppServices::Build() {
         HttpClient http(ApiHttpHandler::Create());
         http.SetBaseAddress(QUrl(QString::fromStdString(options_.ApiBase)));
         ApplyClientAgent(http);
-        auto tokens =
-            std::make_shared<RefreshTokenStore>(std::make_shared<KeychainSecretStore>(QStringLiteral("Tavlin")),
-                                                std::string(RefreshTokenStore::SettingsKey) + "::" + options_.ApiBase,
-                                                keyValueStore_, LoggerFor("RefreshTokenStore"));
+        auto tokens = std::make_shared<RefreshTokenStore>(
+            options_.Secrets ? options_.Secrets : std::make_shared<KeychainSecretStore>(QStringLiteral("Tavlin")),
+            std::string(RefreshTokenStore::SettingsKey) + "::" + options_.ApiBase, keyValueStore_,
+            LoggerFor("RefreshTokenStore"));
         return std::make_shared<AuthSession>(std::move(http), std::move(tokens), LoggerFor("AuthSession"));
     });
     services_.Register<AuthHeaderHandler>(ServiceLifetime::PerLookup, [](ServiceProvider& provider) {

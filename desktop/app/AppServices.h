@@ -18,6 +18,7 @@ class HttpClient;
 class HttpMessageHandler;
 class ILocalStorageService;
 class INetworkChanges;
+class ISecretStore;
 class NoticeBoard;
 
 // The composition root: where the application keeps its files, which server it talks to, and how
@@ -30,6 +31,10 @@ public:
         std::string ApiBase;                // taken unchanged
         std::string AppVersion;             // informational version, "1.2.3+abc"
         std::shared_ptr<ILogSink> LogSink;  // where every service logs; nothing logs without one
+        // Stand-ins for tests and benchmarks: the global key-value store (else the data folder's
+        // database) and where the sign-in keeps its secrets (else the system keychain).
+        std::shared_ptr<ILocalStorageService> KeyValueStore = nullptr;
+        std::shared_ptr<ISecretStore> Secrets = nullptr;
     };
 
     explicit AppServices(Options options);

@@ -1,15 +1,21 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
+#include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
+#include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
+#include "desktop/Views/MainWindow/features/shell/WindowStartup.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
@@ -40,10 +46,18 @@
 
 namespace tavlin {
 
-class IAuthSession;
-class ILocalStorageService;
+class AppServices;
+class DiscoveryApiService;
+class DiscoveryServiceProcess;
 class LayoutBuilder;
 class Logger;
+
+// What a window is built with besides the composition root: its waits and delays, and a spy told the
+// name of every construction, start-up and closing step as it runs.
+struct WindowOptions {
+    WindowTimings Timings;
+    WindowStartup::StepObserver Observer;
+};
 
 // The one window of the program. Its control tree is built once in the constructor, one file per
 // region under regions/; then its features, each a class of its own under features/, are built in the
@@ -53,9 +67,10 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // Applies the stored theme and accent, then builds and looks up the control tree and restores the
-    // library's stored layout. The stored layout is kept per server (`apiBase`).
-    explicit MainWindow(ILocalStorageService& settings, std::string apiBase = {}, QWidget* parent = nullptr);
+    // Builds the window in the order of start-up, shows the splash and starts `InitAsync` without waiting
+    // for it. Services are looked up from the composition root, which outlives the window; the stored
+    // layout is kept per server (the root's API address).
+    explicit MainWindow(AppServices& services, WindowOptions options = {}, QWidget* parent = nullptr);
     // The controls go first, while the features their hooks call into are still there.
     ~MainWindow() override;
 
@@ -178,14 +193,27 @@ public:
     const ResultsPanel& Results() const { return *results_; }
     DialogKit& Dialogs() { return *dialogs_; }
     UiKit& Ui() { return *ui_; }
-    // There once the window follows a session (WireAccount).
     class AccountMenu& AccountMenu() {
         return *accountMenu_;
     }
+    class SignIn& SignIn() {
+        return *signIn_;
+    }
+    class AccountData& AccountData() {
+        return *accountData_;
+    }
+    WindowStartup& Startup() { return *startup_; }
+    const WindowStartup& Startup() const { return *startup_; }
+    AppServices& Services() const { return services_; }
+    // Market discovery's client of the local service (at its default address) and the service's launcher.
+    DiscoveryApiService& DiscoveryClient() { return *discovery_; }
+    DiscoveryServiceProcess& DiscoveryLauncher() { return *discoveryProcess_; }
 
-    // Gives the window the session its account button follows: builds the account menu and wires the
-    // avatar. Once.
-    void WireAccount(IAuthSession& session, tavlin::AccountMenu::Hooks hooks = {});
+    // The strategy workspace fills these: a strategy is loaded or the builder holds an entry condition,
+    // and the conditions summed over the builder's entry (exit) groups.
+    bool HasStrategy() const { return false; }
+    int EntryConditionCount() const { return 0; }
+    int ExitConditionCount() const { return 0; }
 
     // Layout constants of the bottom panel's regions, shared by the regions and the results panel.
     static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
@@ -211,8 +239,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Runs the closing hooks, once, in the order they were added; none cancels the close.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Step(std::string_view name) const { startup_->Step(name); }
+    void AddClosingHook(std::function<void()> hook) { closingHooks_.push_back(std::move(hook)); }
+    // The native application menu with its "Help" menu (hidden off macOS: the title bar is the top edge).
+    void BuildHelpMenu();
+    // The session's changes reach the account data (the account menu adds the avatar to it).
+    void WireAccountAvatar();
+
     void LoadLayout();
     void PopulateLayout();
 
@@ -248,6 +285,14 @@ private:
     std::unique_ptr<DialogKit> dialogs_;
     std::unique_ptr<UiKit> ui_;
     std::unique_ptr<tavlin::AccountMenu> accountMenu_;
+    std::unique_ptr<class SignIn> signIn_;
+    std::unique_ptr<class AccountData> accountData_;
+    std::unique_ptr<WindowStartup> startup_;
+    std::unique_ptr<DiscoveryApiService> discovery_;
+    std::unique_ptr<DiscoveryServiceProcess> discoveryProcess_;
+    AppServices& services_;
+    std::vector<std::function<void()>> closingHooks_;
+    bool closed_ = false;
 };
 
 }  // namespace tavlin

@@ -35,7 +35,9 @@ protected:
         library->IndexTickers({ticker});
         library->OnCoinUpdated([this](std::int32_t id) { updated.push_back(id); });
     }
-    ~CoinCandleLibraryTest() override { RunTask(library->DisposeAsync()); }
+    ~CoinCandleLibraryTest() override {
+        if (library) RunTask(library->DisposeAsync());
+    }
 
     QCoro::Task<CandleList> Build() {
         return library->TryBuildAsync(TavlinExchange::Binance, "btcusdt", TavlinMarket{}, TavlinTimeframe::OneHour(),
@@ -98,6 +100,26 @@ TEST_F(CoinCandleLibraryTest, UrgentRequestsGoFirstAndRepeatsChangeNothing) {
     EXPECT_EQ(library->QueuedCoins(), (std::vector<std::int32_t>{1, 2}));
     library->RequestCoin(2, true);
     EXPECT_EQ(library->QueuedCoins(), (std::vector<std::int32_t>{2, 1}));
+}
+
+// The composition root may go at any moment: whatever the queue waits on resumes later and touches
+// nothing of the library (ASan sees any touch). The download in flight never reports its coin.
+TEST_F(CoinCandleLibraryTest, GoingWhileItsQueueWaitsTouchesNothingOfIt) {
+    enum class Moment { ClearingUnusedCoins, WaitingForARequest, Downloading };
+    for (const Moment moment : {Moment::ClearingUnusedCoins, Moment::WaitingForARequest, Moment::Downloading}) {
+        SCOPED_TRACE(static_cast<int>(moment));
+        library = std::make_unique<CoinCandleLibrary>(store, sync, Logger(), [this] { return now; });
+        library->OnCoinUpdated([this](std::int32_t id) { updated.push_back(id); });
+        if (moment == Moment::WaitingForARequest) {
+            ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+        } else if (moment == Moment::Downloading) {
+            library->RequestCoin(Coin, true);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return library->QueuedCoins().empty(); }));
+        }
+        library.reset();
+        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(moment == Moment::Downloading ? 1500 : 100));
+        EXPECT_TRUE(updated.empty());
+    }
 }
 
 TEST_F(CoinCandleLibraryTest, LoaderFallsBackToTheServerThenServesTheCacheFirst) {

@@ -29,6 +29,7 @@
 #include "indicators/catalogue/SeriesRef.h"
 #include "indicators/catalogue/Sma.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -42,7 +43,7 @@ class MainWindowBottomPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager::ResetToDefaults();
-        window = std::make_unique<MainWindow>(settings);
+        window = OwnedWindow(settings);
         window->resize(1200, 760);
         window->show();
         QApplication::processEvents();
@@ -752,7 +753,7 @@ protected:
         ThemeManager::ResetToDefaults();
         ThemeManager::ApplyTheme(theme, "#0077EE");
         ThemeManager::SaveThemeSettings(settings);
-        auto w = std::make_unique<MainWindow>(settings);
+        auto w = OwnedWindow(settings);
         w->resize(1200, 760 - 230 + height);
         w->show();
         QApplication::processEvents();

@@ -15,6 +15,7 @@
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -33,7 +34,7 @@ protected:
     }
 
     std::unique_ptr<MainWindow> ShownWindow() {
-        auto window = std::make_unique<MainWindow>(settings);
+        auto window = OwnedWindow(settings);
         window->resize(1200, 760);
         window->show();
         QApplication::processEvents();
@@ -157,7 +158,8 @@ TEST_F(MainWindowDrawersTest, ADraggedDrawerWidthIsRememberedAcrossClosing) {
 }
 
 TEST_F(MainWindowDrawersTest, SteppersCarryTheirLimitsAndIncrements) {
-    MainWindow window(settings);
+    auto windowOwner = OwnedWindow(settings);
+    MainWindow& window = *windowOwner;
     struct Case {
         TavlinStepper* stepper;
         const char *value, *minimum, *maximum, *increment, *unit;
@@ -300,7 +302,8 @@ TEST_F(MainWindowDrawersTest, TheRailLightsTheOpenDrawersButtonAndTheOneUnderThe
 }
 
 TEST_F(MainWindowDrawersTest, FixedSizesFollowAChangeOfTheInterfaceScale) {
-    MainWindow window(settings);
+    auto windowOwner = OwnedWindow(settings);
+    MainWindow& window = *windowOwner;
     struct Case {
         QWidget* control;
         QSize at100;

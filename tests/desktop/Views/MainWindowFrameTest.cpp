@@ -10,6 +10,7 @@
 #include "desktop/theme/ThemeManager.h"
 #include "tavlin_testing/ErrorMessage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -25,7 +26,8 @@ protected:
 };
 
 TEST_F(MainWindowFrameTest, EveryNamedControlIsFoundRightAfterConstruction) {
-    MainWindow window(settings);
+    auto windowOwner = OwnedWindow(settings);
+    MainWindow& window = *windowOwner;
 #define TAVLIN_EXPECT_FOUND(Type, Name) EXPECT_NE(window.Name, nullptr) << #Name;
     TAVLIN_MAIN_WINDOW_CONTROLS(TAVLIN_EXPECT_FOUND)
 #undef TAVLIN_EXPECT_FOUND
@@ -41,7 +43,8 @@ TEST_F(MainWindowFrameTest, AControlOfAnotherTypeIsAnErrorNamingBothTypes) {
 }
 
 TEST_F(MainWindowFrameTest, FrameGeometryAt1200By760) {
-    MainWindow window(settings);
+    auto windowOwner = OwnedWindow(settings);
+    MainWindow& window = *windowOwner;
     window.resize(1200, 760);
     window.show();
     QApplication::processEvents();
@@ -91,7 +94,8 @@ TEST_F(MainWindowFrameTest, FrameGeometryAt1200By760) {
 }
 
 TEST_F(MainWindowFrameTest, AThemeChangeRecoloursTheFrameInPlace) {
-    MainWindow window(settings);
+    auto windowOwner = OwnedWindow(settings);
+    MainWindow& window = *windowOwner;
     window.resize(1200, 760);
     window.show();
     ThemeManager::ApplyTheme("Light", "#0077EE");

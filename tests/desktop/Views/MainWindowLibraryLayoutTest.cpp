@@ -11,11 +11,13 @@
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
 
-const std::string Server = "https://api.example.test";
+// The server the window talks to: the layout is kept under its address.
+std::string Server() { return DevServerBase(); }
 
 // A store whose reads and writes of the library's layout fail, as a broken database would.
 class FailingStorage : public InMemoryLocalStorage {
@@ -34,8 +36,8 @@ public:
     }
 };
 
-std::unique_ptr<MainWindow> Shown(ILocalStorageService& store, const std::string& server = Server) {
-    auto window = std::make_unique<MainWindow>(store, server);
+std::unique_ptr<MainWindow> Shown(ILocalStorageService& store, const std::string& server = {}) {
+    auto window = OwnedWindow(store, {server});
     window->resize(1200, 760);
     window->show();
     QApplication::processEvents();
@@ -67,7 +69,11 @@ TEST_F(MainWindowLibraryLayoutTest, AWindowWritesNothingUntilTheUserChangesTheLa
         EXPECT_DOUBLE_EQ(window->SectionStarHeight(section), 1);
     }
     EXPECT_EQ(window->LibraryPane->width(), 240);
-    EXPECT_TRUE(store.Writes().empty());
+    // Start-up writes only what a restored sign-in writes: this device's first sign-in and the session's
+    // renewed refresh token (kept by the keychain, so its fallback entry is cleared).
+    for (const std::string& key : store.Writes()) {
+        EXPECT_TRUE(key == "signed_in_before" || key == "auth.refresh_token") << key;
+    }
 }
 
 TEST_F(MainWindowLibraryLayoutTest, TogglesAndDragsAreStoredAndComeBackInTheNextWindow) {
@@ -75,19 +81,19 @@ TEST_F(MainWindowLibraryLayoutTest, TogglesAndDragsAreStoredAndComeBackInTheNext
         auto window = Shown(store);
         QTest::mouseClick(window->StrategyChevron->parentWidget(), Qt::LeftButton);
         QTest::mouseClick(window->PortfolioChevron->parentWidget(), Qt::LeftButton);
-        EXPECT_EQ(store.Get("library_collapsed::" + Server, ""), "watch=0,strategy=1,discovery=0,portfolio=1");
+        EXPECT_EQ(store.Get("library_collapsed::" + Server(), ""), "watch=0,strategy=1,discovery=0,portfolio=1");
         QTest::mouseClick(window->PortfolioChevron->parentWidget(), Qt::LeftButton);
         QApplication::processEvents();
         // Watch and strategy bodies are not both expanded: that splitter does nothing.
         Drag(window->LibSplitStrat, 30);
-        EXPECT_FALSE(store.Has("library_sections::" + Server));
+        EXPECT_FALSE(store.Has("library_sections::" + Server()));
         Drag(window->LibSplitDisc, -40);
-        EXPECT_TRUE(store.Has("library_sections::" + Server));
+        EXPECT_TRUE(store.Has("library_sections::" + Server()));
         QTest::mouseClick(window->LibraryRailHost, Qt::LeftButton);
-        EXPECT_EQ(store.Get("library_open::" + Server, ""), "0");
+        EXPECT_EQ(store.Get("library_open::" + Server(), ""), "0");
     }
-    EXPECT_EQ(store.Get("library_collapsed::" + Server, ""), "watch=0,strategy=1,discovery=0,portfolio=0");
-    const QStringList heights = QString::fromStdString(store.Get("library_sections::" + Server, "")).split(',');
+    EXPECT_EQ(store.Get("library_collapsed::" + Server(), ""), "watch=0,strategy=1,discovery=0,portfolio=0");
+    const QStringList heights = QString::fromStdString(store.Get("library_sections::" + Server(), "")).split(',');
     ASSERT_EQ(heights.size(), 4);
     // The strategy section was collapsed from the start and has no height of its own to keep.
     EXPECT_EQ(heights[1], "0");
@@ -190,7 +196,7 @@ TEST_F(MainWindowLibraryLayoutTest, StoredValuesAreReadAsTheyAreWrittenAndBadOne
         InMemoryLocalStorage stored;
         const auto put = [&](const char* literal, const char* value) {
             if (value != nullptr) {
-                stored.Set(literal + Server, value);
+                stored.Set(literal + Server(), value);
             }
         };
         put("library_open::", c.Open);
@@ -210,10 +216,10 @@ TEST_F(MainWindowLibraryLayoutTest, StoredValuesAreReadAsTheyAreWrittenAndBadOne
 }
 
 TEST_F(MainWindowLibraryLayoutTest, EachServerKeepsItsOwnLayout) {
-    store.Set("library_open::https://other.example.test", "0");
+    store.Set("library_open::" + NobodyListens, "0");
     auto here = Shown(store);
     EXPECT_TRUE(here->LibraryOpen());
-    auto there = Shown(store, "https://other.example.test");
+    auto there = Shown(store, NobodyListens);
     EXPECT_FALSE(there->LibraryOpen());
 }
 
@@ -226,9 +232,9 @@ TEST_F(MainWindowLibraryLayoutTest, ADraggedLibraryWidthIsStoredOnceTheDragRests
     sizes[0] += 60;
     columns->setSizes(sizes);
     emit columns->splitterMoved(sizes[0], 1);
-    EXPECT_FALSE(store.Has("library_width::" + Server));
+    EXPECT_FALSE(store.Has("library_width::" + Server()));
     QTest::qWait(700);
-    EXPECT_EQ(store.Get("library_width::" + Server, ""), "300");
+    EXPECT_EQ(store.Get("library_width::" + Server(), ""), "300");
     // Closed and opened again, the library comes back at the dragged width.
     QTest::mouseClick(window->LibraryRailHost, Qt::LeftButton);
     QTest::mouseClick(window->LibraryRailHost, Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include "desktop/theme/ThemeManager.h"
 #include "tavlin_testing/ErrorMessage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -274,7 +275,8 @@ protected:
 };
 
 TEST_F(MainWindowLookupTest, EveryNamedControlIsFoundOnceWithItsTypeRightAfterConstruction) {
-    MainWindow window(settings);
+    auto windowOwner = OwnedWindow(settings);
+    MainWindow& window = *windowOwner;
     std::set<std::string> seen;
     for (const NamedControl& c : kNamedControls) {
         SCOPED_TRACE(c.Name);
@@ -316,7 +318,8 @@ TEST_F(MainWindowLookupTest, AControlOfAnotherTypeUnderAKnownNameFailsTheLookupN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        MainWindow window(settings);
+        auto windowOwner = OwnedWindow(settings);
+        MainWindow& window = *windowOwner;
         // The real control gives up its name to an impostor of another type, then the lookup runs again.
         window.findChild<QObject*>(QString::fromLatin1(c.Name))->setObjectName(QString());
         Element<QLabel>(c.Name)->setParent(&window);

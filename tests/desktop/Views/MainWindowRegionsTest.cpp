@@ -12,6 +12,7 @@
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -25,7 +26,7 @@ class MainWindowRegionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager::ResetToDefaults();
-        window = std::make_unique<MainWindow>(settings);
+        window = OwnedWindow(settings);
         window->resize(1200, 760);
         window->show();
         QApplication::processEvents();
@@ -445,7 +446,8 @@ TEST_F(MainWindowRegionsTest, GoldenWindowDarkLightAndAnAccentPreset) {
         // The window applies the stored theme first, so the variant goes through the store.
         ThemeManager::ApplyTheme(v.Theme, v.Accent);
         ThemeManager::SaveThemeSettings(settings);
-        MainWindow shown(settings);
+        auto shownOwner = OwnedWindow(settings);
+        MainWindow& shown = *shownOwner;
         shown.resize(1200, 760);
         shown.show();
         QApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -38,7 +39,8 @@ TEST(MainWindowSizesGoldenTest, GoldenWindowAtEachDrawerAndSizeInBothThemes) {
             ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
             InMemoryLocalStorage settings;
             ThemeManager::SaveThemeSettings(settings);
-            MainWindow window(settings);
+            auto windowOwner = OwnedWindow(settings);
+            MainWindow& window = *windowOwner;
             window.resize(s.size.isEmpty() ? window.minimumSizeHint() : s.size);
             window.show();
             QApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "desktop/controls/TabStrip.h"
 #include "desktop/theme/ThemeManager.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -19,7 +20,7 @@ class MainWindowTabStripTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager::ResetToDefaults();
-        window = std::make_unique<MainWindow>(settings);
+        window = OwnedWindow(settings);
         window->resize(1200, 760);
         window->show();
         QApplication::processEvents();

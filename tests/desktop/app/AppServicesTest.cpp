@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <iterator>
@@ -28,16 +30,23 @@
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/updater/AppUpdater.h"
+#include "tavlin_testing/InMemoryLocalStorage.h"
 
 namespace tavlin::testing {
 namespace {
 
 struct NeverRegistered {};
 
+void Pump(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 class AppServicesTest : public ::testing::Test {
 protected:
     AppServices::Options OptionsFor(const std::string& apiBase) const {
-        return {QDir(temp.path()).filePath("Tavlin"), apiBase, "1.2.3+abc", nullptr};
+        return {QDir(temp.path()).filePath("Tavlin"), apiBase, "1.2.3+abc", nullptr, nullptr, nullptr};
     }
     QTemporaryDir temp;
 };
@@ -126,6 +135,31 @@ TEST_F(AppServicesTest, TwoServersKeepSeparateStoresOnOneMachine) {
     AppServices second(OptionsFor("https://api.example.com"));
     first.KeyValueStore().Set("k", std::string("first"));
     EXPECT_EQ(second.KeyValueStore().Get("k", "none"), "none");
+}
+
+// The candle library's queue runs from its first lookup on; the composition root may go at any moment
+// of it, and what the queue waited on resumes later into nothing of it (ASan sees any touch).
+TEST_F(AppServicesTest, GoesCleanlyWhileTheCandleLibrarysQueueRuns) {
+    for (const int ranMs : {0, 150}) {
+        SCOPED_TRACE(ranMs);
+        {
+            AppServices services(OptionsFor("http://127.0.0.1:9"));
+            ASSERT_NE(services.Get<ICandleLoader>(), nullptr);
+            Pump(ranMs);
+        }
+        Pump(150);
+    }
+}
+
+TEST_F(AppServicesTest, AGivenKeyValueStoreIsTheOneEveryServiceShares) {
+    auto store = std::make_shared<InMemoryLocalStorage>();
+    auto options = OptionsFor("http://127.0.0.1:9");
+    options.KeyValueStore = store;
+    AppServices services(std::move(options));
+    EXPECT_EQ(&services.KeyValueStore(), store.get());
+    EXPECT_EQ(services.Get<ILocalStorageService>(), store);
+    // Nothing of the data folder's own store was opened.
+    EXPECT_FALSE(QFileInfo(QDir(temp.path()).filePath("Tavlin/tavlin-http_127.0.0.1_9.db")).exists());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "client_core/account/IAccountData.h"
 #include "client_core/account/IWatchlistService.h"
 #include "client_core/account/sync/ISyncService.h"
+#include "client_core/async/FireAndForget.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/candles/ICandleLoader.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
@@ -14,15 +15,6 @@
 namespace tavlin {
 
 namespace {
-
-// Starts the reload without waiting; what escapes it ends that reload and is logged.
-QCoro::Task<> Detached(QCoro::Task<> task, Logger log) {
-    try {
-        co_await task;
-    } catch (const std::exception& error) {
-        log.Error(error, "Account reload failed");
-    }
-}
 
 bool SameAccount(const std::optional<Uuid>& a, const std::optional<Uuid>& b) { return a == b; }
 
@@ -45,7 +37,7 @@ void AccountData::WireAccountData() {
     wired_ = true;
     // Each handler only posts to the window's thread (the window is the context: nothing runs after it).
     QObject::connect(
-        &accounts_, &IAccountData::Switched, &window_, [this] { Detached(ReloadAccountData(), log_); },
+        &accounts_, &IAccountData::Switched, &window_, [this] { FireAndForget(ReloadAccountData()); },
         Qt::QueuedConnection);
     QObject::connect(
         &accounts_, &IAccountData::RemoteChanged, &window_,
@@ -131,6 +123,28 @@ QCoro::Task<> AccountData::RefreshAccountAsync() {
     IAuthSession& session = session_;
     auto refresh = session.RefreshAsync();
     co_await refresh;
+}
+
+void AccountData::OnAuthChanged() {
+    // The account menu has rendered the avatar for this change already.
+    if (session_.IsSignedIn()) return;
+    std::optional<QString> notice;
+    if (const auto reason = session_.EndedReason()) notice = QString::fromStdString(*reason);
+    FireAndForget([](MainWindow& window, std::optional<QString> notice) -> QCoro::Task<> {
+        auto signingIn = window.SignIn().ShowSignInAsync(true, false, std::move(notice));
+        co_await signingIn;
+    }(window_, std::move(notice)));
+}
+
+QCoro::Task<> AccountData::SignOutAsync() {
+    const QPointer<MainWindow> window(&window_);
+    IAuthSession& session = session_;
+    window->SignIn().MarkSignedOutByUser();
+    auto leaving = session.LogoutAsync();
+    co_await leaving;
+    if (!window) co_return;  // closed meanwhile
+    auto signingIn = window->SignIn().ShowSignInAsync(true, false, std::nullopt);
+    co_await signingIn;
 }
 
 void AccountData::MarkLoadedForAccount(const std::string& key) { loaded_.Mark(key, accounts_.AccountId()); }

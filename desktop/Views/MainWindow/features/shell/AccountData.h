@@ -44,6 +44,12 @@ public:
     // When the server announces a change of the account: a refresh brings the new name and e-mail (or,
     // refused, ends the session).
     QCoro::Task<> RefreshAccountAsync();
+    // After every change of the session, on the window's thread: once nobody is signed in, the required
+    // sign-in with the session's reason (a second request joins the one shown).
+    void OnAuthChanged();
+    // The account menu's "Sign Out": no session-ended notice, the session cleared, then the required
+    // sign-in (joining the one the session change opened).
+    QCoro::Task<> SignOutAsync();
 
     void MarkLoadedForAccount(const std::string& key);
     bool IsLoadedForAccount(const std::string& key) const;

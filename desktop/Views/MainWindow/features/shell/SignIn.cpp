@@ -1,5 +1,6 @@
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 
+#include "client_core/async/FireAndForget.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/features/shell/SignInFlow.h"
@@ -58,16 +59,18 @@ QCoro::Task<bool> SignIn::ShowSignInAsync(bool required, bool startup, std::opti
         requiredSignInResult_ = result;
     }
     signInShown_ = true;
-    // ApplyFrontDoorChrome: the start-up feature's.
+    window_.Startup().ApplyFrontDoorChrome();
     co_return co_await result;
 }
 
 void SignIn::OnFlowComplete(SignInFlow& flow, bool signedIn) {
-    // CoverUntilAccountShown when signed in: the start-up feature's.
+    // The splash covers the window until it shows the account just signed in to.
+    if (signedIn) FireAndForget(window_.Startup().CoverUntilAccountShown());
     signInShown_ = false;
     for (const auto& other : flows_) {
         if (other && other.data() != &flow) signInShown_ = true;
     }
+    window_.Startup().ApplyFrontDoorChrome();
     if (signedIn) RememberSignedIn();
     if (requiredSignIn_.data() == &flow) {
         requiredSignIn_.clear();

@@ -21,6 +21,7 @@
 #include "desktop/Views/MainWindow/features/shell/AccountScopePlan.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/client_core/account/FakeAuthSession.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -185,7 +186,7 @@ TEST(AccountScopePlanTest, EachChangedKindReloadsItsOwnViews) {
 class AccountDataTest : public ::testing::Test {
 protected:
     InMemoryLocalStorage settings;
-    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(settings);
+    std::unique_ptr<MainWindow> window = OwnedWindow(settings);
     FakeAccountData accounts;
     FakeAuthSession session;
     SlowTickers tickers{accounts};

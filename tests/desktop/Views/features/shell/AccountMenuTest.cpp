@@ -10,9 +10,7 @@
 #include <memory>
 
 #include "client_core/async/FireAndForget.h"
-#include "client_core/auth/AuthSession.h"
-#include "client_core/auth/RefreshTokenStore.h"
-#include "client_core/http/ApiHttpHandler.h"
+#include "client_core/auth/IAuthSession.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/Views/MainWindow/features/shell/SignInFlow.h"
@@ -27,7 +25,7 @@
 #include "devserver/routes/AuthRoutes.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
-#include "tests/client_core/auth/FakeSecretStore.h"
+#include "tests/desktop/Views/WindowHarness.h"
 #include "testserver/RunTask.h"
 
 namespace tavlin::testing {
@@ -59,56 +57,37 @@ devserver::DevServerSettings Quiet() {
     return settings;
 }
 
-// The window's sign-out as the window runs it: the user's own sign-out (no session-ended notice), then the
-// required sign-in, joining the one the session change opened.
-QCoro::Task<> SignOutAsTheWindowDoes(SignIn* signIn, IAuthSession* session) {
-    signIn->MarkSignedOutByUser();
-    co_await session->LogoutAsync();
-    auto shown = signIn->ShowSignInAsync(true);
-    co_await shown;
-}
-
 class AccountMenuTest : public ::testing::Test {
 protected:
+    // The window as the program builds it over this test's server, started with the developer signed in;
+    // its account menu has the window's own hooks.
     void SetUp() override {
         ThemeManager::ResetToDefaults();
-        auto tokens = std::make_shared<RefreshTokenStore>(std::make_shared<FakeSecretStore>(), "refresh",
-                                                          std::make_shared<InMemoryLocalStorage>(), Logger());
-        HttpClient http(ApiHttpHandler::Create());
-        http.SetBaseAddress(QUrl(server->BaseUrl()));
-        session = std::make_shared<AuthSession>(http, tokens, Logger());
-        window = std::make_unique<MainWindow>(settings);
+        services = std::make_unique<WindowServices>(settings, WindowServices::Setup{server->BaseUrl().toStdString()});
+        session = services->Services().Get<IAuthSession>();
+        window = StartedWindow(*services);
         window->resize(1200, 760);
         window->show();
         window->activateWindow();
-        signIn = std::make_unique<SignIn>(*window, *session, settings);
         QApplication::processEvents();
     }
     void TearDown() override {
-        if (window && wired) CloseMenu(QPoint(-100, -100));
-        signIn.reset();  // open flows resume their awaiters cancelled, on a later turn
+        if (window) CloseMenu(QPoint(-100, -100));
+        if (window && signIn().CurrentFlow() != nullptr) signIn().CurrentFlow()->Complete(false);
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        pending.clear();
         window.reset();
+        services.reset();
         ThemeManager::ResetToDefaults();
     }
 
-    // The hooks as the window sets them; without them the menu falls back on the session alone.
-    void Wire(bool windowHooks = true) {
-        AccountMenu::Hooks hooks;
-        if (windowHooks) {
-            hooks.ShowSignIn = [this] {
-                if (signIn) pending.push_back(signIn->ShowSignInAsync(false));
-            };
-            hooks.AuthChanged = [this] {
-                window->AccountMenu().RenderAccountAvatar();
-                if (!session->IsSignedIn() && signIn) pending.push_back(signIn->ShowSignInAsync(true));
-            };
-            hooks.SignOut = [this] { return SignOutAsTheWindowDoes(signIn.get(), session.get()); };
-        }
-        window->WireAccount(*session, std::move(hooks));
-        wired = true;
-        QApplication::processEvents();
+    SignIn& signIn() { return window->SignIn(); }
+    // Signed out by the session itself; the required sign-in the window opens for it is closed again.
+    void SignOutQuietly() {
+        RunTask(session->LogoutAsync());
+        SpinUntil([&] { return Avatar()->toolTip() == "Sign in"; }, 1000);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        if (signIn().CurrentFlow() != nullptr) signIn().CurrentFlow()->Complete(false);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     void SignInAs(const char* email) {
         const AuthOutcome outcome = RunTask(session->LoginAsync(email, DevServer::DevAccountPassword));
@@ -165,31 +144,29 @@ protected:
 
     std::unique_ptr<DevServer> server = std::make_unique<DevServer>(Quiet());
     InMemoryLocalStorage settings;
-    std::shared_ptr<AuthSession> session;
+    std::unique_ptr<WindowServices> services;
+    std::shared_ptr<IAuthSession> session;
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<SignIn> signIn;
-    std::vector<QCoro::Task<bool>> pending;
-    bool wired = false;
 };
 
 // Who is signed in decides the tooltip and the menu's header; a press signed out opens the optional
 // sign-in instead of the menu.
 TEST_F(AccountMenuTest, TheAvatarAndTheMenuShowWhoIsSignedIn) {
-    Wire();
+    SignOutQuietly();
     EXPECT_EQ(Avatar()->toolTip(), "Sign in");
     EXPECT_EQ(Avatar()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(window->AccountRailHost->Child(), Avatar());
     PressAvatar();
     EXPECT_EQ(Menu().OpenMenu(), nullptr);
-    ASSERT_NE(signIn->CurrentFlow(), nullptr);
-    EXPECT_FALSE(signIn->CurrentFlow()->Required());
-    signIn->CurrentFlow()->Complete(false);
+    ASSERT_NE(signIn().CurrentFlow(), nullptr);
+    EXPECT_FALSE(signIn().CurrentFlow()->Required());
+    signIn().CurrentFlow()->Complete(false);
     QApplication::processEvents();
     // Asked for the menu directly while nobody is signed in: the sign-in again, no menu.
     Menu().ShowAccountMenu(Avatar());
     EXPECT_EQ(Menu().OpenMenu(), nullptr);
-    ASSERT_NE(signIn->CurrentFlow(), nullptr);
-    signIn->CurrentFlow()->Complete(false);
+    ASSERT_NE(signIn().CurrentFlow(), nullptr);
+    signIn().CurrentFlow()->Complete(false);
     QApplication::processEvents();
 
     struct Case {
@@ -234,21 +211,12 @@ TEST_F(AccountMenuTest, TheAvatarAndTheMenuShowWhoIsSignedIn) {
         Press(Item("Getting Started"));
         EXPECT_EQ(Menu().OpenMenu(), nullptr);
         EXPECT_FALSE(Menu().AccountMenuOpen());
-        RunTask(session->LogoutAsync());
-        SpinUntil([&] { return Avatar()->toolTip() == "Sign in"; }, 1000);
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-        if (signIn->CurrentFlow() != nullptr) signIn->CurrentFlow()->Complete(false);
-        signIn.reset();
-        QApplication::processEvents();
-        pending.clear();
-        signIn = std::make_unique<SignIn>(*window, *session, settings);
+        SignOutQuietly();
     }
 }
 
 // The icon follows the pointer, and stays in the brand colour while the menu is open.
 TEST_F(AccountMenuTest, TheAvatarColourFollowsThePointerAndTheOpenMenu) {
-    Wire();
-    SignInAs(DevServer::DevAccountEmail);
     const QPoint away = window->mapToGlobal(QPoint(600, 400));
     const auto onAvatar = [&] { return Avatar()->mapToGlobal(Avatar()->rect().center()); };
     enum class Act { Enter, Leave, Open, CloseAway, CloseOnIt };
@@ -307,7 +275,7 @@ TEST_F(AccountMenuTest, RecolorAvatarTouchesOnlyAnAvatar) {
 
 // The account card shows the name ("—" without one) and the e-mail address as they were when it opened.
 TEST_F(AccountMenuTest, TheAccountCardShowsNameAndEmail) {
-    Wire();
+    SignOutQuietly();
     struct Case {
         const char* email;
         QString name;
@@ -331,11 +299,7 @@ TEST_F(AccountMenuTest, TheAccountCardShowsNameAndEmail) {
         }
         QTest::keyClick(overlay, Qt::Key_Escape);
         ASSERT_TRUE(SpinUntil([&] { return TopOverlay() == nullptr; }, 1000));
-        RunTask(session->LogoutAsync());
-        SpinUntil([&] { return Avatar()->toolTip() == "Sign in"; }, 1000);
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-        if (signIn->CurrentFlow() != nullptr) signIn->CurrentFlow()->Complete(false);
-        QApplication::processEvents();
+        SignOutQuietly();
     }
     // Signed out, the card completes at once and shows nothing.
     bool done = false;
@@ -350,10 +314,8 @@ TEST_F(AccountMenuTest, TheAccountCardShowsNameAndEmail) {
 }
 
 // The session ends while the menu is open: the avatar becomes "Sign in" at once, and the items built
-// before still act, for what is true now.
+// before still act, for what is true now: the account card opens nothing, the required sign-in stays.
 TEST_F(AccountMenuTest, TheSessionEndingWhileTheMenuIsOpen) {
-    Wire(false);
-    SignInAs(DevServer::DevAccountEmail);
     PressAvatar();
     ASSERT_NE(Menu().OpenMenu(), nullptr);
     RunTask(session->LogoutAsync());
@@ -363,31 +325,16 @@ TEST_F(AccountMenuTest, TheSessionEndingWhileTheMenuIsOpen) {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     EXPECT_EQ(Menu().OpenMenu(), nullptr);
     EXPECT_EQ(window->Dialogs().OpenDialogCount(), 0u);
-    EXPECT_TRUE(window->RootGrid->Overlays().empty());
+    for (QWidget* overlay : window->RootGrid->Overlays()) EXPECT_EQ(overlay->objectName(), "SignInOverlay");
 }
 
 // "Sign Out" asks nothing: the session ends on the server too, the avatar turns into "Sign in" and the
 // required sign-in opens without the session-ended notice; signing in there brings the user back.
 TEST_F(AccountMenuTest, SignOutEndsTheSessionAndOpensTheRequiredSignIn) {
-    // Somebody signed in on this device before, so only the user's own sign-out leaves the notice out.
-    settings.Set(SignIn::SignedInBeforeKey, std::string("1"));
-    struct Case {
-        bool windowHooks;
-        bool requiredSignIn;
-    };
-    for (const Case c : {Case{true, true}, Case{false, false}}) {
-        SCOPED_TRACE(c.windowHooks);
-        if (c.windowHooks) {
-            Wire(true);
-        } else {
-            // A window of its own: the hooks are given once.
-            signIn.reset();
-            pending.clear();
-            window = std::make_unique<MainWindow>(settings);
-            window->show();
-            signIn = std::make_unique<SignIn>(*window, *session, settings);
-            Wire(false);
-        }
+    // Somebody signed in on this device before (the restored start-up), so only the user's own sign-out
+    // leaves the notice out.
+    ASSERT_EQ(settings.Get(SignIn::SignedInBeforeKey, ""), "1");
+    {
         SignInAs(DevServer::DevAccountEmail);
         const auto before = session->User();
         const int logouts = server->Auth().LogoutCalls();
@@ -403,13 +350,8 @@ TEST_F(AccountMenuTest, SignOutEndsTheSessionAndOpensTheRequiredSignIn) {
         // The stored refresh token went with the session: nothing to restore.
         EXPECT_FALSE(RunTask(session->TryRestoreAsync()));
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        SignInFlow* flow = signIn->CurrentFlow();
-        ASSERT_EQ(flow != nullptr, c.requiredSignIn);
-        if (!c.requiredSignIn) {
-            // Signing in again works, and its answer comes after the sign-out's, which nobody waits for.
-            SignInAs(DevServer::DevAccountEmail);
-            continue;
-        }
+        SignInFlow* flow = signIn().CurrentFlow();
+        ASSERT_NE(flow, nullptr);
         EXPECT_TRUE(flow->Required());
         QString all;
         for (auto* block : flow->Overlay()->findChildren<TextBlock*>()) all += block->text() + "\n";
@@ -424,14 +366,13 @@ TEST_F(AccountMenuTest, SignOutEndsTheSessionAndOpensTheRequiredSignIn) {
         flow->Shown().Primary->click();
         ASSERT_TRUE(SpinUntil([&] { return session->IsSignedIn() && Avatar()->toolTip() == "Dev"; }));
         EXPECT_EQ(session->User()->Id, before->Id);
-        ASSERT_TRUE(SpinUntil([&] { return signIn->CurrentFlow() == nullptr; }));
+        ASSERT_TRUE(SpinUntil([&] { return signIn().CurrentFlow() == nullptr; }));
     }
 }
 
 // The application's "Settings…" item brings the window forward, from behind another, with its settings
 // flyout open.
 TEST_F(AccountMenuTest, SettingsFromTheApplicationMenuOpensTheFlyoutOnTheWindow) {
-    Wire();
     Flyout* flyout = window->SettingsBtn->AttachedFlyout();
     ASSERT_NE(flyout, nullptr);
     QWidget other;
@@ -449,8 +390,6 @@ TEST_F(AccountMenuTest, SettingsFromTheApplicationMenuOpensTheFlyoutOnTheWindow)
 // The menu and the card in both themes.
 TEST_F(AccountMenuTest, GoldenMenuAndCardInBothThemes) {
     ApplicationStyles::Install(*qApp);
-    Wire();
-    SignInAs(DevServer::DevAccountEmail);
     for (const char* theme : {"Dark", "Light"}) {
         SCOPED_TRACE(theme);
         ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));

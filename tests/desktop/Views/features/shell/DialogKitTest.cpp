@@ -17,6 +17,7 @@
 #include "desktop/theme/ThemeManager.h"
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -53,7 +54,7 @@ class DialogKitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ThemeManager::ResetToDefaults();
-        window = std::make_unique<MainWindow>(store, "https://api.example.test");
+        window = OwnedWindow(store);
         window->resize(1200, 760);
         window->show();
         window->activateWindow();

@@ -22,6 +22,7 @@
 #include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/client_core/auth/FakeSecretStore.h"
+#include "tests/desktop/Views/WindowHarness.h"
 #include "testserver/RunTask.h"
 
 namespace tavlin::testing {
@@ -95,6 +96,7 @@ protected:
     }
 
     std::unique_ptr<DevServer> server = std::make_unique<DevServer>(Quiet());
+    InMemoryLocalStorage windowSettings;
     InMemoryLocalStorage settings;
     std::shared_ptr<AuthSession> session;
     std::unique_ptr<MainWindow> window;
@@ -102,7 +104,8 @@ protected:
     std::vector<QCoro::Task<bool>> pending;
 };
 
-std::unique_ptr<MainWindow> SignInFlowTest::MakeWindow() { return std::make_unique<MainWindow>(settings); }
+// The window keeps its own store: its start-up's sign-in is not the flows' under test.
+std::unique_ptr<MainWindow> SignInFlowTest::MakeWindow() { return OwnedWindow(windowSettings); }
 
 // The notice under every panel's subtitle, as the form and the device's history give it.
 TEST_F(SignInFlowTest, TheSessionEndedNoticeFollowsTheForm) {

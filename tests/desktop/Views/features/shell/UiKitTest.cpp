@@ -13,6 +13,7 @@
 #include "desktop/theme/ThemeManager.h"
 #include "tavlin_testing/CapturedLog.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/desktop/Views/WindowHarness.h"
 
 namespace tavlin::testing {
 namespace {
@@ -194,7 +195,8 @@ TEST_F(UiKitTest, TrashIconStrokesByMutedAndHover) {
 
 TEST_F(UiKitTest, OpenUrlHandsOnlyWebAndMailAddressesToTheSystem) {
     InMemoryLocalStorage store;
-    MainWindow window(store, "https://api.example.test");
+    auto windowOwner = OwnedWindow(store);
+    MainWindow& window = *windowOwner;
     auto [sink, log] = CapturedLog::Make("MainWindow");
     std::vector<QUrl> opened;
     bool systemSays = true;

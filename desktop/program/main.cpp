@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -21,7 +20,6 @@
 #include "desktop/crash/CrashReporting.h"
 #include "desktop/platform/InstallDiskEjector.h"
 #include "desktop/platform/MacDockIcon.h"
-#include "desktop/theme/ApplicationMenu.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
 #include "desktop/updater/AppUpdater.h"
@@ -72,18 +70,8 @@ std::unique_ptr<QWidget> MakeMainWindow(tavlin::AppServices& services) {
     ThemeManager::SetLogger(services.LoggerFor("ThemeManager"));
     IconGeometry::SetLogger(services.LoggerFor("IconGeometry"));
     MainWindow::SetLogger(services.LoggerFor("MainWindow"));
-    auto window = std::make_unique<MainWindow>(services.KeyValueStore(), services.ApiBase());
-    window->WireAccount(*services.Get<IAuthSession>());
-    auto* app = qobject_cast<App*>(QCoreApplication::instance());
-    QMenuBar* menu = ApplicationMenu::Create(
-        window.get(), {[app] { app->OnAboutMenu(); }, [app] { app->OnSettingsMenu(); }, {}, {}, {}});
-#ifndef Q_OS_MACOS
-    // Only macOS has an application menu outside the window; elsewhere the window keeps the
-    // menu's shortcuts and its own title bar stays the top edge.
-    menu->hide();
-#else
-    (void)menu;
-#endif
+    // The window builds its own application menu, with "Help".
+    auto window = std::make_unique<MainWindow>(services);
     return window;
 }
 

@@ -1,0 +1,127 @@
+#pragma once
+
+// The window as the program builds it, against the development server in-process on 127.0.0.1: the
+// composition root over a temporary folder and the test's key-value store, the sign-in's secrets in
+// memory, signed in before the window comes (so that start-up restores the session) unless asked not
+// to. The composition root goes right after its window.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "client_core/auth/IAuthSession.h"
+#include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/app/AppServices.h"
+#include "devserver/DevServer.h"
+#include "tavlin_testing/CapturedLog.h"
+#include "tests/client_core/auth/FakeSecretStore.h"
+#include "testserver/RunTask.h"
+
+namespace tavlin::testing {
+
+// A development server that pushes nothing by itself and steps no research job.
+inline devserver::DevServerSettings QuietDevServer() {
+    devserver::DevServerSettings settings;
+    settings.Port = 0;
+    settings.BothLoopbackFamilies = false;
+    settings.FeedInterval = std::chrono::milliseconds(0);
+    settings.ResearchStepInterval = std::chrono::milliseconds(0);
+    return settings;
+}
+
+// One development server for the test process (every test runs in a process of its own).
+inline devserver::DevServer& SharedDevServer() {
+    static auto* server = new devserver::DevServer(QuietDevServer());
+    return *server;
+}
+
+inline std::string DevServerBase() { return SharedDevServer().BaseUrl().toStdString(); }
+
+// An address on this machine where nothing answers.
+inline const std::string NobodyListens = "http://127.0.0.1:9";
+
+// Waits and delays short enough for tests; the program's own are asserted in the start-up tests.
+inline WindowTimings QuickTimings() {
+    WindowTimings timings;
+    timings.SplashFade = std::chrono::milliseconds(0);
+    timings.SplashRemoveDelay = std::chrono::milliseconds(0);
+    timings.CoverPollInterval = std::chrono::milliseconds(5);
+    timings.CoverLimit = std::chrono::milliseconds(500);
+    return timings;
+}
+
+// The composition root of one window.
+class WindowServices {
+public:
+    struct Setup {
+        std::string ApiBase;  // the shared development server when empty
+        bool SignedIn = true;
+        std::string Email = devserver::DevServer::DevAccountEmail;
+    };
+
+    WindowServices(ILocalStorageService& store, Setup setup)
+        : log_(std::make_shared<CapturedLog>()), secrets_(std::make_shared<FakeSecretStore>()) {
+        AppServices::Options options;
+        options.DataRoot = QDir(temp_.path()).filePath("Tavlin");
+        options.ApiBase = setup.ApiBase.empty() ? DevServerBase() : setup.ApiBase;
+        options.AppVersion = "0.1.0";
+        options.LogSink = log_;
+        options.KeyValueStore = std::shared_ptr<ILocalStorageService>(&store, [](ILocalStorageService*) {});
+        options.Secrets = secrets_;
+        services_ = std::make_unique<AppServices>(std::move(options));
+        if (setup.SignedIn) {
+            auto auth = services_->Get<IAuthSession>();
+            RunTask(auth->LoginAsync(setup.Email, devserver::DevServer::DevAccountPassword));
+        }
+    }
+    explicit WindowServices(ILocalStorageService& store) : WindowServices(store, Setup{}) {}
+
+    AppServices& Services() { return *services_; }
+    CapturedLog& Log() { return *log_; }
+
+private:
+    QTemporaryDir temp_;
+    std::shared_ptr<CapturedLog> log_;
+    std::shared_ptr<FakeSecretStore> secrets_;
+    std::unique_ptr<AppServices> services_;
+};
+
+// Pumps the event loop until the window's start-up ended and its splash is gone, or start-up waits on
+// the sign-in flow (nobody signed in), or 10 s passed.
+inline bool WaitForStartup(MainWindow& window) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto done = [&] {
+        return (window.Startup().Finished() && window.Startup().StartupSplash() == nullptr) ||
+               window.SignIn().SignInShown();
+    };
+    while (!done() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The splash removed, and deleted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return done();
+}
+
+// A window built over the composition root and started.
+inline std::unique_ptr<MainWindow> StartedWindow(WindowServices& services, WindowOptions options = {}) {
+    options.Timings = QuickTimings();
+    auto window = std::make_unique<MainWindow>(services.Services(), std::move(options));
+    WaitForStartup(*window);
+    return window;
+}
+
+// A started window over the test's store that owns its composition root: the root goes as soon as the
+// window has, for tests that only need a window.
+inline std::unique_ptr<MainWindow> OwnedWindow(ILocalStorageService& store, WindowServices::Setup setup = {},
+                                               WindowOptions options = {}) {
+    auto* services = new WindowServices(store, std::move(setup));
+    auto window = StartedWindow(*services, std::move(options));
+    QObject::connect(window.get(), &QObject::destroyed, [services] { delete services; });
+    return window;
+}
+
+}  // namespace tavlin::testing
