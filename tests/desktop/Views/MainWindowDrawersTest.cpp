@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QStyle>
 #include <QTest>
 
@@ -155,6 +156,34 @@ TEST_F(MainWindowDrawersTest, ADraggedDrawerWidthIsRememberedAcrossClosing) {
     window->SetDrawerState(MainWindow::ResearchTools);
     QApplication::processEvents();
     EXPECT_EQ(window->ResearchDrawer->width(), 400);
+}
+
+TEST_F(MainWindowDrawersTest, ADraggedDrawerWidthIsStoredOnceItRestsAndOpensTheNextWindow) {
+    {
+        auto window = ShownWindow();
+        window->SetDrawerState(MainWindow::PortfolioTools);
+        QApplication::processEvents();
+        auto* region = qobject_cast<QSplitter*>(window->PortfolioDrawer->parentWidget()->parentWidget());
+        ASSERT_NE(region, nullptr);
+        QList<int> sizes = region->sizes();
+        sizes[1] -= 90;
+        sizes[2] += 90;
+        region->setSizes(sizes);
+        QApplication::processEvents();
+        window->SetDrawerState(MainWindow::NoDrawer);
+        QTest::qWait(700);
+    }
+    std::string stored;
+    for (const std::string& key : settings.Writes()) {
+        if (key.starts_with("right_drawer_width::")) stored = settings.Get(key, "");
+    }
+    EXPECT_EQ(stored, "420");
+
+    auto next = ShownWindow();
+    EXPECT_EQ(next->RememberedDrawerWidth(), 420);
+    next->SetDrawerState(MainWindow::ResearchTools);
+    QApplication::processEvents();
+    EXPECT_EQ(next->ResearchDrawer->width(), 420);
 }
 
 TEST_F(MainWindowDrawersTest, SteppersCarryTheirLimitsAndIncrements) {

@@ -2,6 +2,7 @@
 
 #include <QSplitter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
@@ -106,6 +107,11 @@ void LayoutPersistence::RestorePanelLayout() {
         window_.Library().OnToggleLibrary();
     }
     RestoreCollapsedSections();
+    if (const std::optional<double> drawerWidth = store_.ReadRightDrawerWidth()) {
+        // The column itself is sized when a drawer opens.
+        rightDrawerWidth_ = InterfaceScale::ToPixelsRounded(*drawerWidth);
+    }
+    paneHeights_ = store_.ReadPaneHeights();
     if (columns != nullptr) {
         // A width the user drags the library to is kept, and stored once the drag has rested.
         QObject::connect(columns, &QSplitter::splitterMoved, &window_, [this] {
@@ -124,10 +130,37 @@ void LayoutPersistence::QueueLayoutSave() {
         layoutSaveTimer_ = std::make_unique<QTimer>();
         layoutSaveTimer_->setSingleShot(true);
         layoutSaveTimer_->setInterval(LayoutSaveDelayMs);
-        QObject::connect(layoutSaveTimer_.get(), &QTimer::timeout, layoutSaveTimer_.get(),
-                         [this] { store_.SaveLibraryWidth(libraryWidth_); });
+        QObject::connect(layoutSaveTimer_.get(), &QTimer::timeout, layoutSaveTimer_.get(), [this] {
+            store_.SaveLibraryWidth(libraryWidth_);
+            store_.SaveRightDrawerWidth(rightDrawerWidth_ / InterfaceScale::Factor());
+            store_.SavePaneHeights(paneHeights_);
+        });
     }
     layoutSaveTimer_->start();
+}
+
+void LayoutPersistence::RememberRightDrawerWidth(int pixels) {
+    if (pixels == rightDrawerWidth_) return;
+    rightDrawerWidth_ = pixels;
+    QueueLayoutSave();
+}
+
+void LayoutPersistence::RememberPaneHeight(const std::string& label, double dips) {
+    const auto known =
+        std::find_if(paneHeights_.begin(), paneHeights_.end(), [&](const auto& entry) { return entry.first == label; });
+    if (known != paneHeights_.end()) {
+        known->second = dips;
+    } else {
+        paneHeights_.emplace_back(label, dips);
+    }
+    QueueLayoutSave();
+}
+
+std::optional<double> LayoutPersistence::PaneHeight(const std::string& label) const {
+    const auto known =
+        std::find_if(paneHeights_.begin(), paneHeights_.end(), [&](const auto& entry) { return entry.first == label; });
+    if (known == paneHeights_.end()) return std::nullopt;
+    return known->second;
 }
 
 // --- Right drawer -----------------------------------------------------------------------------------

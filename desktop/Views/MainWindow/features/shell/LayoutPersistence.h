@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/Views/MainWindow/features/shell/WindowLayoutStore.h"
@@ -14,8 +15,9 @@ class ILocalStorageService;
 class MainWindow;
 
 // Keeps the window's layout between runs: restores the library's width, open state, collapsed sections
-// and section heights at start-up, stores each change as the library shell makes it (sizes 600 ms after
-// the last change, choices at once), and shows the right drawer of the current drawer state.
+// and section heights, the right drawer's width and the lower panes' heights at start-up, stores each
+// change as the library shell and the panes make it (sizes 600 ms after the last change, choices at
+// once), and shows the right drawer of the current drawer state.
 class LayoutPersistence {
 public:
     // The right drawer shown: 0 none, 1 backtest, 2 research, 3 portfolio, 4 discovery, 5 history.
@@ -43,10 +45,15 @@ public:
     void RestoreLibrarySections();
     // The star height a section's list row gets when it expands: its remembered one, else the shell's default.
     double LibrarySectionHeight(int row) const;
-    // Library width, open state and collapsed sections; then watches the width the user drags to.
+    // Library width, open state, collapsed sections, the right drawer's width and the pane heights; then
+    // watches the width the user drags to.
     void RestorePanelLayout();
-    // (Re)starts the delayed store of the library width.
+    // (Re)starts the delayed store of the sizes: library and right-drawer widths, pane heights.
     void QueueLayoutSave();
+    // The user resized the lower pane of this label; stored with the other sizes.
+    void RememberPaneHeight(const std::string& label, double dips);
+    // The remembered height of the pane of this label, if any.
+    std::optional<double> PaneHeight(const std::string& label) const;
     // The library width remembered for reopening, in DIPs.
     double LibraryWidth() const { return libraryWidth_; }
     void RememberLibraryWidth(double dips) { libraryWidth_ = dips; }
@@ -60,7 +67,8 @@ public:
     void ApplyDrawerState();
     // The drawer column's width, in pixels, that a drawer opens to.
     int RightDrawerWidth() const { return rightDrawerWidth_; }
-    void RememberRightDrawerWidth(int pixels) { rightDrawerWidth_ = pixels; }
+    // A changed width is stored with the other sizes.
+    void RememberRightDrawerWidth(int pixels);
 
 private:
     MainWindow& window_;
@@ -71,6 +79,8 @@ private:
     std::unique_ptr<QTimer> layoutSaveTimer_;
     int drawerState_ = NoDrawer;
     int rightDrawerWidth_ = 330;
+    // By pane label, in the order first remembered.
+    WindowLayoutStore::PaneHeights paneHeights_;
 };
 
 }  // namespace tavlin
