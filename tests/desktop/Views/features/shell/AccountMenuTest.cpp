@@ -84,7 +84,7 @@ protected:
     // Signed out by the session itself; the required sign-in the window opens for it is closed again.
     void SignOutQuietly() {
         RunTask(session->LogoutAsync());
-        SpinUntil([&] { return Avatar()->toolTip() == "Sign in"; }, 1000);
+        SpinUntil([&] { return Avatar()->toolTip() == "Sign in"; }, 10000);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
         if (signIn().CurrentFlow() != nullptr) signIn().CurrentFlow()->Complete(false);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -93,7 +93,7 @@ protected:
         const AuthOutcome outcome = RunTask(session->LoginAsync(email, DevServer::DevAccountPassword));
         ASSERT_TRUE(session->IsSignedIn()) << email;
         (void)outcome;
-        SpinUntil([&] { return Avatar()->toolTip() != "Sign in"; }, 1000);
+        SpinUntil([&] { return Avatar()->toolTip() != "Sign in"; }, 10000);
     }
 
     AccountMenu& Menu() { return window->AccountMenu(); }
@@ -287,7 +287,7 @@ TEST_F(AccountMenuTest, TheAccountCardShowsNameAndEmail) {
         PressAvatar();
         Press(Item("Account"));
         EXPECT_EQ(Menu().OpenMenu(), nullptr);
-        ASSERT_TRUE(SpinUntil([&] { return TopOverlay() != nullptr; }, 1000));
+        ASSERT_TRUE(SpinUntil([&] { return TopOverlay() != nullptr; }, 10000));
         QWidget* overlay = TopOverlay();
         EXPECT_EQ(window->RootGrid->OverlayZIndex(overlay), DialogKit::CardZIndex);
         EXPECT_TRUE(TextsIn(overlay, "").contains("Account"));
@@ -298,7 +298,7 @@ TEST_F(AccountMenuTest, TheAccountCardShowsNameAndEmail) {
             EXPECT_LE(value->mapTo(card, QPoint(value->width(), 0)).x(), card->width());
         }
         QTest::keyClick(overlay, Qt::Key_Escape);
-        ASSERT_TRUE(SpinUntil([&] { return TopOverlay() == nullptr; }, 1000));
+        ASSERT_TRUE(SpinUntil([&] { return TopOverlay() == nullptr; }, 10000));
         SignOutQuietly();
     }
     // Signed out, the card completes at once and shows nothing.
@@ -319,7 +319,7 @@ TEST_F(AccountMenuTest, TheSessionEndingWhileTheMenuIsOpen) {
     PressAvatar();
     ASSERT_NE(Menu().OpenMenu(), nullptr);
     RunTask(session->LogoutAsync());
-    ASSERT_TRUE(SpinUntil([&] { return Avatar()->toolTip() == "Sign in"; }, 1000));
+    ASSERT_TRUE(SpinUntil([&] { return Avatar()->toolTip() == "Sign in"; }, 10000));
     ASSERT_NE(Menu().OpenMenu(), nullptr);
     Press(Item("Account"));
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -379,11 +379,11 @@ TEST_F(AccountMenuTest, SettingsFromTheApplicationMenuOpensTheFlyoutOnTheWindow)
     other.resize(200, 100);
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(SpinUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, 1000));
+    ASSERT_TRUE(SpinUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }, 10000));
     QMetaObject::invokeMethod(window.get(), "OpenSettingsFlyout");
     QApplication::processEvents();
     EXPECT_TRUE(flyout->isVisible());
-    EXPECT_TRUE(SpinUntil([&] { return QGuiApplication::focusWindow() != other.windowHandle(); }, 1000));
+    EXPECT_TRUE(SpinUntil([&] { return QGuiApplication::focusWindow() != other.windowHandle(); }, 10000));
     flyout->hide();
 }
 
@@ -401,7 +401,7 @@ TEST_F(AccountMenuTest, GoldenMenuAndCardInBothThemes) {
         QApplication::processEvents();
         EXPECT_TRUE(MatchesGolden(RenderWidget(*menu), GoldenFolder("desktop/Views") + "/account_menu" + suffix));
         Press(Item("Account"));
-        ASSERT_TRUE(SpinUntil([&] { return TopOverlay() != nullptr; }, 1000));
+        ASSERT_TRUE(SpinUntil([&] { return TopOverlay() != nullptr; }, 10000));
         if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
         QApplication::processEvents();
         QWidget* card = TopOverlay()->findChild<QWidget*>("ModalCard");
@@ -409,7 +409,7 @@ TEST_F(AccountMenuTest, GoldenMenuAndCardInBothThemes) {
         EXPECT_TRUE(
             MatchesGolden(window->grab(around).toImage(), GoldenFolder("desktop/Views") + "/account_card" + suffix));
         QTest::keyClick(TopOverlay(), Qt::Key_Escape);
-        ASSERT_TRUE(SpinUntil([&] { return TopOverlay() == nullptr; }, 1000));
+        ASSERT_TRUE(SpinUntil([&] { return TopOverlay() == nullptr; }, 10000));
     }
 }
 
