@@ -31,6 +31,10 @@ MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWid
     results_ = std::make_unique<ResultsPanel>(*this);
     dialogs_ = std::make_unique<DialogKit>(*this);
     ui_ = std::make_unique<UiKit>(*this, WindowLog());
+    feed_ = std::make_unique<ChartFeed>();
+    builder_ = std::make_unique<ConditionBuilder>(*this);
+    backtests_ = std::make_unique<BacktestRun>(*this, BacktestServices{}, WindowLog());
+    resultViews_ = std::make_unique<ResultsViews>(*this);
 
     new WindowChrome(this, TitleBar);
     library_->WireLibrarySplitters();
@@ -41,6 +45,7 @@ MainWindow::MainWindow(ILocalStorageService& settings, std::string apiBase, QWid
     WireDrawRail();
     library_->WireRailIcons();
     results_->WireResultsResponsiveLayout();
+    builder_->WireBuilder();
 }
 
 MainWindow::~MainWindow() {

@@ -9,6 +9,10 @@
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
+#include "desktop/Views/MainWindow/features/strategy/BacktestRun.h"
+#include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
+#include "desktop/Views/MainWindow/features/strategy/ConditionBuilder.h"
+#include "desktop/Views/MainWindow/features/strategy/ResultsViews.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
@@ -175,6 +179,15 @@ public:
     const ResultsPanel& Results() const { return *results_; }
     DialogKit& Dialogs() { return *dialogs_; }
     UiKit& Ui() { return *ui_; }
+    // What the strategy workspace reads of the chart: its market, the drawn candles, their readiness.
+    ChartFeed& Feed() { return *feed_; }
+    const ChartFeed& Feed() const { return *feed_; }
+    ConditionBuilder& Builder() { return *builder_; }
+    const ConditionBuilder& Builder() const { return *builder_; }
+    BacktestRun& Backtests() { return *backtests_; }
+    const BacktestRun& Backtests() const { return *backtests_; }
+    ResultsViews& ResultViews() { return *resultViews_; }
+    const ResultsViews& ResultViews() const { return *resultViews_; }
 
     // Layout constants of the bottom panel's regions, shared by the regions and the results panel.
     static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
@@ -236,6 +249,10 @@ private:
     std::unique_ptr<ResultsPanel> results_;
     std::unique_ptr<DialogKit> dialogs_;
     std::unique_ptr<UiKit> ui_;
+    std::unique_ptr<ChartFeed> feed_;
+    std::unique_ptr<ConditionBuilder> builder_;
+    std::unique_ptr<BacktestRun> backtests_;
+    std::unique_ptr<ResultsViews> resultViews_;
 };
 
 }  // namespace tavlin
