@@ -13,6 +13,7 @@
 #include "desktop/Views/MainWindow/features/strategy/BacktestRun.h"
 #include "desktop/Views/MainWindow/features/strategy/ConditionText.h"
 #include "desktop/elements/PointerHooks.h"
+#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/IconView.h"
 #include "desktop/theme/StyleClasses.h"
@@ -584,7 +585,9 @@ QWidget* ConditionBuilder::BuildConditionSummary(const GroupPtr& group, bool isE
     OnPointerPressed(text, [this, group, isEntry, condition](QObject*, QEvent*) {
         OpenEditConditionForm(group, isEntry, condition);
     });
-    grid->PlaceWithMargin(text, 0, 1, {}, Qt::AlignVCenter, 1);
+    // Placed plainly, so the row grows with the lines the text wraps to; one pixel lower than the pills.
+    text->Layout()->setContentsMargins(0, InterfaceScale::ToPixelsRounded(1), 0, 0);
+    grid->Place(text, 0, 1);
     Border* trash = UiKit::BuildTrashIcon(true, QStringLiteral("Remove condition"), 13, 2, 2);
     trash->setObjectName(QStringLiteral("RemoveCondition"));
     OnPointerPressed(trash, [this, group, condition](QObject*, QEvent*) { RemoveCondition(group, condition); });

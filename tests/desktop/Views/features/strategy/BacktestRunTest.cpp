@@ -11,6 +11,7 @@
 #include "client_core/candles/CoinCandleSync.h"
 #include "client_core/http/ApiHttpHandler.h"
 #include "devserver/DevServer.h"
+#include "devserver/http/HttpServer.h"
 #include "devserver/market/SyntheticMarket.h"
 #include "testserver/RunTask.h"
 #include "tests/client_core/async/ProcessEvents.h"
@@ -68,7 +69,7 @@ protected:
     // The historical-candle requests for the timeframe, each as its query.
     std::vector<QUrlQuery> HistoricalRequests(const char* timeframe) const {
         std::vector<QUrlQuery> found;
-        for (const RecordedRequest& request : server->Http().Requests()) {
+        for (const auto& request : server->Http().Requests()) {
             const QUrlQuery query(QString::fromUtf8(request.Query));
             if (request.Path == "/api/candles/historical" && query.queryItemValue("timeframe") == timeframe) {
                 found.push_back(query);
@@ -101,7 +102,7 @@ protected:
     }
 
     std::unique_ptr<DevServer> server = std::make_unique<DevServer>(Quiet());
-    std::unique_ptr<TavlinApiService> api = MakeApi();
+    std::unique_ptr<ITavlinApiService> api = MakeApi();
     TempFolder folder;
     CoinCandleStore store{folder.File("candles.db"), Logger()};
     CoinCandleSync sync{*api, store, Logger()};

@@ -178,7 +178,9 @@ TEST_F(ConditionBuilderTest, TheFormShowsTheRowsOfItsIndicatorAndOperator) {
             EXPECT_EQ(!w.TargetTypeRow->isHidden(), c.targetType_);
             EXPECT_EQ(!w.TargetValueRow->isHidden(), c.value);
             EXPECT_EQ(!w.TargetIndRow->isHidden(), c.indicator);
-            if (c.valueLabel) EXPECT_EQ(w.TargetValueLabel->text().toStdString(), c.valueLabel);
+            if (c.valueLabel) {
+                EXPECT_EQ(w.TargetValueLabel->text().toStdString(), c.valueLabel);
+            }
         }
         EXPECT_GT(w.CbOperator->count(), 0);
         EXPECT_EQ(w.NudPeriod->Value()->ToDouble(), ConditionTemplate::DefaultPeriod(c.key));
@@ -265,7 +267,7 @@ TEST_F(ConditionBuilderTest, EditingKeepsThePlaceOfTheCondition) {
         EXPECT_EQ(w.BuilderAddBtn->text(), "Update");
         EXPECT_EQ(w.CbIndicator->currentData().toString(), "Relative Strength Index");
         EXPECT_EQ(w.CbOperator->currentText(), "Greater Than");
-        EXPECT_EQ(w.NudTargetValue->Value()->ToDouble(), 50);
+        EXPECT_EQ(w.NudTargetValue->Value()->ToDouble(), edited->TargetValue());
         EXPECT_EQ(w.CbCondTimeframe->currentText(), "1h");
         EXPECT_NE(Cards(w.EntryHost)[0]->findChild<QWidget*>(QStringLiteral("EditingConditionCard")), nullptr);
         if (c.removeFirst) {

@@ -93,9 +93,9 @@ protected:
     // The candles the chart draws and the strategy workspace runs on.
     void ShowCandles(std::vector<CandleDto> candles) {
         MainWindow& w = Window();
-        const auto slots =
+        const auto slotMap =
             ChartSlots::Build(candles, w.Feed().CurrentMarket().Timeframe, std::set<std::int64_t>{});
-        w.Chart->SetCandles(candles, *slots);
+        w.Chart->SetCandles(candles, *slotMap);
         w.Feed().SetCandles(std::move(candles));
     }
 
