@@ -67,8 +67,11 @@ MainWindow& Window() {
     return *window;
 }
 
-// The results as the user sees them: the old rows gone, the panel and the drawer painted.
+// The results as the user sees them: one turn of the event loop (the layouts the rebuild asked for, the
+// old rows gone), then the panel and the drawer painted. Without the turn, posted events would pile up
+// and every later deletion would search them.
 void Drawn(MainWindow& w) {
+    QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w.BottomPanel->repaint();
     w.BtDrawer->repaint();

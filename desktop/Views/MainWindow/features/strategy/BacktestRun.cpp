@@ -53,12 +53,11 @@ QFuture<std::optional<IntrabarCandles>> FetchIntrabarOnPool(std::shared_ptr<Coin
     auto promise = std::make_shared<QPromise<std::optional<IntrabarCandles>>>();
     QFuture<std::optional<IntrabarCandles>> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, library = std::move(library), market = std::move(market), from,
-                                          to] {
+    QThreadPool::globalInstance()->start([promise, library = std::move(library), market = std::move(market), from, to] {
         std::optional<IntrabarCandles> candles;
         try {
-            candles = QCoro::waitFor(
-                library->TryGetIntrabarAsync(market.Exchange, market.Symbol, market.Market, from, to));
+            candles =
+                QCoro::waitFor(library->TryGetIntrabarAsync(market.Exchange, market.Symbol, market.Market, from, to));
         } catch (const std::exception&) {
             candles.reset();
         }
@@ -76,7 +75,10 @@ struct BacktestRun::Alive {
 };
 
 BacktestRun::BacktestRun(MainWindow& window, BacktestServices services, Logger log)
-    : window_(window), services_(std::move(services)), log_(std::move(log)), alive_(std::make_shared<Alive>(Alive{this})) {}
+    : window_(window),
+      services_(std::move(services)),
+      log_(std::move(log)),
+      alive_(std::make_shared<Alive>(Alive{this})) {}
 
 BacktestRun::~BacktestRun() = default;
 
@@ -183,9 +185,9 @@ QCoro::Task<std::optional<BacktestRun::TimeframeCandles>> BacktestRun::GatherMtf
 }
 
 QCoro::Task<std::optional<BacktestRun::TimeframeCandles>> BacktestRun::GatherMtfFor(Strategy strategy,
-                                                                                   TavlinExchange exchange,
-                                                                                   std::string symbol,
-                                                                                   TavlinMarket market) {
+                                                                                    TavlinExchange exchange,
+                                                                                    std::string symbol,
+                                                                                    TavlinMarket market) {
     const std::vector<TavlinTimeframe> timeframes = OtherTimeframes(strategy);
     if (timeframes.empty()) co_return std::nullopt;
     const std::shared_ptr<ICandleLoader> loader = services_.Candles;

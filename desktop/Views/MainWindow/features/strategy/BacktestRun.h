@@ -60,7 +60,7 @@ public:
     QCoro::Task<std::optional<TimeframeCandles>> GatherMtfCandlesAsync(Strategy strategy);
     // The same for a given market, without the cache.
     QCoro::Task<std::optional<TimeframeCandles>> GatherMtfFor(Strategy strategy, TavlinExchange exchange,
-                                                             std::string symbol, TavlinMarket market);
+                                                              std::string symbol, TavlinMarket market);
     void ReportActivatedOnce();
     // Fetches the finer candles of the chart's span on a pool thread, then runs again when they exist.
     void LoadIntrabarThenRerun(int run);
@@ -77,8 +77,8 @@ public:
     int EngineRuns() const { return engineRuns_; }
 
     // Operations of the features still to come, called where a run calls them.
-    void UpdateAutoRunButton() {}  // the auto-run and gated settings fill this in
-    void RefreshLoadedStrategyUi() {}  // the strategy library fills this in
+    void UpdateAutoRunButton() {}                   // the auto-run and gated settings fill this in
+    void RefreshLoadedStrategyUi() {}               // the strategy library fills this in
     void UpdateRobustness(const Strategy&, int) {}  // the timing robustness fills this in
     void ReportFeatureUsed(const std::string& feature, bool ordinaryUse);
 

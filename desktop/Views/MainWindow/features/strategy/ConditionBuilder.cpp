@@ -127,8 +127,8 @@ void ConditionBuilder::WireBuilder() {
     parking_->hide();
     {
         Suppress quiet(*this);
-        for (QComboBox* combo : {static_cast<QComboBox*>(window_.CbIndicator),
-                                 static_cast<QComboBox*>(window_.CbTargetIndicator)}) {
+        for (QComboBox* combo :
+             {static_cast<QComboBox*>(window_.CbIndicator), static_cast<QComboBox*>(window_.CbTargetIndicator)}) {
             combo->clear();
             for (const std::string& key : ConditionTemplate::PaletteKeys()) {
                 combo->addItem(QString::fromStdString(ConditionTemplate::ShortNameFor(key)),
@@ -178,14 +178,14 @@ void ConditionBuilder::OpenNewConditionForm(const GroupPtr& group, bool isEntry)
     formIsEntry_ = isEntry;
     editing_.reset();
     window_.BuilderAddBtn->setText(QStringLiteral("Add"));
-    window_.BuilderTitle->setText(isEntry ? QStringLiteral("NEW ENTRY CONDITION") : QStringLiteral("NEW EXIT CONDITION"));
+    window_.BuilderTitle->setText(isEntry ? QStringLiteral("NEW ENTRY CONDITION")
+                                          : QStringLiteral("NEW EXIT CONDITION"));
     {
         Suppress quiet(*this);
-        for (QComboBox* combo : {static_cast<QComboBox*>(window_.CbIndicator),
-                                 static_cast<QComboBox*>(window_.CbTargetType),
-                                 static_cast<QComboBox*>(window_.CbTargetIndicator),
-                                 static_cast<QComboBox*>(window_.CbLookbackMode),
-                                 static_cast<QComboBox*>(window_.CbCondTimeframe)}) {
+        for (QComboBox* combo :
+             {static_cast<QComboBox*>(window_.CbIndicator), static_cast<QComboBox*>(window_.CbTargetType),
+              static_cast<QComboBox*>(window_.CbTargetIndicator), static_cast<QComboBox*>(window_.CbLookbackMode),
+              static_cast<QComboBox*>(window_.CbCondTimeframe)}) {
             combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
         }
         SetWhole(window_.NudPeriod, 20);
@@ -254,7 +254,8 @@ void ConditionBuilder::RefreshOperators() {
 void ConditionBuilder::RefreshTargetTypeRow() {
     bool target = false;
     if (window_.CbOperator->currentIndex() >= 0) {
-        target = TakesTarget(ConditionOperatorExtensions::FromDisplayName(window_.CbOperator->currentText().toStdString()));
+        target =
+            TakesTarget(ConditionOperatorExtensions::FromDisplayName(window_.CbOperator->currentText().toStdString()));
     }
     if (target) {
         window_.TargetTypeRow->setVisible(true);
@@ -307,16 +308,15 @@ void ConditionBuilder::FillFormFromCondition(const Condition& c) {
     RefreshOperators();
     {
         Suppress quiet(*this);
-        window_.CbOperator->setCurrentIndex(
-            window_.CbOperator->findText(QString::fromStdString(ConditionOperatorExtensions::ToDisplayName(c.Operator()))));
+        window_.CbOperator->setCurrentIndex(window_.CbOperator->findText(
+            QString::fromStdString(ConditionOperatorExtensions::ToDisplayName(c.Operator()))));
     }
     RefreshTargetTypeRow();
     {
         Suppress quiet(*this);
         SetWhole(window_.NudLookback, c.LookbackBars());
-        window_.CbLookbackMode->setCurrentIndex(
-            window_.CbLookbackMode->findText(c.LookbackMode() == LookbackMode::All ? QStringLiteral("All")
-                                                                                   : QStringLiteral("Any")));
+        window_.CbLookbackMode->setCurrentIndex(window_.CbLookbackMode->findText(
+            c.LookbackMode() == LookbackMode::All ? QStringLiteral("All") : QStringLiteral("Any")));
         const auto timeframe = ConditionText::ConditionTimeframeOf(c);
         window_.CbCondTimeframe->setCurrentIndex(window_.CbCondTimeframe->findText(
             timeframe ? QString::fromStdString(timeframe->Value()) : QStringLiteral("Chart")));
@@ -350,7 +350,8 @@ void ConditionBuilder::FillFormFromCondition(const Condition& c) {
 }
 
 std::optional<TavlinTimeframe> ConditionBuilder::SelectedConditionTimeframe() const {
-    const QString text = window_.CbCondTimeframe->currentIndex() >= 0 ? window_.CbCondTimeframe->currentText() : QString();
+    const QString text =
+        window_.CbCondTimeframe->currentIndex() >= 0 ? window_.CbCondTimeframe->currentText() : QString();
     if (text.isEmpty() || text == QStringLiteral("Chart")) return std::nullopt;
     return TavlinTimeframe::Parse(text.toStdString());
 }
@@ -385,8 +386,8 @@ void ConditionBuilder::OnBuilderAdd() {
             if (targetKey.isEmpty()) targetKey = QStringLiteral("Price");
             const std::string target = targetKey.toStdString();
             const SeriesRefPtr targetSeries = ConditionTemplate::BuildSeriesRef(
-                target, ReadWhole(window_.NudTargetPeriod), ComponentFor(window_.CbTargetComponent, target).toStdString(),
-                std::nullopt, std::nullopt, timeframe);
+                target, ReadWhole(window_.NudTargetPeriod),
+                ComponentFor(window_.CbTargetComponent, target).toStdString(), std::nullopt, std::nullopt, timeframe);
             condition = std::make_shared<Condition>(source, op, targetSeries, false, 0.0);
         }
     }
@@ -545,8 +546,11 @@ QWidget* ConditionBuilder::GroupCard(const GroupPtr& group, bool isEntry, const 
     if (formHere && !editsHere) {
         auto* formCard = new Border();
         formCard->setObjectName(QStringLiteral("NewConditionFormCard"));
-        formCard->Background("CardRaised").BorderBrush("Divider").BorderThickness({1, 1, 1, 1}).CornerRadius(6).Padding(
-            {10, 8, 10, 8});
+        formCard->Background("CardRaised")
+            .BorderBrush("Divider")
+            .BorderThickness({1, 1, 1, 1})
+            .CornerRadius(6)
+            .Padding({10, 8, 10, 8});
         formCard->SetChild(window_.BuilderHost);
         list->Add(formCard);
     }
@@ -571,9 +575,9 @@ QWidget* ConditionBuilder::BuildConditionSummary(const GroupPtr& group, bool isE
                                                  int index, const QColor& colour) {
     auto* grid = new Grid();
     grid->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Auto()}});
-    const QString connector = index == 0                               ? QStringLiteral("IF")
+    const QString connector = index == 0                            ? QStringLiteral("IF")
                               : group->Logic == ConditionLogic::And ? QStringLiteral("AND")
-                                                                     : QStringLiteral("OR");
+                                                                    : QStringLiteral("OR");
     grid->PlaceWithMargin(LogicPill(connector, colour), 0, 0, {0, 0, 7, 0}, Qt::AlignVCenter);
     auto* text = new WrapPanel();
     text->setObjectName(QStringLiteral("ConditionText"));

@@ -34,9 +34,8 @@ std::optional<TavlinTimeframe> ConditionText::ConditionTimeframeOf(const Conditi
 std::vector<ConditionText::Run> ConditionText::Runs(const Condition& condition) {
     std::vector<Run> runs;
     runs.push_back({QString::fromStdString(condition.Source()->DisplayName()), "TextPrimary", 600});
-    runs.push_back(
-        {QString::fromStdString(ConditionOperatorExtensions::ToDisplayName(condition.Operator())).toLower(),
-         "TextSecondary", 400});
+    runs.push_back({QString::fromStdString(ConditionOperatorExtensions::ToDisplayName(condition.Operator())).toLower(),
+                    "TextSecondary", 400});
     if (TakesTarget(condition.Operator())) {
         QString target;
         if (condition.TargetIsEntryPrice()) {
@@ -55,7 +54,8 @@ std::vector<ConditionText::Run> ConditionText::Runs(const Condition& condition) 
         runs.push_back({QStringLiteral("@") + QString::fromStdString(timeframe->Value()), "Brand", 600});
     }
     if (condition.LookbackBars() > 0) {
-        const QString mode = condition.LookbackMode() == LookbackMode::All ? QStringLiteral("all") : QStringLiteral("any");
+        const QString mode =
+            condition.LookbackMode() == LookbackMode::All ? QStringLiteral("all") : QStringLiteral("any");
         runs.push_back({QStringLiteral("(last %1, %2)").arg(condition.LookbackBars()).arg(mode), "TextSecondary", 400});
     }
     return runs;

@@ -84,22 +84,24 @@ QString ResultTexts::FinerCandleWord(TimeSpan span) {
 
 QString ResultTexts::StopAssumedText(const QString& subject, std::optional<TimeSpan> finer, bool entryCandle) {
     QString text = subject;
-    text += entryCandle ? QStringLiteral(" entered partway through a candle that also reached the stop-loss, perhaps "
-                                         "before the entry. ")
+    text += entryCandle ? QStringLiteral(
+                              " entered partway through a candle that also reached the stop-loss, perhaps "
+                              "before the entry. ")
                         : QStringLiteral(" reached both the stop-loss and the take-profit. ");
     text += finer ? QStringLiteral("Even looking inside with ") + FinerCandleWord(*finer) +
                         QStringLiteral(" candles couldn't show which came first, so the ")
                   : kNoFiner;
-    text += QStringLiteral("backtest assumed the stop-loss — the cautious choice. The real result could have been "
-                           "better. ");
+    text += QStringLiteral(
+        "backtest assumed the stop-loss — the cautious choice. The real result could have been "
+        "better. ");
     text += entryCandle ? QStringLiteral("A tighter timeframe, or a wider stop-loss, makes this rarer.")
-                        : QStringLiteral("A tighter timeframe, or wider stop-loss / take-profit levels, makes this "
-                                         "rarer.");
+                        : QStringLiteral(
+                              "A tighter timeframe, or wider stop-loss / take-profit levels, makes this "
+                              "rarer.");
     return text;
 }
 
-QString ResultTexts::CheckedInsideText(const QString& subject, TimeSpan finer, bool entryCandle,
-                                       const QString& level) {
+QString ResultTexts::CheckedInsideText(const QString& subject, TimeSpan finer, bool entryCandle, const QString& level) {
     if (entryCandle) {
         return subject + QStringLiteral(" entered partway through its candle. Looking inside it with ") +
                FinerCandleWord(finer) + QStringLiteral(" candles showed the ") + level +
@@ -111,12 +113,9 @@ QString ResultTexts::CheckedInsideText(const QString& subject, TimeSpan finer, b
 
 QString ResultTexts::ExitReasonText(ExitReason reason) {
     switch (reason) {
-        case ExitReason::StopLoss:
-            return QStringLiteral("Stop-Loss");
-        case ExitReason::TakeProfit:
-            return QStringLiteral("Take-Profit");
-        default:
-            return QStringLiteral("Signal");
+        case ExitReason::StopLoss: return QStringLiteral("Stop-Loss");
+        case ExitReason::TakeProfit: return QStringLiteral("Take-Profit");
+        default: return QStringLiteral("Signal");
     }
 }
 
@@ -126,12 +125,12 @@ QString ResultTexts::TradeMarkerInfo(int number, const Trade& trade) {
     QString exit = QStringLiteral("Condition");
     if (trade.ExitReason == ExitReason::StopLoss) exit = QStringLiteral("Stop-loss");
     if (trade.ExitReason == ExitReason::TakeProfit) exit = QStringLiteral("Take-profit");
-    return QStringLiteral("Trade #%1 · %2\n").arg(number).arg(Direction(trade.Direction)) +
-           QStringLiteral("Entry  ") + FormatDollars(trade.EntryPrice) + QStringLiteral(" · ") +
-           FormatTime(trade.EntryTime, pattern, locale) + QStringLiteral("\n") + QStringLiteral("Exit   ") +
-           FormatDollars(trade.ExitPrice) + QStringLiteral(" · ") + FormatTime(trade.ExitTime, pattern, locale) +
-           QStringLiteral("\n") + QStringLiteral("P&L  ") + SignedDollars(trade.PnL()) + QStringLiteral(" (") +
-           LocalSignedPercent(trade.ReturnPct()) + QStringLiteral(")\n") + QStringLiteral("Exit: ") + exit;
+    return QStringLiteral("Trade #%1 · %2\n").arg(number).arg(Direction(trade.Direction)) + QStringLiteral("Entry  ") +
+           FormatDollars(trade.EntryPrice) + QStringLiteral(" · ") + FormatTime(trade.EntryTime, pattern, locale) +
+           QStringLiteral("\n") + QStringLiteral("Exit   ") + FormatDollars(trade.ExitPrice) + QStringLiteral(" · ") +
+           FormatTime(trade.ExitTime, pattern, locale) + QStringLiteral("\n") + QStringLiteral("P&L  ") +
+           SignedDollars(trade.PnL()) + QStringLiteral(" (") + LocalSignedPercent(trade.ReturnPct()) +
+           QStringLiteral(")\n") + QStringLiteral("Exit: ") + exit;
 }
 
 QString ResultTexts::OpenTradeMarkerInfo(int number, const OpenPositionInfo& open) {
@@ -156,8 +155,8 @@ QString ResultTexts::TradeRowTip(const Trade& trade) {
         trade.EntryCandle ? QStringLiteral("This trade") : QStringLiteral("This trade's exit candle");
     if (trade.StopAssumed) return StopAssumedText(subject, trade.CheckedInside, trade.EntryCandle);
     if (trade.CheckedInside) {
-        const QString level = trade.ExitReason == ExitReason::TakeProfit ? QStringLiteral("take-profit")
-                                                                        : QStringLiteral("stop-loss");
+        const QString level =
+            trade.ExitReason == ExitReason::TakeProfit ? QStringLiteral("take-profit") : QStringLiteral("stop-loss");
         return CheckedInsideText(subject, *trade.CheckedInside, trade.EntryCandle, level);
     }
     return {};

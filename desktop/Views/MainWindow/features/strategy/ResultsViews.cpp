@@ -50,8 +50,11 @@ ColorRef GainBrush(double value) { return value >= 0 ? "AccentGreen" : "AccentRe
 // The small framed word of the chart workspace's tags ("OPEN").
 Border* SmallTag(const QString& text) {
     auto* tag = new Border();
-    tag->Background("SelectedPill").BorderBrush("WhiteHair").BorderThickness({1, 1, 1, 1}).CornerRadius(3).Padding(
-        {4, 1, 4, 1});
+    tag->Background("SelectedPill")
+        .BorderBrush("WhiteHair")
+        .BorderThickness({1, 1, 1, 1})
+        .CornerRadius(3)
+        .Padding({4, 1, 4, 1});
     auto* label = tag->SetChild(new TextBlock(text));
     label->Foreground("TextSecondary").FontSize(9).Weight(600);
     tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -307,7 +310,9 @@ void ResultsViews::UpdateSummary(const BacktestResult& result) {
     StackPanel* host = window_.SummaryHost;
     ClearPanel(host);
     host->Add(UiKit::SectionCaption(QStringLiteral("PER-TRADE")));
-    const auto dollars = [](double x) { return MetricEntry{QString(), ResultTexts::FormatDollars(x), UiKit::SignBrush(x)}; };
+    const auto dollars = [](double x) {
+        return MetricEntry{QString(), ResultTexts::FormatDollars(x), UiKit::SignBrush(x)};
+    };
     MetricEntry best = dollars(result.BestTradePnL());
     best.Label = QStringLiteral("Best Trade");
     MetricEntry worst = dollars(result.WorstTradePnL());
@@ -319,7 +324,10 @@ void ResultsViews::UpdateSummary(const BacktestResult& result) {
     const int wins = result.MaxConsecutiveWins();
     const int losses = result.MaxConsecutiveLosses();
     host->Add(BuildMetricGrid(
-        {best, worst, winner, loser,
+        {best,
+         worst,
+         winner,
+         loser,
          {QStringLiteral("R-Multiple"), ResultTexts::FormatRatio(result.RMultiple()), "TextPrimary"},
          {QStringLiteral("Max Win Streak"), QString::number(wins), wins > 0 ? "AccentGreen" : "TextSecondary"},
          {QStringLiteral("Max Loss Streak"), QString::number(losses), losses > 0 ? "AccentRed" : "TextSecondary"}}));
@@ -343,8 +351,9 @@ void ResultsViews::UpdateSummary(const BacktestResult& result) {
     StyleClasses::Add(info, QStringLiteral("iconBtn"));
     info->Background(kClear).Padding({2, 2, 2, 2});
     info->SetChild(IconGeometry::Icon(
-        {IconShape::Styled(IconGeometry::FromText("M22 12 A10 10 0 1 1 2 12 A10 10 0 1 1 22 12 Z M12 16 V12 M12 8 H12.01"),
-                           {QStringLiteral("icon")})},
+        {IconShape::Styled(
+            IconGeometry::FromText("M22 12 A10 10 0 1 1 2 12 A10 10 0 1 1 22 12 Z M12 16 V12 M12 8 H12.01"),
+            {QStringLiteral("icon")})},
         13));
     Clickable(info, QStringLiteral("What this means"));
     // The explainer it opens belongs to the timing robustness, which fills it in.
@@ -362,13 +371,15 @@ void ResultsViews::UpdateReturns(const BacktestResult& result) {
     ClearPanel(host);
     const std::vector<MonthlyReturn>& months = result.MonthlyReturns();
     if (months.empty()) {
-        window_.ReturnsHeader->setText(QStringLiteral("No monthly returns yet — run a backtest spanning at least a month."));
+        window_.ReturnsHeader->setText(
+            QStringLiteral("No monthly returns yet — run a backtest spanning at least a month."));
         return;
     }
     window_.ReturnsHeader->setText(QStringLiteral("Monthly Returns (compounded within each month)"));
     Grid* header = RowGrid({44}, 12);
     for (int month = 1; month <= 12; ++month) {
-        AddTradeCell(header, month, QLocale::c().toString(QDate(2000, month, 1), QStringLiteral("MMM")), "TextSecondary");
+        AddTradeCell(header, month, QLocale::c().toString(QDate(2000, month, 1), QStringLiteral("MMM")),
+                     "TextSecondary");
     }
     host->Add(header);
     std::map<int, std::map<int, double>> years;

@@ -5,6 +5,8 @@
 #include <QUrlQuery>
 
 #include "client_core/api/TavlinApiService.h"
+#include "client_core/auth/AuthSession.h"
+#include "client_core/auth/RefreshTokenStore.h"
 #include "client_core/candles/CandleLoader.h"
 #include "client_core/candles/CoinCandleLibrary.h"
 #include "client_core/candles/CoinCandleStore.h"
@@ -13,10 +15,11 @@
 #include "devserver/DevServer.h"
 #include "devserver/http/HttpServer.h"
 #include "devserver/market/SyntheticMarket.h"
-#include "testserver/RunTask.h"
 #include "tests/client_core/async/ProcessEvents.h"
+#include "tests/client_core/auth/FakeSecretStore.h"
 #include "tests/client_core/storage/TempFolder.h"
 #include "tests/desktop/Views/features/strategy/StrategyWindow.h"
+#include "testserver/RunTask.h"
 
 namespace tavlin::testing {
 namespace {
@@ -50,7 +53,8 @@ protected:
         library->OnCoinUpdated([this](std::int32_t id) { downloaded.push_back(id); });
         MainWindow& w = Window();
         w.Backtests().UseServices({Borrowed<ICandleLoader>(loader), Borrowed(*library), nullptr, nullptr});
-        w.Feed().SetMarket({TavlinExchange::Binance, "BTCUSDT", TavlinMarket::Spot, TavlinTimeframe::FifteenMinutes(), Btc});
+        w.Feed().SetMarket(
+            {TavlinExchange::Binance, "BTCUSDT", TavlinMarket::Spot, TavlinTimeframe::FifteenMinutes(), Btc});
     }
     void TearDown() override {
         window.reset();
@@ -64,6 +68,12 @@ protected:
         auto apiSettings = std::make_shared<TavlinApiSettings>();
         apiSettings->BaseUrl = server->BaseUrl().toStdString();
         return std::make_unique<TavlinApiService>(http, apiSettings, Logger());
+    }
+
+    int Posted(const char* path) const {
+        int count = 0;
+        for (const auto& request : server->Http().Requests()) count += request.Path == path ? 1 : 0;
+        return count;
     }
 
     // The historical-candle requests for the timeframe, each as its query.
@@ -84,9 +94,10 @@ protected:
 
     // Hourly chart candles of the market, straight from the server (the library is not asked).
     void ShowServerCandles(int count) {
-        window->Feed().SetMarket({TavlinExchange::Binance, "BTCUSDT", TavlinMarket::Spot, TavlinTimeframe::OneHour(), Btc});
-        ShowCandles(RunTask(api->GetHistoricalCandlesAsync(TavlinExchange::Binance, "BTCUSDT", TavlinTimeframe::OneHour(),
-                                                           TavlinMarket::Spot, count)));
+        window->Feed().SetMarket(
+            {TavlinExchange::Binance, "BTCUSDT", TavlinMarket::Spot, TavlinTimeframe::OneHour(), Btc});
+        ShowCandles(RunTask(api->GetHistoricalCandlesAsync(TavlinExchange::Binance, "BTCUSDT",
+                                                           TavlinTimeframe::OneHour(), TavlinMarket::Spot, count)));
     }
 
     // Enters at once and sets a stop-loss and a take-profit so tight that many bars reach both.
@@ -220,6 +231,40 @@ TEST_F(BacktestRunTest, WithoutFinerCandlesTheRunWaitsForTheCoin) {
     Settle(20);
     EXPECT_EQ(window->Backtests().EngineRuns(), 2);
     EXPECT_NE(window->Feed().CachedIntrabar(), nullptr);
+}
+
+TEST_F(BacktestRunTest, TheRunButtonRunsAndShowsTheResults) {
+    ShowCandles(WaveCandles(200));
+    window->Builder().SetGroups({}, {}, ConditionLogic::And, ConditionLogic::Or);
+    AddCondition("Relative Strength Index", "Less Than", 45);
+    const int before = window->Backtests().EngineRuns();
+    window->RunBtn->click();
+    EXPECT_EQ(window->Backtests().EngineRuns(), before + 1);
+    EXPECT_EQ(window->BottomTab(), "results");
+}
+
+// The first run while signed in reports the activation, once; every run reports the feature's use.
+TEST_F(BacktestRunTest, TheFirstRunWhileSignedInIsReportedOnce) {
+    auto tokens = std::make_shared<RefreshTokenStore>(std::make_shared<FakeSecretStore>(), "refresh",
+                                                      std::make_shared<InMemoryLocalStorage>(), Logger());
+    HttpClient http(ApiHttpHandler::Create());
+    http.SetBaseAddress(QUrl(server->BaseUrl()));
+    auto session = std::make_shared<AuthSession>(http, tokens, Logger());
+    window->Backtests().UseServices({Borrowed<ICandleLoader>(loader), Borrowed(*library), session, Borrowed(*api)});
+    ShowCandles(WaveCandles(200));
+    AddCondition("Relative Strength Index", "Less Than", 45);
+    Settle(10);
+    EXPECT_FALSE(window->Backtests().ActivatedReported());  // signed out: nothing is recorded
+    EXPECT_EQ(Posted("/api/activity/activated"), 0);
+
+    RunTask(session->LoginAsync(DevServer::DevAccountEmail, DevServer::DevAccountPassword));
+    ASSERT_TRUE(session->IsSignedIn());
+    window->Backtests().RunBacktest();
+    window->Backtests().RunBacktest();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Posted("/api/activity/used") == 2; }));
+    Settle(10);
+    EXPECT_TRUE(window->Backtests().ActivatedReported());
+    EXPECT_EQ(Posted("/api/activity/activated"), 1);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::vector<QWidget*> Cards(QWidget* host) {
 std::vector<QWidget*> ConditionCards(QWidget* groupCard) {
     std::vector<QWidget*> cards;
     for (QWidget* w : groupCard->findChildren<QWidget*>()) {
-        if (w->objectName() == QStringLiteral("ConditionCard") || w->objectName() == QStringLiteral("EditingConditionCard")) {
+        if (w->objectName() == QStringLiteral("ConditionCard") ||
+            w->objectName() == QStringLiteral("EditingConditionCard")) {
             cards.push_back(w);
         }
     }
@@ -150,8 +151,8 @@ TEST_F(ConditionBuilderTest, TheFormShowsTheRowsOfItsIndicatorAndOperator) {
     w.Builder().OpenNewConditionForm(w.Builder().EntryGroups()[0], true);
     struct Case {
         const char* key;
-        const char* op;       // null: the first offered
-        int targetType;       // CbTargetType row
+        const char* op;  // null: the first offered
+        int targetType;  // CbTargetType row
         bool period, extra1, extra2, component, targetType_, value, indicator;
         const char* valueLabel;
     };

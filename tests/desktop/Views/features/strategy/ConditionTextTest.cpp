@@ -17,8 +17,8 @@ SeriesRefPtr Rsi(std::optional<TavlinTimeframe> timeframe = std::nullopt) {
 SeriesRefPtr Close() { return ConditionTemplate::BuildSeriesRef("Price", 0, "Close"); }
 
 TEST(ConditionTextTest, ReadsSourceOperatorTargetTimeframeAndLookback) {
-    const auto sma = ConditionTemplate::BuildSeriesRef("Simple Moving Average", 50, "Value", std::nullopt,
-                                                       std::nullopt, TavlinTimeframe::FourHours());
+    const auto sma = ConditionTemplate::BuildSeriesRef("Simple Moving Average", 50, "Value", std::nullopt, std::nullopt,
+                                                       TavlinTimeframe::FourHours());
     const struct {
         std::shared_ptr<const Condition> condition;
         const char* text;

@@ -55,7 +55,8 @@ TEST_F(ResultTextsTest, FormatRatioShowsUndefinedAndInfiniteRatios) {
         double value;
         const char* text;
     } cases[] = {
-        {std::nan(""), "—"}, {inf, "∞"}, {-inf, "-∞"}, {1.234, "1.23"}, {-0.005, "-0.01"}, {1234.5, "1234.50"}, {0, "0.00"},
+        {std::nan(""), "—"}, {inf, "∞"},          {-inf, "-∞"}, {1.234, "1.23"},
+        {-0.005, "-0.01"},   {1234.5, "1234.50"}, {0, "0.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(ResultTexts::FormatRatio(c.value).toStdString(), c.text) << c.value;
 }
@@ -104,8 +105,11 @@ BacktestResult ResultOf(std::vector<Trade> trades, std::optional<OpenPositionInf
 
 // Assumed stops in the exit candle (A), in the entry candle (B), and exits settled inside (C).
 TEST_F(ResultTextsTest, NotesCountTheThreeClassesOfUndecidedBars) {
-    const std::vector<Trade> trades{Closed(true, false), Closed(true, false), Closed(true, false),
-                                    Closed(true, true),  Closed(false, false, TimeSpan::FromMinutes(5)),
+    const std::vector<Trade> trades{Closed(true, false),
+                                    Closed(true, false),
+                                    Closed(true, false),
+                                    Closed(true, true),
+                                    Closed(false, false, TimeSpan::FromMinutes(5)),
                                     Closed(false, false)};
     const std::vector<ResultNote> notes = ResultTexts::BuildResultNotes(ResultOf(trades));
     ASSERT_EQ(notes.size(), 2u);
@@ -113,16 +117,18 @@ TEST_F(ResultTextsTest, NotesCountTheThreeClassesOfUndecidedBars) {
     EXPECT_EQ(notes[0].Title, "Stop-loss assumed on 4 trades");
     const QStringList paragraphs = notes[0].Detail.split(QStringLiteral("\n\n"));
     ASSERT_EQ(paragraphs.size(), 2);
-    EXPECT_TRUE(paragraphs[0].startsWith("3 trades' exit candles reached both the stop-loss and the take-profit. "
-                                         "Finer candles weren't available"))
+    EXPECT_TRUE(
+        paragraphs[0].startsWith("3 trades' exit candles reached both the stop-loss and the take-profit. "
+                                 "Finer candles weren't available"))
         << paragraphs[0].toStdString();
     EXPECT_TRUE(paragraphs[1].startsWith("1 trade entered partway through a candle that also reached the stop-loss"))
         << paragraphs[1].toStdString();
     EXPECT_TRUE(paragraphs[1].endsWith("A tighter timeframe, or a wider stop-loss, makes this rarer."));
     EXPECT_FALSE(notes[1].Warning);
     EXPECT_EQ(notes[1].Title, "1 trade checked with finer candles");
-    EXPECT_EQ(notes[1].Detail, "Candle data alone couldn't show how 1 trade ended; looking inside with finer candles "
-                               "showed which level was hit first.");
+    EXPECT_EQ(notes[1].Detail,
+              "Candle data alone couldn't show how 1 trade ended; looking inside with finer candles "
+              "showed which level was hit first.");
 }
 
 TEST_F(ResultTextsTest, NotesOfASingleStopAndOfAnOpenTrade) {
@@ -176,8 +182,9 @@ TEST_F(ResultTextsTest, MarkerTooltipsFollowTheLocale) {
     EXPECT_EQ(ResultTexts::OpenTradeMarkerInfo(3, open),
               "Trade #3 · Short · OPEN\nEntry  $100.00 · 2026-03-01 10:00\nNow    $104.00 · 2026-03-05 00:00\n"
               "P&L  -$8.00 (-4.00%) so far\nStill open — no exit signal yet");
-    EXPECT_EQ(ResultTexts::OpenRowTip(open), "Still open at the end of the data — no exit signal yet. Exit $ is the "
-                                             "latest close (Mar 5 00:00), and the P&L is unrealized.");
+    EXPECT_EQ(ResultTexts::OpenRowTip(open),
+              "Still open at the end of the data — no exit signal yet. Exit $ is the "
+              "latest close (Mar 5 00:00), and the P&L is unrealized.");
     open.Quantity = 0;
     EXPECT_EQ(ResultTexts::OpenReturnPct(open), 0.0);
 }

@@ -50,9 +50,8 @@ std::string Key(const ColorRef& ref) { return ref.Key(); }
 TEST_F(ResultsViewsTest, ARunWhoseOnlyTradeIsOpen) {
     MainWindow& w = Window();
     w.ResultViews().SetPanelMode(1);
-    w.ResultViews().UpdateResults(
-        BacktestResult({}, Curve({10000, 10100, 9900, 10050, 10200}), Open(), Curve({10000, 10050, 10000, 10100, 10150}),
-                       {}, 10000, 10050));
+    w.ResultViews().UpdateResults(BacktestResult({}, Curve({10000, 10100, 9900, 10050, 10200}), Open(),
+                                                 Curve({10000, 10050, 10000, 10100, 10150}), {}, 10000, 10050));
     const QString tip = QString::fromUtf8(ResultsViews::NoClosedTradeTip);
     for (LinearScoreGauge* gauge : {w.ResSharpe, w.ResSortino, w.ResCalmar}) EXPECT_TRUE(gauge->HasValue());
     EXPECT_FALSE(w.ResPf->HasValue());
@@ -96,8 +95,8 @@ TEST_F(ResultsViewsTest, ARunWithoutTradesAndOneWhoseProfitFactorIsInfinite) {
     EXPECT_EQ(w.ResSharpeDelta->text(), "—");
 
     w.ResultViews().UpdateResults(BacktestResult({Winner(100, 110, 2), Winner(100, 104, 3)},
-                                                 Curve({10000, 10100, 10140}), std::nullopt, Curve({10000, 10020, 10030}),
-                                                 {}, 10000, 10140));
+                                                 Curve({10000, 10100, 10140}), std::nullopt,
+                                                 Curve({10000, 10020, 10030}), {}, 10000, 10140));
     EXPECT_EQ(w.ResPfNum->text(), "∞");
     EXPECT_TRUE(w.ResPf->HasValue());
     EXPECT_EQ(w.ResPf->Value(), 100);
@@ -150,10 +149,8 @@ TEST_F(ResultsViewsTest, TheNotesIconTurnsAmberForAWarningAndTheFlyoutListsTheNo
     EXPECT_EQ(w.ResultNotesIcon->StrokeKey(), "Amber");
     const auto rows = LaidOut(w.TradesHost);
     ASSERT_EQ(rows.size(), 1u);
-    auto* trigger = static_cast<QLabel*>(static_cast<Grid*>(static_cast<Border*>(rows[0])->Child())
-                                             ->Layout()
-                                             ->itemAtPosition(0, 5)
-                                             ->widget());
+    auto* trigger = static_cast<QLabel*>(
+        static_cast<Grid*>(static_cast<Border*>(rows[0])->Child())->Layout()->itemAtPosition(0, 5)->widget());
     EXPECT_EQ(trigger->text(), "Stop-Loss*");
     w.OnResultNotes(nullptr, nullptr);
     Settle();
@@ -173,17 +170,14 @@ TEST_F(ResultsViewsTest, MonthlyReturnsGridAndItsEmptyState) {
     w.ResultViews().UpdateResults(BacktestResult({}, Curve({10000, 10000}), std::nullopt, {}, {}, 10000, 10000));
     EXPECT_EQ(w.ReturnsHeader->text(), "Monthly Returns (compounded within each month)");
     // Two months of one year: +0.04 % rounds to the zero section, then a loss.
-    std::vector<EquityPoint> curve{{DateTime::Utc(2025, 12, 31), 10000},
-                                   {DateTime::Utc(2026, 1, 15), 10004},
-                                   {DateTime::Utc(2026, 3, 10), 9500}};
+    std::vector<EquityPoint> curve{
+        {DateTime::Utc(2025, 12, 31), 10000}, {DateTime::Utc(2026, 1, 15), 10004}, {DateTime::Utc(2026, 3, 10), 9500}};
     w.ResultViews().UpdateResults(BacktestResult({}, curve, std::nullopt, {}, {}, 10000, 9500));
     const auto grids = LaidOut(w.ReturnsHost);
     ASSERT_EQ(grids.size(), 3u);  // the month header, 2025, 2026
     const auto cell = [&](int grid, int column) {
-        return static_cast<TextBlock*>(static_cast<Grid*>(grids[static_cast<std::size_t>(grid)])
-                                           ->Layout()
-                                           ->itemAtPosition(0, column)
-                                           ->widget());
+        return static_cast<TextBlock*>(
+            static_cast<Grid*>(grids[static_cast<std::size_t>(grid)])->Layout()->itemAtPosition(0, column)->widget());
     };
     EXPECT_EQ(cell(0, 1)->text(), "Jan");
     EXPECT_EQ(cell(0, 12)->text(), "Dec");

@@ -86,7 +86,8 @@ TEST_F(StrategyViewsGoldenTest, TheBuilderMatchesItsGoldens) {
         w.Builder().OpenNewConditionForm(w.Builder().ExitGroups()[0], false);
         Expect(*w.BtDrawer, "builder_add_form", theme);
 
-        w.Builder().OpenEditConditionForm(w.Builder().EntryGroups()[0], true, w.Builder().EntryGroups()[0]->Conditions[1]);
+        w.Builder().OpenEditConditionForm(w.Builder().EntryGroups()[0], true,
+                                          w.Builder().EntryGroups()[0]->Conditions[1]);
         Expect(*w.BtDrawer, "builder_edit_form", theme);
     }
 }

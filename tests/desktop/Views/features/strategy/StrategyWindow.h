@@ -93,8 +93,7 @@ protected:
     // The candles the chart draws and the strategy workspace runs on.
     void ShowCandles(std::vector<CandleDto> candles) {
         MainWindow& w = Window();
-        const auto slotMap =
-            ChartSlots::Build(candles, w.Feed().CurrentMarket().Timeframe, std::set<std::int64_t>{});
+        const auto slotMap = ChartSlots::Build(candles, w.Feed().CurrentMarket().Timeframe, std::set<std::int64_t>{});
         w.Chart->SetCandles(candles, *slotMap);
         w.Feed().SetCandles(std::move(candles));
     }
