@@ -9,8 +9,10 @@
 #include "client_core/account/IAccountData.h"
 #include "client_core/account/IWatchlistService.h"
 #include "client_core/account/sync/ISyncService.h"
+#include "client_core/api/ITavlinApiService.h"
 #include "client_core/async/FireAndForget.h"
 #include "client_core/auth/IAuthSession.h"
+#include "client_core/candles/CoinCandleLibrary.h"
 #include "client_core/candles/ICandleLoader.h"
 #include "client_core/logging/Logger.h"
 #include "client_core/storage/ILocalStorageService.h"
@@ -58,6 +60,14 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>();
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>();
+    feed_ = std::make_unique<ChartFeed>();
+    builder_ = std::make_unique<ConditionBuilder>(*this);
+    backtests_ =
+        std::make_unique<BacktestRun>(*this,
+                                      BacktestServices{services.Get<ICandleLoader>(), services.Get<CoinCandleLibrary>(),
+                                                       services.Get<IAuthSession>(), services.Get<ITavlinApiService>()},
+                                      WindowLog());
+    resultViews_ = std::make_unique<ResultsViews>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -85,9 +95,10 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireListScrollAutoHide");
     // 8. The strategy workspace (builder, sweep grid, target dropdown, search chips, tool popups, research
     //    drawer) and market discovery (scope and buy-and-hold chips) fill their set-up.
-    for (const char* step :
-         {"WireBuilder", "BuildOptGrid", "BuildOptTargetDropdown", "BuildSearchChips", "BuildDiscoveryScopeChips",
-          "BuildDiscoveryBhChips", "WireToolPopups", "WireResearchDrawer"}) {
+    Step("WireBuilder");
+    builder_->WireBuilder();
+    for (const char* step : {"BuildOptGrid", "BuildOptTargetDropdown", "BuildSearchChips", "BuildDiscoveryScopeChips",
+                             "BuildDiscoveryBhChips", "WireToolPopups", "WireResearchDrawer"}) {
         Step(step);
     }
     // 9. Settings fill the theme picker, the accent swatches and the strength picker.
