@@ -63,6 +63,20 @@ void EquityCurve::SetData(std::span<const double> equity, std::span<const double
     update();
 }
 
+void EquityCurve::Clear() {
+    equity_.clear();
+    benchmark_.clear();
+    times_.clear();
+    initialCapital_ = 10000;
+    range_ = ValueRange(equity_, benchmark_);
+    equityLevel_.Prepare(equity_);
+    benchmarkLevel_.Prepare(benchmark_);
+    keptBudget_ = -1;
+    hover_.reset();
+    hasData_ = false;
+    update();
+}
+
 EquityCurve::Range EquityCurve::ValueRange(std::span<const double> equity, std::span<const double> benchmark) {
     double lo = INFINITY;
     double hi = -INFINITY;

@@ -53,6 +53,9 @@ public:
     void SetData(std::span<const double> equity, std::span<const double> benchmark, std::span<const DateTime> times,
                  double initialCapital);
 
+    // Forgets the values, benchmark, times and initial capital and repaints the empty state.
+    void Clear();
+
     const QString& Label() const { return label_; }
     void SetLabel(const QString& label) { label_ = label; }
     bool UseLocalTime() const { return useLocalTime_; }

@@ -76,6 +76,14 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>();
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>();
+    feed_ = std::make_unique<ChartFeed>();
+    builder_ = std::make_unique<ConditionBuilder>(*this);
+    backtests_ =
+        std::make_unique<BacktestRun>(*this,
+                                      BacktestServices{services.Get<ICandleLoader>(), services.Get<CoinCandleLibrary>(),
+                                                       services.Get<IAuthSession>(), services.Get<ITavlinApiService>()},
+                                      WindowLog());
+    resultViews_ = std::make_unique<ResultsViews>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -103,9 +111,10 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireListScrollAutoHide");
     // 8. The strategy workspace (builder, sweep grid, target dropdown, search chips, tool popups, research
     //    drawer) and market discovery (scope and buy-and-hold chips) fill their set-up.
-    for (const char* step :
-         {"WireBuilder", "BuildOptGrid", "BuildOptTargetDropdown", "BuildSearchChips", "BuildDiscoveryScopeChips",
-          "BuildDiscoveryBhChips", "WireToolPopups", "WireResearchDrawer"}) {
+    Step("WireBuilder");
+    builder_->WireBuilder();
+    for (const char* step : {"BuildOptGrid", "BuildOptTargetDropdown", "BuildSearchChips", "BuildDiscoveryScopeChips",
+                             "BuildDiscoveryBhChips", "WireToolPopups", "WireResearchDrawer"}) {
         Step(step);
     }
     // 9. Settings fill the theme picker, the accent swatches and the strength picker.
@@ -231,10 +240,22 @@ void MainWindow::BuildHelpMenu() {
 }
 
 void MainWindow::WireAccountAvatar() {
-    // Posted: the session changes on whichever thread refreshed it. The account menu adds the avatar.
-    connect(
-        services_.Get<IAuthSession>().get(), &IAuthSession::Changed, this, [this] { accountData_->OnAuthChanged(); },
-        Qt::QueuedConnection);
+    // The account menu renders the avatar and follows the session, each change posted to this thread
+    // (the session changes on whichever thread refreshed it); the account data then reacts to it.
+    AccountMenu::Hooks hooks;
+    hooks.AuthChanged = [this] {
+        accountMenu_->RenderAccountAvatar();
+        accountData_->OnAuthChanged();
+    };
+    hooks.ShowSignIn = [this] {
+        FireAndForget([](class SignIn& signIn) -> QCoro::Task<> {
+            auto shown = signIn.ShowSignInAsync(false);
+            co_await shown;
+        }(*signIn_));
+    };
+    hooks.SignOut = [this] { return accountData_->SignOutAsync(); };
+    accountMenu_ = std::make_unique<tavlin::AccountMenu>(*this, *services_.Get<IAuthSession>(), std::move(hooks));
+    accountMenu_->WireAccountAvatar();
 }
 
 MainWindow::~MainWindow() {
@@ -242,6 +263,10 @@ MainWindow::~MainWindow() {
     // Then the controls go before the features, since their event filters and hooks call into those.
     hide();
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void MainWindow::OpenSettingsFlyout() {
+    if (accountMenu_) accountMenu_->OpenSettingsFlyout();
 }
 
 void MainWindow::SetLogger(const Logger& logger) { WindowLog() = logger.ForCategory("MainWindow"); }

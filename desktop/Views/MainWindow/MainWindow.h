@@ -14,12 +14,17 @@
 #include "desktop/Views/MainWindow/features/chart/LiveMarket.h"
 #include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
+#include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
 #include "desktop/Views/MainWindow/features/shell/WindowStartup.h"
+#include "desktop/Views/MainWindow/features/strategy/BacktestRun.h"
+#include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
+#include "desktop/Views/MainWindow/features/strategy/ConditionBuilder.h"
+#include "desktop/Views/MainWindow/features/strategy/ResultsViews.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
@@ -91,9 +96,10 @@ public:
 #undef TAVLIN_DECLARE_FIELD
 
 public slots:
-    // The About card and the settings flyout belong to the window shell, which is not built yet.
+    // The About card belongs to the window shell, which is not built yet.
     void ShowAbout() {}
-    void OpenSettingsFlyout() {}
+    // The application's "Settings…" item: the window comes forward with its settings flyout open.
+    void OpenSettingsFlyout();
 
     // Handlers the layout hooks up: pointer presses (sender, event) and filter texts (sender, text).
     void OnToggleLibrary(QObject* sender, QEvent* e);
@@ -198,6 +204,9 @@ public:
     const ResultsPanel& Results() const { return *results_; }
     DialogKit& Dialogs() { return *dialogs_; }
     UiKit& Ui() { return *ui_; }
+    class AccountMenu& AccountMenu() {
+        return *accountMenu_;
+    }
     class SignIn& SignIn() {
         return *signIn_;
     }
@@ -223,11 +232,20 @@ public:
     DiscoveryApiService& DiscoveryClient() { return *discovery_; }
     DiscoveryServiceProcess& DiscoveryLauncher() { return *discoveryProcess_; }
 
-    // The strategy workspace fills these: a strategy is loaded or the builder holds an entry condition,
-    // and the conditions summed over the builder's entry (exit) groups.
-    bool HasStrategy() const { return false; }
-    int EntryConditionCount() const { return 0; }
-    int ExitConditionCount() const { return 0; }
+    // A strategy is loaded or the builder holds an entry condition (the strategy library adds the loaded
+    // strategy), and the conditions summed over the builder's entry (exit) groups.
+    bool HasStrategy() const { return builder_->EntryConditionCount() > 0; }
+    int EntryConditionCount() const { return builder_->EntryConditionCount(); }
+    int ExitConditionCount() const { return builder_->ExitConditionCount(); }
+    // What the strategy workspace reads of the chart: its market, the drawn candles, their readiness.
+    ChartFeed& Feed() { return *feed_; }
+    const ChartFeed& Feed() const { return *feed_; }
+    ConditionBuilder& Builder() { return *builder_; }
+    const ConditionBuilder& Builder() const { return *builder_; }
+    BacktestRun& Backtests() { return *backtests_; }
+    const BacktestRun& Backtests() const { return *backtests_; }
+    ResultsViews& ResultViews() { return *resultViews_; }
+    const ResultsViews& ResultViews() const { return *resultViews_; }
 
     // Layout constants of the bottom panel's regions, shared by the regions and the results panel.
     static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
@@ -298,6 +316,7 @@ private:
     std::unique_ptr<ResultsPanel> results_;
     std::unique_ptr<DialogKit> dialogs_;
     std::unique_ptr<UiKit> ui_;
+    std::unique_ptr<tavlin::AccountMenu> accountMenu_;
     std::unique_ptr<class SignIn> signIn_;
     std::unique_ptr<class AccountData> accountData_;
     std::unique_ptr<WindowStartup> startup_;
@@ -311,6 +330,10 @@ private:
     AppServices& services_;
     std::vector<std::function<void()>> closingHooks_;
     bool closed_ = false;
+    std::unique_ptr<ChartFeed> feed_;
+    std::unique_ptr<ConditionBuilder> builder_;
+    std::unique_ptr<BacktestRun> backtests_;
+    std::unique_ptr<ResultsViews> resultViews_;
 };
 
 }  // namespace tavlin

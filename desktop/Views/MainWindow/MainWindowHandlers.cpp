@@ -124,9 +124,9 @@ void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QString
 void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery")); }
 void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
 void MainWindow::OnToggleMaximize(QObject*, QEvent*) { Results().OnToggleMaximize(); }
-// The notes and the text of shown results and the research drawer belong to the strategy workspace,
-// stored discoveries to market discovery; neither is built yet.
-void MainWindow::OnResultNotes(QObject*, QEvent*) {}
+void MainWindow::OnResultNotes(QObject*, QEvent*) { ResultViews().OnResultNotes(); }
+// The text of shown results and the research drawer belong to the strategy workspace, stored discoveries
+// to market discovery; neither is built yet.
 void MainWindow::OnCopyActiveTab(QObject*, QEvent*) {}
 void MainWindow::OnOpenResearchTools(QObject*, QEvent*) {}
 void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
@@ -150,11 +150,15 @@ void MainWindow::OnHistorySearchToggle(QObject*, QEvent*) {}
 void MainWindow::OnHistorySort(QObject*, QEvent*) {}
 void MainWindow::OnHistoryInfo(QObject*, QEvent*) {}
 void MainWindow::OnHistoryFilter(QObject*, const QString&) {}
-void MainWindow::OnAddEntryGroup(QObject*, QEvent*) {}
-void MainWindow::OnAddExitGroup(QObject*, QEvent*) {}
-void MainWindow::OnBuilderAdd(QObject*) {}
-void MainWindow::OnBuilderCancel(QObject*) {}
-void MainWindow::OnRunBacktest(QObject*) {}
+void MainWindow::OnAddEntryGroup(QObject*, QEvent*) { Builder().OnAddEntryGroup(); }
+void MainWindow::OnAddExitGroup(QObject*, QEvent*) { Builder().OnAddExitGroup(); }
+void MainWindow::OnBuilderAdd(QObject*) { Builder().OnBuilderAdd(); }
+void MainWindow::OnBuilderCancel(QObject*) { Builder().OnBuilderCancel(); }
+// Until the results panel has its modes, a run shows the Results tab itself.
+void MainWindow::OnRunBacktest(QObject*) {
+    Backtests().RunBacktest();
+    SelectBottomTab(QStringLiteral("results"));
+}
 void MainWindow::OnSaveStrategy(QObject*) {}
 void MainWindow::OnSaveMenu(QObject*) {}
 void MainWindow::OnClearStrategy(QObject*) {}

@@ -216,9 +216,13 @@ TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
         EXPECT_EQ(tab->font().weight(), QFont::Normal);
     }
     const QString dash = QString::fromUtf8("—");
-    for (TextBlock* value :
-         {window->StatSymbol, window->StatPrice, window->Stat24h, window->StatVol, window->ResReturn, window->ResMaxDd,
-          window->ResSharpeDelta, window->ResScoreNum, window->ResPfNum, window->ResRobustNum}) {
+    // The statistics are those of the chart start-up drew; the results wait for a run.
+    EXPECT_EQ(window->StatSymbol->text(), "BTCUSD");
+    for (TextBlock* value : {window->StatPrice, window->Stat24h, window->StatVol}) {
+        EXPECT_NE(value->text(), dash) << value->objectName().toStdString();
+    }
+    for (TextBlock* value : {window->ResReturn, window->ResMaxDd, window->ResSharpeDelta, window->ResScoreNum,
+                             window->ResPfNum, window->ResRobustNum}) {
         EXPECT_EQ(value->text(), dash) << value->objectName().toStdString();
     }
     EXPECT_EQ(window->ResMaxDd->ForegroundRef().Key(), "AccentRed");

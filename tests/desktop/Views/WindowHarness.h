@@ -109,7 +109,7 @@ private:
 };
 
 // Pumps the event loop until the window's start-up ended and its splash is gone, or start-up waits on
-// the sign-in flow (nobody signed in), or 10 s passed.
+// the sign-in flow (nobody signed in), or 30 s passed (a loaded machine under the sanitizers is slow).
 inline bool WaitForStartup(MainWindow& window) {
     QElapsedTimer clock;
     clock.start();
@@ -117,7 +117,7 @@ inline bool WaitForStartup(MainWindow& window) {
         return (window.Startup().Finished() && window.Startup().StartupSplash() == nullptr) ||
                window.SignIn().SignInShown();
     };
-    while (!done() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done() && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // The splash removed, and deleted.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return done();

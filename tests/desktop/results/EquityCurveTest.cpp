@@ -136,6 +136,25 @@ TEST_F(EquityCurveTest, ShortInputLeavesTheCurveAsItWas) {
     EXPECT_EQ(curve.Equity(), shown);
 }
 
+// Cleared, the curve paints what a never-filled one paints, and takes new data again.
+TEST_F(EquityCurveTest, ClearingShowsNoCurveUntilTheNextData) {
+    EquityCurve empty;
+    const QImage never = Painted(empty, 300, 120);
+    EquityCurve curve;
+    const std::vector<double> shown{10000, 10500, 11000};
+    const std::vector<double> hold{10000, 10200, 10300};
+    curve.SetData(shown, hold, {}, 10000);
+    curve.SetHover(QPointF(150, 60));
+    curve.Clear();
+    EXPECT_FALSE(curve.HasData());
+    EXPECT_TRUE(curve.Equity().empty());
+    EXPECT_TRUE(curve.Benchmark().empty());
+    EXPECT_EQ(Painted(curve, 300, 120), never);
+    curve.SetData(shown, {}, {}, 10000);
+    EXPECT_TRUE(curve.HasData());
+    EXPECT_EQ(curve.Equity(), shown);
+}
+
 TEST_F(EquityCurveTest, ValuesThatAreNotFiniteCarryTheLastValue) {
     EquityCurve curve;
     const std::vector<double> gappy{NAN, 100, INFINITY, 120, NAN};

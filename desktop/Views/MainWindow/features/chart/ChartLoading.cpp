@@ -192,14 +192,26 @@ void ChartLoading::ApplyNewCandleSet(std::shared_ptr<const std::vector<CandleDto
     }
     // 4.
     window_.FeedTimeAxis();
+    // The strategy workspace reads the chart through its feed.
+    FeedStrategyWorkspace();
     // 5. LoadChartDrawings: filled by drawing persistence.
-    // 6. UpdateStats: filled by the strategy workspace's Stats tab.
+    // 6.
+    window_.ResultViews().UpdateStats(*candles_);
     // 7. ApplyOverlays: filled by the price overlays.
     // 8. BuildOscPanes: filled by the lower panes.
     // 9. RunBacktest while a strategy is active: filled by the strategy workspace.
     // 10. RefreshLoadedStrategyUi and ClearToolResults: filled by the strategy workspace.
     // 11.
     FireAndForget(window_.Live().SubscribeLiveCandlesAsync());
+}
+
+void ChartLoading::FeedStrategyWorkspace() {
+    ChartFeed& feed = window_.Feed();
+    feed.SetMarket({selection_.Exchange, selection_.Symbol, selection_.Market, selection_.Timeframe, chartTickerId_});
+    feed.SetCandles(candles_ ? *candles_ : std::vector<CandleDto>{});
+    const LiveMarket& live = window_.Live();
+    feed.SetMarketAvailable(live.Tickers().empty() ||
+                            live.IsAvailable(selection_.Exchange, selection_.Symbol, selection_.Market));
 }
 
 void ChartLoading::ShowChartLoadingSoon(std::uint32_t generation) {

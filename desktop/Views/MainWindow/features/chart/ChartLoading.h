@@ -97,6 +97,9 @@ public:
     static QCoro::Task<std::optional<std::vector<CandleDto>>> FetchCandlesSinceAsync(
         std::shared_ptr<ITavlinApiService> api, ChartSeries series, DateTime since, std::int32_t limit);
 
+    // The strategy workspace's view of the chart: its market, the drawn candles, whether it is offered.
+    void FeedStrategyWorkspace();
+
     // The loading phase: every switch takes the next generation; it has settled once its first set was
     // drawn, its load ended or its market was found gone.
     std::uint32_t LoadGeneration() const { return chartLoadGeneration_; }

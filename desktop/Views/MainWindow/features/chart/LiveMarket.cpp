@@ -237,7 +237,9 @@ void LiveMarket::ApplyLiveCandleUpdate(const std::vector<CandleDto>& candles) {
     // 2. ApplyOverlays: filled by the price overlays.
     // 3. RefeedOscPanes: the lower panes fill their series; the time axis follows here.
     window_.FeedTimeAxis();
-    // 4. UpdateStats: filled by the strategy workspace's Stats tab.
+    window_.Feed().SetCandles(candles);
+    // 4.
+    window_.ResultViews().UpdateStats(candles);
 }
 
 }  // namespace tavlin

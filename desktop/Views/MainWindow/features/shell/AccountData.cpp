@@ -129,7 +129,7 @@ QCoro::Task<> AccountData::RefreshAccountAsync() {
 }
 
 void AccountData::OnAuthChanged() {
-    // RenderAccountAvatar: filled by the account menu and avatar.
+    // The account menu has rendered the avatar for this change already.
     if (session_.IsSignedIn()) return;
     std::optional<QString> notice;
     if (const auto reason = session_.EndedReason()) notice = QString::fromStdString(*reason);

@@ -12,6 +12,7 @@
 
 #include "client_core/async/FireAndForget.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/controls/StarfieldBackdrop.h"
 #include "desktop/controls/TavlinOrb.h"
@@ -81,34 +82,6 @@ private:
     std::function<void()> escape_;
 };
 
-// Escape anywhere in the overlay, and presses on its bare backdrop (never on the card or the lockup).
-class OverlayHook : public QObject {
-public:
-    OverlayHook(QWidget* overlay, std::function<bool(QWidget*)> onBackdrop, std::function<void()> dismiss)
-        : QObject(overlay), overlay_(overlay), onBackdrop_(std::move(onBackdrop)), dismiss_(std::move(dismiss)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            dismiss_();
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            const QPoint at = widget->mapTo(overlay_, static_cast<QMouseEvent*>(event)->position().toPoint());
-            QWidget* hit = overlay_->childAt(at);
-            if (onBackdrop_(hit)) {
-                dismiss_();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget* overlay_;
-    std::function<bool(QWidget*)> onBackdrop_;
-    std::function<void()> dismiss_;
-};
-
 // Hides the lockup and tagline above the card when the window is too short for them, and shows them again
 // when it grows.
 class ShortWindowHook : public QObject {
@@ -131,17 +104,18 @@ private:
     int remembered_ = 0;
 };
 
-// Keeps the overlay as large as the grid it covers.
-class FollowSize : public QObject {
+// Keeps the star field behind the column, as large as the overlay it lies in.
+class FillOverlay : public QObject {
 public:
-    FollowSize(QObject* parent, QWidget* overlay) : QObject(parent), overlay_(overlay) {}
+    FillOverlay(QWidget* overlay, QWidget* backdrop) : QObject(overlay), backdrop_(backdrop) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && overlay_) overlay_->setGeometry(static_cast<QWidget*>(watched)->rect());
+        if (event->type() == QEvent::Resize && backdrop_)
+            backdrop_->setGeometry(static_cast<QWidget*>(watched)->rect());
         return false;
     }
 
 private:
-    QPointer<QWidget> overlay_;
+    QPointer<QWidget> backdrop_;
 };
 
 // The consent links' pages: only http(s) addresses, handed to the system, never to a shell.
@@ -185,7 +159,10 @@ SignInFlow::SignInFlow(MainWindow& window, SignIn& owner, IAuthSession& session,
 SignInFlow::~SignInFlow() {
     // Closed with the window before it completed: awaiters resume cancelled and touch nothing.
     if (!completed_) result_.Abandon();
-    if (overlay_) delete overlay_.data();
+    if (overlay_) {
+        window_.Dialogs().CloseModal(overlay_);
+        delete overlay_.data();
+    }
 }
 
 QWidget* SignInFlow::Overlay() const { return overlay_.data(); }
@@ -217,9 +194,14 @@ TextBox* SignInFlow::CodeInput() {
 
 Button* SignInFlow::PrimaryButton(const QString& text, TextBlock** label) {
     auto* button = new Button();
-    button->ControlTheme(QStringLiteral("TavlinPrimaryButton"));
+    if (const auto theme = DialogKit::FindControlTheme(QStringLiteral("TavlinPrimaryButton"))) {
+        button->ControlTheme(*theme);
+    }
     button->Padding({0, 9, 0, 9});
     auto* content = button->SetContent(new TextBlock(text));
+    // Inside a button a label paints in the button-text role, which the light theme's palette makes
+    // dark on the accent fill; the label's own colour is its window-text one.
+    content->setForegroundRole(QPalette::WindowText);
     content->Foreground(FD("TextPrimary"));
     content->setAlignment(Qt::AlignCenter);
     if (label) *label = content;
@@ -297,37 +279,20 @@ CompletionSource<bool> SignInFlow::Show() {
     column->Add(header, Qt::AlignHCenter);
     column->Add(ThemeManager::WrapFrontDoor(card_), Qt::AlignHCenter);
 
-    overlay_ = new Border();
-    overlay_->Background(QColor(255, 255, 255, 0));  // transparent, yet it takes every press
-    overlay_->setObjectName("SignInOverlay");
-    auto* layers = overlay_->SetChild(new Grid());
-    auto* backdrop = layers->Place(new StarfieldBackdrop(), 0, 0);
-    layers->Place(column, 0, 0)->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-    layers->Layout()->setAlignment(column, Qt::AlignCenter);
     column->setContentsMargins(0, 16, 0, 16);
-    overlay_->setFocusPolicy(Qt::StrongFocus);
-    overlay_->installEventFilter(new ShortWindowHook(overlay_.data(), header_, QPointer<QWidget>(card_.data())));
-
-    if (!options_.Required) {
-        const auto onBackdrop = [this](QWidget* hit) {
-            const auto inside = [hit](QWidget* part) { return part && (hit == part || part->isAncestorOf(hit)); };
-            return !inside(card_.data()) && !inside(header_.data());
-        };
-        auto* hook = new OverlayHook(overlay_, onBackdrop, [this] { Dismiss(); });
-        for (QWidget* part : {static_cast<QWidget*>(overlay_.data()), static_cast<QWidget*>(layers),
-                              static_cast<QWidget*>(backdrop), static_cast<QWidget*>(column)}) {
-            part->installEventFilter(hook);
-        }
-    }
-
+    // Only the optional form can be dismissed: by Escape, or by a press on the bare star field (never on
+    // the card or the lockup).
+    DialogKit::Action dismiss;
+    if (!options_.Required) dismiss = [this] { Dismiss(); };
     SwapPanel();
-    // Over every cell of the root grid, outside its layout, above everything else.
-    overlay_->setParent(window_.RootGrid);
-    overlay_->setGeometry(window_.RootGrid->rect());
-    window_.RootGrid->installEventFilter(new FollowSize(overlay_.data(), overlay_.data()));
-    overlay_->setProperty("zIndex", SignInZIndex);
-    overlay_->show();
-    overlay_->raise();
+    overlay_ = window_.Dialogs().ShowModal(column, SignInZIndex, dismiss, dismiss, true);
+    overlay_->setObjectName("SignInOverlay");
+    auto* backdrop = new StarfieldBackdrop(overlay_);
+    backdrop->setGeometry(overlay_->rect());
+    backdrop->lower();
+    backdrop->show();
+    overlay_->installEventFilter(new FillOverlay(overlay_, backdrop));
+    overlay_->installEventFilter(new ShortWindowHook(overlay_.data(), header_, QPointer<QWidget>(card_.data())));
     scope.Dispose();
     return result_;
 }
@@ -340,10 +305,7 @@ void SignInFlow::Complete(bool signedIn) {
     if (completed_) return;
     completed_ = true;
     owner_.OnFlowComplete(*this, signedIn);
-    if (overlay_) {
-        overlay_->hide();
-        overlay_->deleteLater();
-    }
+    if (overlay_) window_.Dialogs().CloseModal(overlay_);
     result_.TrySetResult(signedIn);
 }
 
@@ -388,11 +350,7 @@ QWidget* SignInFlow::PanelHeader() {
         notice->setWordWrap(true);
         subtitle = both;
     }
-    auto* header = new StackPanel();
-    header->Spacing(6);
-    header->Add(controls_.Title);
-    header->Add(subtitle);
-    return header;
+    return DialogKit::ModalHeader(controls_.Title, subtitle, {}, false);
 }
 
 void SignInFlow::OnKeys(TextBox* box, std::function<void()> submit) {

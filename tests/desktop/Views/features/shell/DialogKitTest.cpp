@@ -10,8 +10,12 @@
 
 #include "client_core/async/OperationCanceledError.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/app/ApplicationStyles.h"
 #include "desktop/controls/TavlinOrb.h"
+#include "desktop/elements/TextBlock.h"
+#include "desktop/elements/TextBox.h"
 #include "desktop/theme/ThemeManager.h"
+#include "golden/GoldenImage.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/desktop/Views/WindowHarness.h"
 
@@ -305,6 +309,73 @@ TEST_F(DialogKitTest, ShowModalBackdropOnlyOutsideTheCardAndRemovalOnce) {
     EXPECT_FALSE(window->Dialogs().CloseModal(overlay));
     Settle();
     EXPECT_TRUE(Overlays().empty());
+}
+
+// The three ready-made dialogs as they show over the window, in both themes: the card with a stretch
+// of the dimmed window around it. The name prompt shows its validator's error line.
+TEST_F(DialogKitTest, GoldenDialogsInBothThemes) {
+    ApplicationStyles::Install(*qApp);
+    enum class Kind { SimpleCard, Confirmation, NamePrompt };
+    const std::pair<Kind, const char*> shots[] = {{Kind::SimpleCard, "simple_card"},
+                                                  {Kind::Confirmation, "confirmation"},
+                                                  {Kind::NamePrompt, "name_prompt_error"}};
+    for (const char* theme : {"Dark", "Light"}) {
+        for (const auto& [kind, name] : shots) {
+            SCOPED_TRACE(std::string(name) + " " + theme);
+            ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
+            QApplication::processEvents();
+            std::optional<QCoro::Task<>> card;
+            std::optional<QCoro::Task<bool>> confirmation;
+            std::optional<QCoro::Task<std::optional<QString>>> prompt;
+            switch (kind) {
+                case Kind::SimpleCard:
+                    card.emplace(window->Dialogs().ShowSimpleCardAsync(
+                        "Legal Notices",
+                        [](const DialogKit::Action&) -> QWidget* {
+                            auto* body = new TextBlock(
+                                "Tavlin is built on open-source software. Each component's "
+                                "notice follows.");
+                            body->Foreground("TextSecondary").FontSize(13);
+                            body->setWordWrap(true);
+                            return body;
+                        },
+                        380));
+                    break;
+                case Kind::Confirmation:
+                    confirmation.emplace(window->Dialogs().ShowConfirmAsync(
+                        "Discard changes?", "Your edits to this strategy haven't been saved.", "Discard", "Keep"));
+                    break;
+                case Kind::NamePrompt:
+                    prompt.emplace(window->Dialogs().ShowNamePromptAsync(
+                        "Save Strategy", "Give the strategy a name.", "Save", "Momentum",
+                        [](const QString&) -> std::optional<QString> {
+                            return QString("A strategy with this name already exists.");
+                        }));
+                    QApplication::processEvents();
+                    ButtonNamed("DialogConfirm")->click();
+                    break;
+            }
+            Settle();
+            QWidget* shown = Top()->findChild<QWidget*>(QStringLiteral("ModalCard"));
+            ASSERT_NE(shown, nullptr);
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+            Settle();
+            const QRect around =
+                QRect(shown->mapTo(window.get(), QPoint(0, 0)), shown->size()).adjusted(-24, -24, 24, 24);
+            const QImage image = window->grab(around).toImage();
+            // The window around the card lies under the dimmed layer, in either theme.
+            const QColor dimmed = window->grab(QRect(window->RootGrid->mapTo(window.get(), QPoint(4, 4)), QSize(1, 1)))
+                                      .toImage()
+                                      .pixelColor(0, 0);
+            EXPECT_LT(dimmed.lightness(), 100) << dimmed.name().toStdString();
+            EXPECT_TRUE(MatchesGolden(image, GoldenFolder("desktop/Views") + "/dialog_" + name + "_" +
+                                                 QString::fromLatin1(theme).toLower() + ".png"));
+            // Each of the three closes from the backdrop.
+            PressBackdrop();
+            Settle();
+            EXPECT_TRUE(Overlays().empty());
+        }
+    }
 }
 
 }  // namespace

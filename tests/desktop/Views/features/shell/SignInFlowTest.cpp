@@ -226,6 +226,34 @@ void ShowPanel(SignInFlow& flow, Panel panel) {
     QApplication::processEvents();
 }
 
+// The overlay lies over the window through the dialog kit at the sign-in screens' z-index; in either
+// theme the primary button's label paints light on the accent, and the password box has its eye.
+TEST_F(SignInFlowTest, TheOverlayComesFromTheDialogKitInTheFrontDoorLook) {
+    ApplicationStyles::Install(*qApp);
+    for (const char* theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
+        Open(false);
+        QWidget* overlay = Flow().Overlay();
+        EXPECT_EQ(window->RootGrid->OverlayZIndex(overlay), 2000);
+        TextBlock* label = Controls().PrimaryLabel;
+        const QColor painted = label->palette().color(label->foregroundRole());
+        EXPECT_GT(painted.lightness(), 200) << painted.name().toStdString();
+        PasswordBox* password = Controls().Password;
+        ASSERT_NE(password, nullptr);
+        password->setText("  spaced out ");
+        EXPECT_TRUE(password->RevealButton()->isVisible());
+        QTest::mouseClick(password->RevealButton(), Qt::LeftButton);
+        EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(password->text(), "  spaced out ");
+        Key(overlay, Qt::Key_Escape);
+        EXPECT_TRUE(SpinUntil([&] { return pending.back().isReady(); }));
+        EXPECT_FALSE(RunTask(std::move(pending.back())));
+        EXPECT_TRUE(window->RootGrid->Overlays().empty() || window->RootGrid->Overlays().back() != overlay);
+        pending.clear();
+    }
+}
+
 // Every panel in both themes (the front door is dark in both), one with its error line.
 TEST_F(SignInFlowTest, GoldenEveryPanelInBothThemes) {
     ApplicationStyles::Install(*qApp);

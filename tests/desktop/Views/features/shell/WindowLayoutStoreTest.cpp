@@ -311,6 +311,16 @@ TEST(WindowLayoutStoreTest, DrawerPaneTabAndAccountSavesWriteTheirKeysInTheirTex
     EXPECT_TRUE(storage.Writes().empty());
 }
 
+// Member by member: GCC 12's optimiser misreads a temporary chart compared with an optional as uninitialised.
+void ExpectChart(const std::optional<Chart>& read, TavlinExchange exchange, const char* symbol, TavlinMarket market,
+                 const char* timeframe) {
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Market.Exchange, exchange);
+    EXPECT_EQ(read->Market.Symbol, symbol);
+    EXPECT_EQ(read->Market.Market, market);
+    EXPECT_EQ(read->Timeframe.Value(), timeframe);
+}
+
 TEST(WindowLayoutStoreTest, EachBadValueOfTheNewKeysIsIgnoredAlone) {
     struct Case {
         const char* Name;
@@ -364,13 +374,11 @@ TEST(WindowLayoutStoreTest, EachBadValueOfTheNewKeysIsIgnoredAlone) {
          [](const WindowLayoutStore& s) { EXPECT_EQ(s.ReadPanelSizeState(), 0); }},
         {"last chart", "last_chart::", "Kraken|ETHUSD|Spot|4h",
          [](const WindowLayoutStore& s) {
-             EXPECT_EQ(s.ReadLastChart(AccountA),
-                       (Chart{{TavlinExchange::Kraken, "ETHUSD", TavlinMarket::Spot}, TavlinTimeframe::FourHours()}));
+             ExpectChart(s.ReadLastChart(AccountA), TavlinExchange::Kraken, "ETHUSD", TavlinMarket::Spot, "4h");
          }},
         {"last chart by the month", "last_chart::", "Binance|ETHUSDT|Futures|1M",
          [](const WindowLayoutStore& s) {
-             EXPECT_EQ(s.ReadLastChart(AccountA), (Chart{{TavlinExchange::Binance, "ETHUSDT", TavlinMarket::Futures},
-                                                         TavlinTimeframe::OneMonth()}));
+             ExpectChart(s.ReadLastChart(AccountA), TavlinExchange::Binance, "ETHUSDT", TavlinMarket::Futures, "1M");
          }},
         {"last chart of three parts", "last_chart::", "Kraken|ETHUSD|Spot",
          [](const WindowLayoutStore& s) { EXPECT_EQ(s.ReadLastChart(AccountA), std::nullopt); }},

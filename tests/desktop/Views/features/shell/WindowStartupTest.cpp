@@ -33,7 +33,7 @@ namespace {
 using devserver::DevServer;
 
 template <class Predicate>
-bool SpinUntil(Predicate done, int limitMs = 10000) {
+bool SpinUntil(Predicate done, int limitMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
