@@ -309,3 +309,47 @@ TEST(ChartLoadingTest, AFailedLiveJoinIsTriedAgainByTheNextLoadOfTheMarket) {
 
 }  // namespace
 }  // namespace tavlin::testing
+
+#include "desktop/app/ApplicationStyles.h"
+#include "desktop/theme/ThemeManager.h"
+#include "golden/GoldenImage.h"
+
+namespace tavlin::testing {
+namespace {
+
+// The chart area (chart, time axis, bottom bar) on the still market: as the window opens, after a switch
+// of market and timeframe, and after a live candle, in both themes.
+TEST(ChartLoadingTest, GoldenChartAreaAfterOpeningSwitchingAndALiveCandleInBothThemes) {
+    ApplicationStyles::Install(*qApp);
+    for (const char* theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        ChartWindow chart({}, {}, theme);
+        MainWindow& window = chart.Window();
+        window.resize(1200, 760);
+        window.show();
+        const QString suffix = QStringLiteral("_") + QString::fromLatin1(theme).toLower() + ".png";
+        const auto matches = [&](const char* name) {
+            QApplication::processEvents();
+            CandleChart::SetHover(false, -1);
+            return MatchesGolden(window.ChartHostPanel->grab().toImage(),
+                                 GoldenFolder("desktop/Views/features/chart") + "/chart_" + name + suffix);
+        };
+        EXPECT_TRUE(matches("opened"));
+
+        chart.Select(TavlinExchange::Kraken, "ETHUSD", TavlinMarket::Spot, "4h");
+        chart.Reload();
+        EXPECT_TRUE(matches("switched"));
+
+        ASSERT_TRUE(chart.JoinedLive("Kraken", "ETHUSD", "Spot"));
+        const CandleDto last = chart.Chart().Candles()->back();
+        const CandleDto minute(MarketTime(), TavlinTimeframe::OneMinute(), last.Close(), last.High() * 1.02, last.Low(),
+                               last.High() * 1.015, 5, false);
+        SharedDevServer().CandleHub().PushCandle("Kraken", "ETHUSD", "Spot", minute);
+        ASSERT_TRUE(PumpUntil([&] { return chart.Chart().Candles()->back().Close() == minute.Close(); }));
+        EXPECT_TRUE(matches("live_candle"));
+    }
+    ThemeManager::ResetToDefaults();
+}
+
+}  // namespace
+}  // namespace tavlin::testing

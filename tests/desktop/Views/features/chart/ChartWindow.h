@@ -11,6 +11,8 @@
 #include <string>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/chart/MarketAvailability.h"
+#include "desktop/theme/ThemeManager.h"
 #include "devserver/DevServer.h"
 #include "devserver/http/HttpServer.h"
 #include "devserver/market/SyntheticMarket.h"
@@ -52,8 +54,14 @@ inline void MendCandleRoute() {
 // The window on the shared server, started and signed in, with its composition root.
 class ChartWindow {
 public:
-    explicit ChartWindow(WindowOptions options = {}, WindowServices::Setup setup = {})
-        : services_(std::make_unique<WindowServices>(store_, std::move(setup))) {
+    // With a theme, the window opens in it (as the stored theme settings say).
+    explicit ChartWindow(WindowOptions options = {}, WindowServices::Setup setup = {}, const char* theme = nullptr) {
+        if (theme != nullptr) {
+            ThemeManager::ResetToDefaults();
+            ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
+            ThemeManager::SaveThemeSettings(store_);
+        }
+        services_ = std::make_unique<WindowServices>(store_, std::move(setup));
         window_ = StartedWindow(*services_, std::move(options));
     }
     ~ChartWindow() {
@@ -68,7 +76,14 @@ public:
 
     // A chart switch to the selection as it now stands, run to its end.
     void Reload() { RunTask(Chart().ReloadCandlesAsync()); }
+    // The market's ticker when the list has it (as a picker selects it), else the bare selection.
     void Select(TavlinExchange exchange, std::string symbol, TavlinMarket market, const char* timeframe) {
+        for (const TickerDto& ticker : window_->Live().Tickers()) {
+            if (ticker.Symbol == symbol && MarketAvailability::ParseExchange(ticker.ExchangeName) == exchange &&
+                MarketAvailability::ParseMarket(ticker.MarketType) == market) {
+                Chart().SelectTicker(ticker);
+            }
+        }
         ChartSelection& selection = Chart().Selection();
         selection.Exchange = exchange;
         selection.Symbol = std::move(symbol);
