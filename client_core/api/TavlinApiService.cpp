@@ -30,19 +30,22 @@ TavlinApiService::TavlinApiService(HttpClient http, std::shared_ptr<const Tavlin
     http_.SetDefaultHeader("Accept", "application/json");
 }
 
-void TavlinApiService::LogFailure(const std::exception& error, std::string_view messageTemplate,
-                                  const std::string& argument) const {
+void TavlinApiService::LogFailure(const Logger& logger, const std::exception& error, std::string_view messageTemplate,
+                                  const std::string& argument) {
     if (ApiHttpHandler::TransientErrors(error)) {
-        logger_.Warning(error, std::string(messageTemplate) + " (network)", argument);
+        logger.Warning(error, std::string(messageTemplate) + " (network)", argument);
     } else {
-        logger_.Error(error, messageTemplate, argument);
+        logger.Error(error, messageTemplate, argument);
     }
 }
 
 QCoro::Task<HttpResponse> TavlinApiService::ExecuteHttpAsync(QByteArray method, std::string url,
                                                              std::optional<JsonContent> body, std::string operationName,
                                                              qint64 maxResponseBytes) const {
-    logger_.Information("{Method} {Url}", method.toUpper().toStdString(), url);
+    // Nothing of the service is touched once the request was sent: a caller may let the service go
+    // while its answer is on the way, and the answer then only meets this frame.
+    const Logger logger = logger_;
+    logger.Information("{Method} {Url}", method.toUpper().toStdString(), url);
     try {
         const QByteArray verb = method.toUpper();
         HttpRequest request = HttpRequest::Make(verb, ToBytes(url));
@@ -59,7 +62,7 @@ QCoro::Task<HttpResponse> TavlinApiService::ExecuteHttpAsync(QByteArray method, 
         response.EnsureSuccessStatusCode();
         co_return response;
     } catch (const std::exception& error) {
-        LogFailure(error, "Error {OperationName}", operationName);
+        LogFailure(logger, error, "Error {OperationName}", operationName);
         throw;
     }
 }
@@ -265,7 +268,7 @@ QCoro::Task<ResearchSubmission> TavlinApiService::SubmitResearchJobAsync(std::st
                                            : std::optional<std::string>("The server couldn't start that run (" +
                                                                         std::to_string(response.StatusCode) + ").")};
     } catch (const std::exception& error) {
-        LogFailure(error, "Error submitting {Kind} job", kind);
+        LogFailure(logger_, error, "Error submitting {Kind} job", kind);
     }
     co_return ResearchSubmission{std::nullopt, "Couldn't reach Tavlin — check your connection and try again."};
 }

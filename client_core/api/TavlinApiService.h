@@ -85,7 +85,8 @@ private:
                                                          std::string operationName) const;
     // One failure line: at warning level with " (network)" appended for a transient network failure,
     // else at error level.
-    void LogFailure(const std::exception& error, std::string_view messageTemplate, const std::string& argument) const;
+    static void LogFailure(const Logger& logger, const std::exception& error, std::string_view messageTemplate,
+                           const std::string& argument);
     // Sends without the request routine: no request line, no failure line.
     QCoro::Task<HttpResponse> SendDirectAsync(QByteArray method, std::string url) const;
 

@@ -259,6 +259,7 @@ void MainWindow::WireAccountAvatar() {
 }
 
 MainWindow::~MainWindow() {
+    scaleContext_.reset();
     // Hidden first, the flyouts close and the pointer leaves while every control and feature is there.
     // Then the controls go before the features, since their event filters and hooks call into those.
     hide();

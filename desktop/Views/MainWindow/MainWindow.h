@@ -330,6 +330,9 @@ private:
     AppServices& services_;
     std::vector<std::function<void()>> closingHooks_;
     bool closed_ = false;
+    // The context of the interface scale's reactions: it goes first when the window goes, so that no
+    // scale change and no queued refresh reaches a window half torn down.
+    std::unique_ptr<QObject> scaleContext_ = std::make_unique<QObject>();
     std::unique_ptr<ChartFeed> feed_;
     std::unique_ptr<ConditionBuilder> builder_;
     std::unique_ptr<BacktestRun> backtests_;

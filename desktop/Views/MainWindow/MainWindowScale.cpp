@@ -47,7 +47,7 @@ void MainWindow::WireScaleTransforms() {
             regions->setSizes(sizes);
         }
         // Size hints that layouts cached at the old scale are asked again.
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, scaleContext_.get(), [this] {
             for (QWidget* root : {static_cast<QWidget*>(this), static_cast<QWidget*>(SettingsBtn->AttachedFlyout()),
                                   static_cast<QWidget*>(FxButton->AttachedFlyout())}) {
                 for (QWidget* child : root->findChildren<QWidget*>()) {
@@ -57,7 +57,7 @@ void MainWindow::WireScaleTransforms() {
         });
     };
     apply();
-    connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this, apply);
+    connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, scaleContext_.get(), apply);
 }
 
 }  // namespace tavlin
