@@ -6,6 +6,8 @@
 
 #include "client_core/hubs/ICandleHubService.h"
 #include "client_core/logging/LogEvent.h"
+#include "desktop/Views/MainWindow/features/chart/ChartLoading.h"
+#include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/controls/LoadingOverlay.h"
 #include "devserver/hubs/HubServer.h"
 #include "tests/desktop/Views/features/chart/ChartWindow.h"
@@ -292,8 +294,14 @@ TEST(ChartLoadingTest, AFailedLiveJoinIsTriedAgainByTheNextLoadOfTheMarket) {
     options.Chart.LiveResubscribeDelay = std::chrono::milliseconds(20);
     auto window = StartedWindow(services, std::move(options));
     LiveMarket& live = window->Live();
-    ASSERT_TRUE(PumpUntil([&] { return !hub->Joined.empty() && !live.LiveCandleStream(); }));
-    PumpFor(std::chrono::milliseconds(500));  // the account's first reload loads the chart once more
+    // The account's first reload loads the chart once more: wait until it has shown the account and
+    // every join it started has failed, so no join still holds the stream when the test reloads.
+    ASSERT_TRUE(PumpUntil([&] {
+        const ChartLoading& chart = window->ChartLoad();
+        return window->AccountData().ShownAccountId().has_value() &&
+               chart.SettledGeneration() == chart.LoadGeneration() && !hub->Joined.empty() &&
+               !live.LiveCandleStream();
+    }));
     EXPECT_FALSE(live.LiveCandleStream());
 
     hub->Failures = 0;
