@@ -1,7 +1,6 @@
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <exception>
 
 #include "client_core/account/IAccountData.h"
@@ -30,7 +29,7 @@ AccountData::AccountData(MainWindow& window, IAccountData& accounts, IAuthSessio
       sync_(sync),
       log_(std::move(log)) {}
 
-AccountData::~AccountData() = default;
+AccountData::~AccountData() { *alive_ = false; }
 
 void AccountData::WireAccountData() {
     if (wired_) return;
@@ -63,11 +62,13 @@ QCoro::Task<> AccountData::ReloadAccountData() {
     accountSynced_ = false;
     ResetAccountState();
 
-    QPointer<MainWindow> window(&window_);
+    // The window deletes its features before its own QObject goes: the flag, not the window, says
+    // whether this feature is still there.
+    const std::shared_ptr<bool> alive = alive_;
     if (remembered.has_value()) {
         auto load = candles_.LoadTickersAsync();
         const auto tickers = co_await load;
-        if (!window) co_return;  // the window and this feature are gone
+        if (!*alive) co_return;  // the window and this feature are gone
         if (tickers.has_value() && !tickers->empty() && SameAccount(accounts_.AccountId(), remembered)) {
             window_.Live().ApplyTickers(*tickers);
             // BuildWatchlist: filled by the watchlist.
@@ -80,9 +81,9 @@ QCoro::Task<> AccountData::ReloadAccountData() {
         Run(step);
     }
     // RestoreOpenDrawerAsync when the layout was restored: filled by layout persistence.
-    auto showingChart = window->ChartLoad().ShowAccountLastChartAsync();
+    auto showingChart = window_.ChartLoad().ShowAccountLastChartAsync();
     co_await showingChart;
-    if (!window) co_return;
+    if (!*alive) co_return;
     if (SameAccount(accounts_.AccountId(), remembered)) shownAccountId_ = remembered;
 }
 
@@ -140,13 +141,13 @@ void AccountData::OnAuthChanged() {
 }
 
 QCoro::Task<> AccountData::SignOutAsync() {
-    const QPointer<MainWindow> window(&window_);
+    const std::shared_ptr<bool> alive = alive_;
     IAuthSession& session = session_;
-    window->SignIn().MarkSignedOutByUser();
+    window_.SignIn().MarkSignedOutByUser();
     auto leaving = session.LogoutAsync();
     co_await leaving;
-    if (!window) co_return;  // closed meanwhile
-    auto signingIn = window->SignIn().ShowSignInAsync(true, false, std::nullopt);
+    if (!*alive) co_return;  // closed meanwhile
+    auto signingIn = window_.SignIn().ShowSignInAsync(true, false, std::nullopt);
     co_await signingIn;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -75,6 +76,7 @@ private:
     long long accountEpoch_ = 0;
     bool accountSynced_ = false;
     bool wired_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavlin
