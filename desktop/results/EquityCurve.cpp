@@ -1,6 +1,7 @@
 #include "desktop/results/EquityCurve.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -207,16 +208,13 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     for (const int i : keptEquity_) points.emplace_back(plot.X(i, n), plot.Y(equity_[static_cast<std::size_t>(i)]));
     const QColor line = LineColor();
 
-    // Area under the line, fading out towards the bottom of its own bounds.
-    std::vector<QPointF> area;
-    area.reserve(points.size() + 8);
-    area.insert(area.end(), points.begin(), points.end());
-    area.emplace_back(points.back().x(), plot.bottom);
+    // Area under the line, fading out towards the bottom of its own bounds, its bottom-left corner rounded.
     constexpr int arcSteps = 6;
+    std::array<QPointF, arcSteps + 1> corner;
     for (int k = 0; k <= arcSteps; ++k) {
         const double angle = M_PI / 2 * k / arcSteps;  // from the bottom edge round to the left edge
-        area.emplace_back(CornerRadius - CornerRadius * std::sin(angle),
-                          plot.bottom - CornerRadius + CornerRadius * std::cos(angle));
+        corner[static_cast<std::size_t>(k)] = QPointF(CornerRadius - CornerRadius * std::sin(angle),
+                                                      plot.bottom - CornerRadius + CornerRadius * std::cos(angle));
     }
     double top = plot.bottom;
     for (const QPointF& p : points) top = std::min(top, p.y());
@@ -232,7 +230,7 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fade);
-    painter.drawPolygon(area.data(), static_cast<int>(area.size()));
+    ResultsPaint::FillUnderLine(painter, points, plot.bottom, corner);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     // Initial capital, dotted.

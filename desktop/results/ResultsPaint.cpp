@@ -66,4 +66,29 @@ void StrokeLine(QPainter& painter, const std::vector<QPointF>& points, const QCo
     }
 }
 
+void FillUnderLine(QPainter& painter, std::span<const QPointF> line, double bottom, std::span<const QPointF> leftEnd) {
+    if (line.empty()) return;
+    constexpr std::size_t stripPoints = 32;
+    // The first strip reaches past the left end's points, so that its bottom edge never folds back.
+    double leftEndRight = line.front().x();
+    for (const QPointF& p : leftEnd) leftEndRight = std::max(leftEndRight, p.x());
+    std::size_t to = std::min(line.size() - 1, stripPoints);
+    while (to + 1 < line.size() && line[to].x() < leftEndRight) ++to;
+    std::vector<QPointF> strip;
+    strip.reserve(std::max(to, stripPoints) + leftEnd.size() + 2);
+    strip.assign(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    strip.emplace_back(line[to].x(), bottom);
+    strip.insert(strip.end(), leftEnd.begin(), leftEnd.end());
+    painter.drawPolygon(strip.data(), static_cast<int>(strip.size()));
+    // The rest, each strip sharing its left edge with the right edge of the one before.
+    for (std::size_t from = to; from + 1 < line.size(); from = to) {
+        to = std::min(line.size() - 1, from + stripPoints);
+        strip.assign(line.begin() + static_cast<std::ptrdiff_t>(from),
+                     line.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+        strip.emplace_back(line[to].x(), bottom);
+        strip.emplace_back(line[from].x(), bottom);
+        painter.drawPolygon(strip.data(), static_cast<int>(strip.size()));
+    }
+}
+
 }  // namespace tavlin::ResultsPaint

@@ -31,6 +31,14 @@ void DrawTextAt(QPainter& painter, const QFont& font, double x, double top, cons
 void StrokeLine(QPainter& painter, const std::vector<QPointF>& points, const QColor& colour, double width,
                 double deviceScale);
 
+// Fills the area under an x-ordered line down to `bottom` with the painter's pen and brush, closed on the
+// left by `leftEnd` (points from the bottom back up towards the line's start, such as a rounded corner):
+// the polygon line, (last x, bottom), leftEnd. Without anti-aliasing the raster engine's scan converter
+// slows with the square of the edges that cross one pixel row, which a jagged line of a thousand points
+// makes tens of milliseconds; the area is filled as strips of a few dozen points, side by side, which
+// cover the same pixels once each.
+void FillUnderLine(QPainter& painter, std::span<const QPointF> line, double bottom, std::span<const QPointF> leftEnd);
+
 }  // namespace ResultsPaint
 
 }  // namespace tavlin

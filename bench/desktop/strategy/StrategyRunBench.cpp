@@ -147,7 +147,7 @@ void BM_BuilderEditToResultsDrawn(benchmark::State& state) {
     }
 }
 
-BacktestResult ManyTrades(int count) {
+BacktestResult ManyTrades(int count, double entryPrice = 100) {
     std::vector<Trade> trades;
     std::vector<EquityPoint> equity;
     double value = 10000;
@@ -155,8 +155,8 @@ BacktestResult ManyTrades(int count) {
         Trade trade;
         trade.EntryTime = DateTime::Utc(2025, 1, 1) + TimeSpan::FromHours(2.0 * i);
         trade.ExitTime = trade.EntryTime + TimeSpan::FromHours(1);
-        trade.EntryPrice = 100;
-        trade.ExitPrice = 100 + ((i % 3) - 1) * 0.5;
+        trade.EntryPrice = entryPrice;
+        trade.ExitPrice = entryPrice + ((i % 3) - 1) * 0.5;
         trade.Quantity = 10;
         trade.ExitReason = i % 5 == 0 ? ExitReason::StopLoss : ExitReason::Condition;
         trade.StopAssumed = i % 17 == 0;
@@ -177,10 +177,23 @@ void BM_UpdateResults2000Trades(benchmark::State& state) {
     }
 }
 
+// Two runs in turn, so that every text on screen changes with each update, as it does between real runs.
+void BM_UpdateResults2000TradesInTurn(benchmark::State& state) {
+    MainWindow& w = Window();
+    const BacktestResult results[] = {ManyTrades(2000), ManyTrades(2000, 120)};
+    int turn = 0;
+    for (auto _ : state) {
+        w.ResultViews().UpdateResults(results[turn]);
+        turn = 1 - turn;
+        Drawn(w);
+    }
+}
+
 BENCHMARK(BM_EngineAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunBacktestToResultsDrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuilderEditToResultsDrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateResults2000Trades)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateResults2000TradesInTurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavlin

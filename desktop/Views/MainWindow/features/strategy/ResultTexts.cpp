@@ -120,26 +120,40 @@ QString ResultTexts::ExitReasonText(ExitReason reason) {
 }
 
 QString ResultTexts::TradeMarkerInfo(int number, const Trade& trade) {
+    // Built by appending: a chart of thousands of trades builds one per trade with every run.
     const QLocale locale;
-    const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm");
     QString exit = QStringLiteral("Condition");
     if (trade.ExitReason == ExitReason::StopLoss) exit = QStringLiteral("Stop-loss");
     if (trade.ExitReason == ExitReason::TakeProfit) exit = QStringLiteral("Take-profit");
-    return QStringLiteral("Trade #%1 · %2\n").arg(number).arg(Direction(trade.Direction)) + QStringLiteral("Entry  ") +
-           FormatDollars(trade.EntryPrice) + QStringLiteral(" · ") + FormatTime(trade.EntryTime, pattern, locale) +
-           QStringLiteral("\n") + QStringLiteral("Exit   ") + FormatDollars(trade.ExitPrice) + QStringLiteral(" · ") +
-           FormatTime(trade.ExitTime, pattern, locale) + QStringLiteral("\n") + QStringLiteral("P&L  ") +
-           SignedDollars(trade.PnL()) + QStringLiteral(" (") + LocalSignedPercent(trade.ReturnPct()) +
-           QStringLiteral(")\n") + QStringLiteral("Exit: ") + exit;
+    QString text;
+    text.reserve(128);
+    text += QStringLiteral("Trade #");
+    text += QString::number(number);
+    text += QStringLiteral(" · ");
+    text += Direction(trade.Direction);
+    text += QStringLiteral("\nEntry  ");
+    text += FormatDollars(trade.EntryPrice);
+    text += QStringLiteral(" · ");
+    text += MinuteText(trade.EntryTime, locale);
+    text += QStringLiteral("\nExit   ");
+    text += FormatDollars(trade.ExitPrice);
+    text += QStringLiteral(" · ");
+    text += MinuteText(trade.ExitTime, locale);
+    text += QStringLiteral("\nP&L  ");
+    text += SignedDollars(trade.PnL());
+    text += QStringLiteral(" (");
+    text += LocalSignedPercent(trade.ReturnPct());
+    text += QStringLiteral(")\nExit: ");
+    text += exit;
+    return text;
 }
 
 QString ResultTexts::OpenTradeMarkerInfo(int number, const OpenPositionInfo& open) {
     const QLocale locale;
-    const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm");
     return QStringLiteral("Trade #%1 · %2 · OPEN\n").arg(number).arg(Direction(open.Direction)) +
            QStringLiteral("Entry  ") + FormatDollars(open.EntryPrice) + QStringLiteral(" · ") +
-           FormatTime(open.EntryTime, pattern, locale) + QStringLiteral("\n") + QStringLiteral("Now    ") +
-           FormatDollars(open.LastBarClose) + QStringLiteral(" · ") + FormatTime(open.LastBarTime, pattern, locale) +
+           MinuteText(open.EntryTime, locale) + QStringLiteral("\n") + QStringLiteral("Now    ") +
+           FormatDollars(open.LastBarClose) + QStringLiteral(" · ") + MinuteText(open.LastBarTime, locale) +
            QStringLiteral("\n") + QStringLiteral("P&L  ") + SignedDollars(open.UnrealizedPnL) + QStringLiteral(" (") +
            LocalSignedPercent(OpenReturnPct(open)) + QStringLiteral(") so far\n") +
            QStringLiteral("Still open — no exit signal yet");
@@ -241,6 +255,22 @@ QString ResultTexts::Trimmed(double x, int decimals) {
     }
     if (text == QStringLiteral("-0")) text = QStringLiteral("0");
     return text;
+}
+
+QString ResultTexts::MinuteText(DateTime time, const QLocale& locale) {
+    // The locale's own formatter reads its pattern anew every time; with ASCII digits the numbers can be
+    // written directly, and the text is the same.
+    if (locale.zeroDigit() != QStringLiteral("0")) return FormatTime(time, QStringLiteral("yyyy-MM-dd HH:mm"), locale);
+    const auto put = [](char* at, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10) at[k] = static_cast<char>('0' + value % 10);
+    };
+    char text[] = "0000-00-00 00:00";
+    put(text, time.Year(), 4);
+    put(text + 5, time.Month(), 2);
+    put(text + 8, time.Day(), 2);
+    put(text + 11, time.Hour(), 2);
+    put(text + 14, time.Minute(), 2);
+    return QString::fromLatin1(text, 16);
 }
 
 QString ResultTexts::FormatTime(DateTime time, const QString& pattern, const QLocale& locale) {

@@ -60,6 +60,8 @@ struct ResultTexts {
     static QString Trimmed(double x, int decimals);
     // A candle time (UTC, as stored) in the pattern, in the locale.
     static QString FormatTime(DateTime time, const QString& pattern, const QLocale& locale = QLocale::c());
+    // "yyyy-MM-dd HH:mm" in the locale, as FormatTime writes it.
+    static QString MinuteText(DateTime time, const QLocale& locale);
 };
 
 }  // namespace tavlin

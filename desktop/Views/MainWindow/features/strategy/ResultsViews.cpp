@@ -45,22 +45,6 @@ Grid* RowGrid(const std::vector<double>& fixed, int stars) {
     return grid;
 }
 
-ColorRef GainBrush(double value) { return value >= 0 ? "AccentGreen" : "AccentRed"; }
-
-// The small framed word of the chart workspace's tags ("OPEN").
-Border* SmallTag(const QString& text) {
-    auto* tag = new Border();
-    tag->Background("SelectedPill")
-        .BorderBrush("WhiteHair")
-        .BorderThickness({1, 1, 1, 1})
-        .CornerRadius(3)
-        .Padding({4, 1, 4, 1});
-    auto* label = tag->SetChild(new TextBlock(text));
-    label->Foreground("TextSecondary").FontSize(9).Weight(600);
-    tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return tag;
-}
-
 // The score's breakdown as tooltip text: the header, then one line per component.
 QString BreakdownTip(const ScoreBreakdown& breakdown) {
     QStringList lines{QString::fromStdString(breakdown.Header)};
@@ -261,49 +245,8 @@ void ResultsViews::UpdateMarkers(const BacktestResult& result) {
 }
 
 void ResultsViews::RenderTradeRows(const std::vector<Trade>& trades, const std::optional<OpenPositionInfo>& open) {
-    StackPanel* host = window_.TradesHost;
-    ClearPanel(host);
-    const QString timePattern = QStringLiteral("MMM d HH:mm");
-    const auto newRow = [host](const QString& tip) {
-        auto* frame = new Border();
-        frame->setObjectName(QStringLiteral("TradeRow"));
-        frame->Background(kClear);
-        frame->setToolTip(tip);
-        UiKit::WireRowHover(frame);
-        auto* grid = frame->SetChild(RowGrid({36}, 7));
-        host->AddWithMargin(frame, {0, 2, 0, 2});
-        return grid;
-    };
-    int number = 0;
-    for (const Trade& trade : trades) {
-        ++number;
-        Grid* row = newRow(ResultTexts::TradeRowTip(trade));
-        AddTradeCell(row, 0, QString::number(number), "TextSecondary");
-        AddTradeCell(row, 1, ResultTexts::FormatTime(trade.EntryTime, timePattern), "TextPrimary");
-        AddTradeCell(row, 2, ResultTexts::FormatTime(trade.ExitTime, timePattern), "TextPrimary");
-        AddTradeCell(row, 3, ResultTexts::Fixed(trade.EntryPrice, 2, true), "TextPrimary");
-        AddTradeCell(row, 4, ResultTexts::Fixed(trade.ExitPrice, 2, true), "TextPrimary");
-        if (trade.StopAssumed) {
-            AddTradeCell(row, 5, QStringLiteral("Stop-Loss*"), "Amber");
-        } else {
-            AddTradeCell(row, 5, ResultTexts::ExitReasonText(trade.ExitReason), "TextPrimary");
-        }
-        AddTradeCell(row, 6, ResultTexts::SignedFixed(trade.PnL(), 2), GainBrush(trade.PnL()));
-        AddTradeCell(row, 7, NumberFormats::FormatSignedPercent(trade.ReturnPct(), 1), GainBrush(trade.ReturnPct()));
-    }
-    if (open) {
-        Grid* row = newRow(ResultTexts::OpenRowTip(*open));
-        AddTradeCell(row, 0, QString::number(number + 1), "TextSecondary");
-        AddTradeCell(row, 1, ResultTexts::FormatTime(open->EntryTime, timePattern), "TextPrimary");
-        AddTradeCell(row, 2, QStringLiteral("Open"), "TextSecondary");
-        AddTradeCell(row, 3, ResultTexts::Fixed(open->EntryPrice, 2, true), "TextPrimary");
-        AddTradeCell(row, 4, ResultTexts::Fixed(open->LastBarClose, 2, true), "TextSecondary");
-        row->PlaceWithMargin(SmallTag(QStringLiteral("OPEN")), 0, 5, {}, Qt::AlignLeft | Qt::AlignVCenter);
-        AddTradeCell(row, 6, ResultTexts::SignedFixed(open->UnrealizedPnL, 2) + QStringLiteral(" so far"),
-                     GainBrush(open->UnrealizedPnL));
-        const double returnPct = ResultTexts::OpenReturnPct(*open);
-        AddTradeCell(row, 7, NumberFormats::FormatSignedPercent(returnPct, 1), GainBrush(returnPct));
-    }
+    if (!tradeRows_) tradeRows_ = std::make_unique<TradeRowList>(window_.TradesHost, window_.TradesContent);
+    tradeRows_->Show(trades, open);
 }
 
 void ResultsViews::UpdateSummary(const BacktestResult& result) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "api_contracts/market/CandleDto.h"
 #include "backtesting/engine/results/BacktestResult.h"
 #include "desktop/Views/MainWindow/features/strategy/ResultNote.h"
+#include "desktop/Views/MainWindow/features/strategy/TradeRowList.h"
 #include "desktop/elements/ColorRef.h"
 
 class QWidget;
@@ -51,6 +53,8 @@ public:
 
     const std::optional<BacktestResult>& LastResult() const { return lastResult_; }
     const std::vector<ResultNote>& ResultNotes() const { return notes_; }
+    // The Trades tab's rows, once a run showed them.
+    const TradeRowList* TradeRows() const { return tradeRows_.get(); }
     // The notes flyout while it is open.
     Flyout* NotesFlyout() const { return notesFlyout_; }
     // The timing-robustness cell of the summary and its value, for the robustness check to fill.
@@ -70,6 +74,8 @@ private:
     MainWindow& window_;
     std::optional<BacktestResult> lastResult_;
     std::vector<ResultNote> notes_;
+    // Made with the first run's rows, once the controls it fills exist.
+    std::unique_ptr<TradeRowList> tradeRows_;
     Flyout* notesFlyout_ = nullptr;
     QWidget* robustnessCell_ = nullptr;
     TextBlock* robustnessValue_ = nullptr;

@@ -189,5 +189,24 @@ TEST_F(ResultTextsTest, MarkerTooltipsFollowTheLocale) {
     EXPECT_EQ(ResultTexts::OpenReturnPct(open), 0.0);
 }
 
+// The marker tooltips' times are written without the locale's pattern reader where its digits are ASCII:
+// the text must be the one the locale writes, in every locale, at the ends of the fields' ranges too.
+TEST_F(ResultTextsTest, MinuteTextIsTheLocalesOwnText) {
+    const QLocale locales[] = {
+        QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
+        QLocale(QLocale::German, QLocale::Germany),       QLocale(QLocale::Arabic, QLocale::Egypt),
+        QLocale(QLocale::Persian, QLocale::Iran),         QLocale(QLocale::Japanese, QLocale::Japan)};
+    const DateTime times[] = {DateTime::Utc(2026, 3, 1, 10), DateTime::Utc(1999, 12, 31, 23, 59),
+                              DateTime::Utc(2024, 2, 29, 0, 1), DateTime::Utc(2000, 1, 1)};
+    for (const QLocale& locale : locales) {
+        for (const DateTime time : times) {
+            EXPECT_EQ(ResultTexts::MinuteText(time, locale),
+                      ResultTexts::FormatTime(time, QStringLiteral("yyyy-MM-dd HH:mm"), locale))
+                << locale.name().toStdString();
+        }
+    }
+    EXPECT_EQ(ResultTexts::MinuteText(DateTime::Utc(1999, 12, 31, 23, 59), QLocale::c()), "1999-12-31 23:59");
+}
+
 }  // namespace
 }  // namespace tavlin::testing
