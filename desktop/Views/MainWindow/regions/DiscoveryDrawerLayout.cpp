@@ -159,6 +159,8 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     auto* workerToggle = worker->Place(Switch("DiscoveryWorkerToggle"), 0, 1);
     worker->Layout()->setAlignment(workerToggle, Qt::AlignVCenter);
     HookChecked(workerToggle, &MainWindow::OnToggleWorker);
+    // Usable only while the service answers.
+    workerToggle->setEnabled(false);
     worker->Place(Wrapping(Text("DiscoveryWorkerStatus", "Off", "TextSecondary", 11)), 1, 0);
     Add(body, Rule(), {0, 6, 0, 2});
 
