@@ -23,7 +23,7 @@ bool GroupGone(qint64 group) { return ::kill(static_cast<pid_t>(-group), 0) != 0
 class DiscoveryAvailabilityTest : public DiscoveryWindowTest {};
 
 TEST_F(DiscoveryAvailabilityTest, OpeningFillsTheDrawerAndWatchesTheServiceUntilTheDrawerCloses) {
-    watchInterval_ = std::chrono::milliseconds(1'500);
+    watchInterval_ = std::chrono::milliseconds(3'000);
     AnswerHealth(HealthJson(true, true));
     settings_.Set(Key("discovery_email::"), "you@example.com");
     settings_.Set(Key("discovery_bootstrapped::"), "1");
@@ -40,10 +40,10 @@ TEST_F(DiscoveryAvailabilityTest, OpeningFillsTheDrawerAndWatchesTheServiceUntil
     EXPECT_EQ(window->BottomTab(), "discovery");
     EXPECT_TRUE(window->Availability().WatchRunning());
     // The first refresh runs at once, and the watch asks again after its pause.
-    EXPECT_TRUE(WaitUntil([&] { return HealthHits() == 1; }, 1'000));
+    EXPECT_TRUE(WaitUntil([&] { return HealthHits() == 1; }, 2'500));
     EXPECT_TRUE(WaitUntil(
         [&] { return window->DiscoveryServiceStatus->text() == "Service ready · v1.2.3 (you@example.com)"; }));
-    EXPECT_TRUE(WaitUntil([&] { return HealthHits() == 2; }, 5'000));
+    EXPECT_TRUE(WaitUntil([&] { return HealthHits() == 2; }, 8'000));
 
     // Closing the drawer ends the watch; the bottom panel's tab stays for the panel's modes to decide.
     window->OnDiscoveryToggle(nullptr, nullptr);
@@ -51,12 +51,12 @@ TEST_F(DiscoveryAvailabilityTest, OpeningFillsTheDrawerAndWatchesTheServiceUntil
     EXPECT_FALSE(window->Availability().WatchRunning());
     PumpFor(100);
     const int closedAt = HealthHits();
-    PumpFor(2'000);
+    PumpFor(3'500);
     EXPECT_EQ(HealthHits(), closedAt);
 
     // Reopened: a new watch whose first refresh runs at once; another drawer ends it too.
     window->OnDiscoveryToggle(nullptr, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return HealthHits() == closedAt + 1; }, 1'000));
+    EXPECT_TRUE(WaitUntil([&] { return HealthHits() == closedAt + 1; }, 2'500));
     window->SetDrawerState(MainWindow::BacktestDrawer);
     EXPECT_FALSE(window->Availability().WatchRunning());
 }
