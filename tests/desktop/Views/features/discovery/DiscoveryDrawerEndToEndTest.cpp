@@ -94,6 +94,8 @@ TEST_F(DiscoveryDrawerEndToEnd, SwitchOnAuthorizeRenewReauthorizeSwitchOffAndClo
     window->DiscoveryPassword->setText(Password);
     window->DiscoveryServiceToggle->setChecked(false);
     ASSERT_TRUE(WaitUntil([&] { return window->DiscoveryStatusText->text() == DiscoveryAvailability::StoppedText; }));
+    // The line under the switch still shows the stopped service as ready until the watch's next look.
+    ASSERT_TRUE(shows(DiscoveryAvailability::OfflineText));
     window->DiscoveryServiceToggle->setChecked(true);
     ASSERT_TRUE(shows(ready));
     EXPECT_EQ(settings_.Get(Key("discovery_bootstrapped::"), ""), "1");

@@ -69,6 +69,7 @@ protected:
         port_ = FreeDiscoveryPort();
         // The project folder the launcher finds from its base folder, and the stand-in tool.
         ASSERT_TRUE(QDir().mkpath(ProjectDir()));
+        ASSERT_TRUE(QDir().mkpath(temp_.filePath("tool")));
         QFile project(QDir(ProjectDir()).filePath("Tavlin.Discovery.Service.tavlinproj"));
         ASSERT_TRUE(project.open(QIODevice::WriteOnly));
         project.close();
@@ -106,7 +107,6 @@ protected:
     }
 
     std::unique_ptr<MainWindow> Window(std::optional<DiscoveryOptions> discovery = std::nullopt) {
-        QDir().mkpath(temp_.filePath("tool"));
         WindowOptions options;
         options.Discovery = discovery.value_or(Options());
         auto window = OwnedWindow(settings_, {}, std::move(options));
