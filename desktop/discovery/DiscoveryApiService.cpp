@@ -55,7 +55,13 @@ DiscoveryApiService::DiscoveryApiService(std::optional<QUrl> baseAddress, std::c
     network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-DiscoveryApiService::~DiscoveryApiService() = default;
+DiscoveryApiService::~DiscoveryApiService() {
+    // A reply deleted with its manager never finishes, and its caller would wait for ever: abort each
+    // first, so that every call still on its way ends here with its fallback.
+    for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>()) {
+        if (!reply->isFinished()) reply->abort();
+    }
+}
 
 QUrl DiscoveryApiService::DefaultBaseAddress() { return QUrl(QStringLiteral("http://127.0.0.1:5099")); }
 

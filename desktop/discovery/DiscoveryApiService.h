@@ -37,6 +37,7 @@ public:
     // Without a base address: http://127.0.0.1:5099. Paths replace any path the base address carries.
     explicit DiscoveryApiService(std::optional<QUrl> baseAddress = std::nullopt,
                                  std::chrono::milliseconds timeLimit = DefaultTimeLimit);
+    // Calls still on their way end with their fallback.
     ~DiscoveryApiService();
     DiscoveryApiService(const DiscoveryApiService&) = delete;
     DiscoveryApiService& operator=(const DiscoveryApiService&) = delete;

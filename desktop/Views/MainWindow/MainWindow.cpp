@@ -74,8 +74,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     chartPrefs_ = std::make_unique<ChartPreferences>(*this);
     timeframes_ = std::make_unique<TimeframeChips>(*this);
     // Market discovery's own two, never looked up from the composition root.
-    discovery_ = std::make_unique<DiscoveryApiService>();
-    discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>();
+    discovery_ = std::make_unique<DiscoveryApiService>(options.Discovery.ServiceAddress());
+    discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>(options.Discovery.Launcher);
+    availability_ =
+        std::make_unique<DiscoveryAvailability>(*this, *discovery_, *discoveryProcess_, services.KeyValueStore(),
+                                                services.ApiBase(), options.Discovery.Timings, WindowLog());
     feed_ = std::make_unique<ChartFeed>();
     builder_ = std::make_unique<ConditionBuilder>(*this);
     backtests_ =
@@ -172,7 +175,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // 20. The second closing hook: the discovery service this window started stops (nothing when none).
     AddClosingHook([this] {
         Step("Closing: the discovery service stops");
-        discoveryProcess_->Stop();
+        availability_->OnWindowClosing();
     });
     // 21. Market discovery fills OnWatchlistChangedForDiscovery on the watchlist's changes.
     Step("WireWatchlistForDiscovery");

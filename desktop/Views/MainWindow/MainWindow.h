@@ -13,6 +13,7 @@
 #include "desktop/Views/MainWindow/features/chart/ChartTimings.h"
 #include "desktop/Views/MainWindow/features/chart/LiveMarket.h"
 #include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
+#include "desktop/Views/MainWindow/features/discovery/DiscoveryAvailability.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
@@ -67,6 +68,7 @@ class Logger;
 struct WindowOptions {
     WindowTimings Timings;
     ChartTimings Chart;
+    DiscoveryOptions Discovery;
     WindowStartup::StepObserver Observer;
 };
 
@@ -231,6 +233,9 @@ public:
     // Market discovery's client of the local service (at its default address) and the service's launcher.
     DiscoveryApiService& DiscoveryClient() { return *discovery_; }
     DiscoveryServiceProcess& DiscoveryLauncher() { return *discoveryProcess_; }
+    // The discovery drawer's top: the drawer, the availability watch, the service switch and access.
+    DiscoveryAvailability& Availability() { return *availability_; }
+    const DiscoveryAvailability& Availability() const { return *availability_; }
 
     // A strategy is loaded or the builder holds an entry condition (the strategy library adds the loaded
     // strategy), and the conditions summed over the builder's entry (exit) groups.
@@ -337,6 +342,8 @@ private:
     std::unique_ptr<ConditionBuilder> builder_;
     std::unique_ptr<BacktestRun> backtests_;
     std::unique_ptr<ResultsViews> resultViews_;
+    // Goes before the discovery client and launcher it uses.
+    std::unique_ptr<DiscoveryAvailability> availability_;
 };
 
 }  // namespace tavlin

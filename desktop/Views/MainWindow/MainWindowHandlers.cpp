@@ -86,8 +86,7 @@ void MainWindow::OnDiscoverySearchToggle(QObject*,
 }
 void MainWindow::OnDiscoverySort(QObject*, QEvent*) { /* Discovery results belong to market discovery, not built yet. */
 }
-// The drawer opens and closes here; filling it on opening belongs to market discovery, not built yet.
-void MainWindow::OnDiscoveryToggle(QObject*, QEvent*) { Layout().ToggleDrawer(Discovery); }
+void MainWindow::OnDiscoveryToggle(QObject*, QEvent*) { Availability().OnDiscoveryToggle(); }
 void MainWindow::OnDiscoveryRefresh(QObject*,
                                     QEvent*) { /* Discovery results belong to market discovery, not built yet. */
 }
@@ -168,9 +167,9 @@ void MainWindow::OnSavePortfolio(QObject*) {}
 void MainWindow::OnSavePortfolioMenu(QObject*) {}
 void MainWindow::OnClearPortfolio(QObject*) {}
 
-// Market discovery is not built yet; its handlers do nothing until it is.
-void MainWindow::OnToggleDiscoveryService(QObject*, bool) {}
-void MainWindow::OnDiscoveryReauth(QObject*, QEvent*) {}
+// Discovery drawer: the service switch and access; the worker and the runs are not built yet.
+void MainWindow::OnToggleDiscoveryService(QObject*, bool checked) { Availability().OnToggleDiscoveryService(checked); }
+void MainWindow::OnDiscoveryReauth(QObject*, QEvent*) { Availability().OnDiscoveryReauth(); }
 void MainWindow::OnToggleWorker(QObject*, bool) {}
 void MainWindow::OnRunDiscovery(QObject*) {}
 void MainWindow::OnCancelDiscovery(QObject*) {}

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <vector>
@@ -249,6 +250,21 @@ TEST(DiscoveryApiService, TheTimeLimitCoversTheWholeExchange) {
     server.ClearRequests();
     EXPECT_FALSE(RunTask(patient.ShutdownAsync(stopped.get_token())));
     EXPECT_TRUE(server.RequestsTo("/discovery/shutdown").empty());
+    server.ReleaseHangingConnections();
+}
+
+// The window lets its client go while the availability watch may still wait for an answer.
+TEST(DiscoveryApiService, CallsStillOnTheirWayWhenTheClientGoesEndWithTheirFallback) {
+    TestServer server;
+    server.Route("GET", "/discovery/health").Respond(ScriptedResponse::Hanging());
+    server.Route("GET", "/discovery/worker").Respond(ScriptedResponse::Hanging());
+    auto client = std::make_unique<DiscoveryApiService>(QUrl(server.BaseUrl()), std::chrono::minutes(5));
+    auto health = client->IsAvailableAsync();
+    auto worker = client->GetWorkerStatusAsync();
+    QTimer::singleShot(200, [&client] { client.reset(); });
+    EXPECT_FALSE(RunTask(std::move(health), std::chrono::seconds(10)));
+    EXPECT_EQ(client, nullptr);
+    EXPECT_FALSE(RunTask(std::move(worker), std::chrono::seconds(10)));
     server.ReleaseHangingConnections();
 }
 

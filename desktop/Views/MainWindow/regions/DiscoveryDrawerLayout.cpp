@@ -119,7 +119,7 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     service->Layout()->setAlignment(serviceToggle, Qt::AlignVCenter);
     HookChecked(serviceToggle, &MainWindow::OnToggleDiscoveryService);
     auto* statusLine = Add(serviceBlock, Element<Grid>(""), {0, 2, 0, 0});
-    statusLine->Columns({{GridLength::Auto()}, {GridLength::Star()}, {GridLength::Auto()}});
+    statusLine->Columns({{GridLength::Auto()}, {GridLength::Star()}});
     auto* dot = Element<Ellipse>("DiscoveryStatusDot", 8);
     dot->Fill("AccentRed");
     Place(statusLine, dot, {0, 0, 7, 0}, 0, 0, Qt::AlignVCenter);
@@ -130,7 +130,8 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     Press(reauth, this, &MainWindow::OnDiscoveryReauth,
           "Session expired (401 on a scan) or switching accounts? Re-enter your password, then toggle the service "
           "Off and On.");
-    Place(statusLine, reauth, {8, 0, 0, 0}, 0, 2, Qt::AlignVCenter);
+    // On a row of its own, so that the status line keeps the whole width for the version and e-mail.
+    Place(statusLine, reauth, {0, 2, 0, 0}, 1, 1, Qt::AlignLeft);
 
     // 4: the access card.
     auto* card = body->Add(Element<Border>("DiscoveryAccessCard"));
@@ -159,6 +160,8 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     auto* workerToggle = worker->Place(Switch("DiscoveryWorkerToggle"), 0, 1);
     worker->Layout()->setAlignment(workerToggle, Qt::AlignVCenter);
     HookChecked(workerToggle, &MainWindow::OnToggleWorker);
+    // Usable only while the service answers.
+    workerToggle->setEnabled(false);
     worker->Place(Wrapping(Text("DiscoveryWorkerStatus", "Off", "TextSecondary", 11)), 1, 0);
     Add(body, Rule(), {0, 6, 0, 2});
 

@@ -209,7 +209,7 @@ void LayoutPersistence::ApplyDrawerState() {
         }
     }
     window_.Library().UpdateRailHighlights();
-    // Stopping the discovery availability watch belongs to market discovery, which is not built yet.
+    if (drawerState_ != Discovery) window_.Availability().EndDiscoveryWatch();
     window_.Library().SyncDrawerColumn();
 }
 
