@@ -70,9 +70,10 @@ TEST_F(MainWindowLibraryLayoutTest, AWindowWritesNothingUntilTheUserChangesTheLa
     }
     EXPECT_EQ(window->LibraryPane->width(), 240);
     // Start-up writes only what a restored sign-in writes: this device's first sign-in and the session's
-    // renewed refresh token (kept by the keychain, so its fallback entry is cleared).
+    // renewed refresh token (kept by the keychain, so its fallback entry is cleared); and the window's
+    // placement, which it saves once after start-up.
     for (const std::string& key : store.Writes()) {
-        EXPECT_TRUE(key == "signed_in_before" || key == "auth.refresh_token") << key;
+        EXPECT_TRUE(key == "signed_in_before" || key == "auth.refresh_token" || key == "window_bounds") << key;
     }
 }
 
