@@ -68,8 +68,9 @@ TEST_F(StatusBarTest, TheServerGoesAwayAndAPressSeesItBackAtOnce) {
     auto window = OwnedWindow(store, Live({server->BaseUrl().toStdString()}));
     ASSERT_TRUE(WaitForText(*window, "Connected"));
 
-    // The user hub drops with the server, and the monitor looks again at once.
+    // The server goes; a press looks at once rather than at the next scheduled check.
     server.reset();
+    QTest::mouseClick(window->StatusText, Qt::LeftButton);
     ASSERT_TRUE(WaitForText(*window, "Can't reach Tavlin"));
 
     devserver::DevServerSettings again = QuietDevServer();
