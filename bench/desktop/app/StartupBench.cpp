@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <map>
 #include <memory>
@@ -12,6 +13,11 @@
 
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/auth/ISecretStore.h"
+#include "client_core/hubs/ICandleHubService.h"
+#include "client_core/hubs/ITickerStreamService.h"
+#include "client_core/hubs/IUserHubService.h"
+#include "client_core/monitors/IConnectionMonitor.h"
+#include "client_core/monitors/ILiveDataMonitor.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/ApplicationStyles.h"
@@ -75,12 +81,29 @@ struct Root {
         options.ApiBase = Server().BaseUrl().toStdString();
         options.AppVersion = "0.1.0";
         options.Secrets = std::make_shared<MemorySecrets>();
+        // The status bar's internet probe stays on this machine.
+        options.Probes.InternetHost = QStringLiteral("127.0.0.1");
+        options.Probes.InternetPort = static_cast<quint16>(QUrl(Server().BaseUrl()).port());
+        options.Probes.NetworkAvailable = [] { return true; };
         services = std::make_unique<AppServices>(std::move(options));
         if (signedIn) {
             testing::RunTask(services->Get<IAuthSession>()->LoginAsync(devserver::DevServer::DevAccountEmail,
                                                                        devserver::DevServer::DevAccountPassword));
         }
     }
+    // The monitors' loops end and the hub connections they began settle before the services go.
+    ~Root() {
+        services->Get<ILiveDataMonitor>()->Dispose();
+        services->Get<IConnectionMonitor>()->Dispose();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testing::RunTask(services->Get<ICandleHubService>()->DisposeAsync());
+        testing::RunTask(services->Get<ITickerStreamService>()->DisposeAsync());
+        testing::RunTask(services->Get<IUserHubService>()->DisposeAsync());
+    }
+    Root(const Root&) = delete;
+    Root& operator=(const Root&) = delete;
     QTemporaryDir temp;
     std::unique_ptr<AppServices> services;
 };
