@@ -15,6 +15,7 @@
 
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/auth/ISecretStore.h"
+#include "client_core/candles/CoinCandleLibrary.h"
 #include "client_core/hubs/ICandleHubService.h"
 #include "client_core/hubs/ITickerStreamService.h"
 #include "client_core/hubs/IUserHubService.h"
@@ -91,13 +92,15 @@ struct Root {
                                                                        devserver::DevServer::DevAccountPassword));
         }
     }
-    // The monitors' loops end and the hub connections they began settle before the services go.
+    // The monitors' loops end and the hub connections they began settle, then the candle library's
+    // downloads and the hubs end before the services go.
     ~Root() {
         services->Get<ILiveDataMonitor>()->Dispose();
         services->Get<IConnectionMonitor>()->Dispose();
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testing::RunTask(services->Get<CoinCandleLibrary>()->DisposeAsync(), std::chrono::seconds(30));
         testing::RunTask(services->Get<ICandleHubService>()->DisposeAsync());
         testing::RunTask(services->Get<ITickerStreamService>()->DisposeAsync());
         testing::RunTask(services->Get<IUserHubService>()->DisposeAsync());

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "client_core/auth/IAuthSession.h"
+#include "client_core/candles/CoinCandleLibrary.h"
 #include "client_core/hubs/ICandleHubService.h"
 #include "client_core/hubs/ITickerStreamService.h"
 #include "client_core/hubs/IUserHubService.h"
@@ -106,14 +107,15 @@ public:
         }
     }
     explicit WindowServices(ILocalStorageService& store) : WindowServices(store, Setup{}) {}
-    // The monitors' loops end, then the hubs are disposed: a connection still being made then ends before
-    // its client goes.
+    // The monitors' loops end, then the candle library and the hubs are disposed: a coin still downloading
+    // for the chart, or a connection still being made, then ends before its client goes.
     ~WindowServices() {
         services_->Get<ILiveDataMonitor>()->Dispose();
         services_->Get<IConnectionMonitor>()->Dispose();
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        RunTask(services_->Get<CoinCandleLibrary>()->DisposeAsync(), std::chrono::seconds(30));
         RunTask(services_->Get<ICandleHubService>()->DisposeAsync(), std::chrono::seconds(10));
         RunTask(services_->Get<ITickerStreamService>()->DisposeAsync(), std::chrono::seconds(10));
         RunTask(services_->Get<IUserHubService>()->DisposeAsync(), std::chrono::seconds(10));
