@@ -94,7 +94,12 @@ AppServices::AppServices(Options options)
     Build();
 }
 
-AppServices::~AppServices() = default;
+AppServices::~AppServices() {
+    // The monitors let go of the hubs and the network notifications they follow while those still exist:
+    // the services go in no particular order.
+    if (const auto liveData = services_.IfMade<ILiveDataMonitor>()) liveData->Dispose();
+    if (const auto connection = services_.IfMade<IConnectionMonitor>()) connection->Dispose();
+}
 
 AppServices& AppServices::Current() {
     std::lock_guard lock(SlotMutex());
@@ -105,7 +110,7 @@ AppServices& AppServices::Current() {
         // The log exists before any service, so that the first one created can already write to it.
         auto log = LogSetup::CreatePipeline(paths.LogsDir().toStdString());
         slot = std::make_unique<AppServices>(
-            Options{AppPaths::DefaultDataRoot(), apiBase, BuildVersion(), log, nullptr, nullptr});
+            Options{AppPaths::DefaultDataRoot(), apiBase, BuildVersion(), log, nullptr, nullptr, {}});
     }
     return *slot;
 }
@@ -182,8 +187,8 @@ void AppServices::Build() {
                                                 LoggerFor("UserHubService"));
     });
 
-    services_.Register<IConnectionProbes>(ServiceLifetime::Shared, [settings](ServiceProvider&) {
-        return std::make_shared<ConnectionProbes>(*settings);
+    services_.Register<IConnectionProbes>(ServiceLifetime::Shared, [this, settings](ServiceProvider&) {
+        return std::make_shared<ConnectionProbes>(*settings, options_.Probes);
     });
     services_.Register<IConnectionMonitor>(ServiceLifetime::Shared, [this, settings](ServiceProvider& provider) {
         return std::make_shared<ConnectionMonitor>(*provider.Get<IConnectionProbes>(), *provider.Get<IUserHubService>(),

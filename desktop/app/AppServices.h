@@ -6,6 +6,7 @@
 
 #include "api_contracts/client/ClientAgent.h"
 #include "client_core/logging/Logger.h"
+#include "client_core/monitors/ConnectionProbes.h"
 #include "desktop/app/AppPaths.h"
 #include "desktop/app/ServiceProvider.h"
 
@@ -35,6 +36,8 @@ public:
         // database) and where the sign-in keeps its secrets (else the system keychain).
         std::shared_ptr<ILocalStorageService> KeyValueStore = nullptr;
         std::shared_ptr<ISecretStore> Secrets = nullptr;
+        // How the connection monitor tells that the internet is there (tests point it at this machine).
+        ConnectionProbes::Options Probes = {};
     };
 
     explicit AppServices(Options options);

@@ -45,6 +45,15 @@ public:
         return std::static_pointer_cast<T>(Resolve(std::type_index(typeid(T))));
     }
 
+    // The shared service registered for T when it has been made already; nothing otherwise (never makes it).
+    template <typename T>
+    std::shared_ptr<T> IfMade() {
+        std::lock_guard lock(mutex_);
+        const auto found = entries_.find(std::type_index(typeid(T)));
+        if (found == entries_.end()) return nullptr;
+        return std::static_pointer_cast<T>(found->second->Instance);
+    }
+
     // The registered types in the order of registration.
     std::vector<std::type_index> RegisteredTypes() const {
         std::lock_guard lock(mutex_);

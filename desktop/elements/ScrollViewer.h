@@ -31,6 +31,7 @@ public:
 
     // Room kept free inside the viewport's edges, in pixels.
     void SetPadding(int left, int top, int right, int bottom) { setViewportMargins(left, top, right, bottom); }
+    QMargins Padding() const { return viewportMargins(); }
 
     template <typename T>
     T* SetContent(T* content) {

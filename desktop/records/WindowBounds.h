@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tavlin {
 
-// The main window's position and size as they are stored between runs.
+// The main window's position and size as they are stored between runs: the position in screen pixels,
+// the size in device-independent units, and whether the window was anything but normal when saved.
 struct WindowBounds {
     std::int32_t X = 0;
     std::int32_t Y = 0;
@@ -14,5 +16,8 @@ struct WindowBounds {
 
     bool operator==(const WindowBounds&) const = default;
 };
+
+// "WindowBounds { X = 10, Y = 20, W = 800, H = 600, Maximized = False }", for logs and test failures.
+std::string ToString(const WindowBounds& bounds);
 
 }  // namespace tavlin

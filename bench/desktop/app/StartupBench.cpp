@@ -1,95 +1,14 @@
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
-#include <map>
 #include <memory>
-#include <mutex>
 
-#include "client_core/auth/IAuthSession.h"
-#include "client_core/auth/ISecretStore.h"
+#include "bench/desktop/app/BenchRoot.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
-#include "desktop/app/AppServices.h"
-#include "desktop/app/ApplicationStyles.h"
-#include "devserver/DevServer.h"
-#include "testserver/RunTask.h"
 
-namespace tavlin {
+namespace tavlin::bench {
 namespace {
-
-QApplication& Application() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return *existing;
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tavlin_bench_desktop";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    ApplicationStyles::Install(app);
-    return app;
-}
-
-// The development server in-process on loopback, pushing nothing by itself.
-devserver::DevServer& Server() {
-    static auto* server = [] {
-        devserver::DevServerSettings settings;
-        settings.Port = 0;
-        settings.BothLoopbackFamilies = false;
-        settings.FeedInterval = std::chrono::milliseconds(0);
-        settings.ResearchStepInterval = std::chrono::milliseconds(0);
-        return new devserver::DevServer(settings);
-    }();
-    return *server;
-}
-
-// This machine has no keychain service: a keychain in memory stands in for it.
-class MemorySecrets : public ISecretStore {
-public:
-    QCoro::Task<std::optional<std::string>> ReadAsync(std::string key) override {
-        const auto found = secrets_.find(key);
-        co_return found == secrets_.end() ? std::nullopt : std::optional<std::string>(found->second);
-    }
-    QCoro::Task<> WriteAsync(std::string key, std::string secret) override {
-        secrets_[key] = std::move(secret);
-        co_return;
-    }
-    QCoro::Task<> DeleteAsync(std::string key) override {
-        secrets_.erase(key);
-        co_return;
-    }
-
-private:
-    std::map<std::string, std::string> secrets_;
-};
-
-// A composition root over a fresh data folder, talking to the development server.
-struct Root {
-    explicit Root(bool signedIn) {
-        AppServices::Options options;
-        options.DataRoot = QDir(temp.path()).filePath("Tavlin");
-        options.ApiBase = Server().BaseUrl().toStdString();
-        options.AppVersion = "0.1.0";
-        options.Secrets = std::make_shared<MemorySecrets>();
-        services = std::make_unique<AppServices>(std::move(options));
-        if (signedIn) {
-            testing::RunTask(services->Get<IAuthSession>()->LoginAsync(devserver::DevServer::DevAccountEmail,
-                                                                       devserver::DevServer::DevAccountPassword));
-        }
-    }
-    QTemporaryDir temp;
-    std::unique_ptr<AppServices> services;
-};
-
-void Pump(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
 
 // The reference of every round: a plain window of the same size, built, shown and painted once.
 void BM_ReferencePlainWindowPainted(benchmark::State& state) {
@@ -177,4 +96,4 @@ void BM_DialogOpenedAndPainted(benchmark::State& state) {
 BENCHMARK(BM_DialogOpenedAndPainted)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace tavlin
+}  // namespace tavlin::bench

@@ -16,10 +16,12 @@
 #include "client_core/candles/ICandleLoader.h"
 #include "client_core/hubs/ICandleHubService.h"
 #include "client_core/hubs/ITickerStreamService.h"
+#include "client_core/hubs/IUserHubService.h"
 #include "client_core/icons/ICoinIconService.h"
 #include "client_core/logging/Logger.h"
+#include "client_core/monitors/IConnectionMonitor.h"
+#include "client_core/monitors/ILiveDataMonitor.h"
 #include "client_core/storage/ILocalStorageService.h"
-#include "desktop/Views/MainWindow/WindowChrome.h"
 #include "desktop/app/App.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/discovery/DiscoveryApiService.h"
@@ -58,6 +60,12 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     results_ = std::make_unique<ResultsPanel>(*this);
     dialogs_ = std::make_unique<DialogKit>(*this);
     ui_ = std::make_unique<UiKit>(*this, WindowLog());
+    settings_ =
+        std::make_unique<class Settings>(*this, services.KeyValueStore(), WindowLog(), std::move(options.Clock));
+    sync_ = std::make_unique<SyncToggle>(*this, *services.Get<ISyncService>(), *services.Get<IUserHubService>());
+    status_ =
+        std::make_unique<StatusBar>(*this, *services.Get<IConnectionMonitor>(), *services.Get<ILiveDataMonitor>());
+    placement_ = new WindowPlacement(*this, services.KeyValueStore(), WindowLog(), options.Timings.BoundsSaveDelay);
     signIn_ = std::make_unique<class SignIn>(*this, auth, services.KeyValueStore());
     accountData_ = std::make_unique<class AccountData>(
         *this, accounts, auth, candles, *services.Get<IWatchlistService>(), *services.Get<ISyncService>(), WindowLog());
@@ -97,9 +105,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // 4. The application menu with "Help".
     Step("BuildHelpMenu");
     BuildHelpMenu();
-    // 5. Window bounds fill RestoreWindowBounds and SetupBoundsAutosave.
+    // 5. The stored placement, before the window first shows; then its autosave.
     Step("RestoreWindowBounds");
+    placement_->RestoreWindowBounds();
     Step("SetupBoundsAutosave");
+    placement_->SetupBoundsAutosave();
     // 6. The timeframe chips, the range buttons and the indicator setup fill these.
     Step("BuildTimeframeChips");
     Step("BuildRangeButtons");
@@ -120,18 +130,25 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
                              "BuildDiscoveryBhChips", "WireToolPopups", "WireResearchDrawer"}) {
         Step(step);
     }
-    // 9. Settings fill the theme picker, the accent swatches and the strength picker.
+    // 9. The theme picker, the accent swatches and the strength picker.
     Step("BuildThemePicker");
+    settings_->BuildThemePicker();
     Step("BuildAccentSwatches");
+    settings_->BuildAccentSwatches();
     Step("BuildAccentStrengthPicker");
+    settings_->BuildAccentStrengthPicker();
     // 10. The strategy workspace fills the strategy and portfolio lists (built again once the tickers are
     //     known).
     Step("ReloadStrategies");
     Step("BuildStrategyList");
     Step("ReloadPortfolios");
     Step("BuildPortfolioList");
-    // 11. Settings fill ConstrainToViewport for the watchlist, strategy, portfolio and discovery lists.
+    // 11. The four library lists never grow wider than their scroll viewers.
     Step("ConstrainToViewport");
+    tavlin::Settings::ConstrainToViewport(WatchlistHost, WatchScroll);
+    tavlin::Settings::ConstrainToViewport(StrategyListHost, StrategyScroll);
+    tavlin::Settings::ConstrainToViewport(PortfolioListHost, PortfolioScroll);
+    tavlin::Settings::ConstrainToViewport(DiscoveryListHost, DiscoveryScroll);
     // 12. The results panel's responsive layout; the strategy workspace hooks the portfolio capital's
     //     changes to RenderPortfolioSaveState.
     Step("WireResultsResponsiveLayout");
@@ -147,18 +164,20 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("SetPanelMode");
     Step("RestoreResultsPanelHeight");
     Step("RestorePanelSizeState");
-    // 16. The interface scale; settings fill StartClock, the status bar InitializeStatusBar (the first
-    //     closing hook), notices WireNotifications.
+    // 16. The interface scale, the clock, the status bar (the first closing hook); notices fill
+    //     WireNotifications.
     Step("WireUiScale");
-    WireScaleTransforms();
+    settings_->WireUiScale();
     Step("StartClock");
+    settings_->StartClock();
     Step("InitializeStatusBar");
+    status_->InitializeStatusBar(options.StartServices);
     AddClosingHook([this] {
-        // The status bar fills this: it detaches from the connection and live-data monitors.
         Step("Closing: the status bar detaches");
+        status_->Detach();
     });
     Step("WireTitleBar");
-    new WindowChrome(this, TitleBar);
+    placement_->WireTitleBar();
     Step("WireRailIcons");
     library_->WireRailIcons();
     Step("WireNotifications");
@@ -179,8 +198,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     });
     // 21. Market discovery fills OnWatchlistChangedForDiscovery on the watchlist's changes.
     Step("WireWatchlistForDiscovery");
-    // 22. The strategy workspace fills WireGates, WireAutoRun and WireHistory, the synchronisation status
-    //     WireAccountSync.
+    // 22. The strategy workspace fills WireGates, WireAutoRun and WireHistory.
     Step("WireGates");
     Step("WireAutoRun");
     Step("WireAccountAvatar");
@@ -188,15 +206,19 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireAccountData");
     accountData_->WireAccountData();
     Step("WireAccountSync");
+    sync_->WireAccountSync(options.StartServices);
     Step("WireHistory");
     // 23. The strategy workspace fills the loading overlays' covered controls.
     Step("WireLoadingOverlays");
     // 24. The splash, until start-up ends.
     Step("ShowStartupSplash");
     startup_->ShowStartupSplash();
-    // 25. The third closing hook: the strategy workspace fills SaveResultsPanelHeight, window bounds
-    //     SaveWindowBounds.
-    AddClosingHook([this] { Step("Closing: the results-panel height and the window bounds are saved"); });
+    // 25. The third closing hook: the strategy workspace fills SaveResultsPanelHeight; the window's
+    //     placement is saved.
+    AddClosingHook([this] {
+        Step("Closing: the results-panel height and the window bounds are saved");
+        placement_->SaveWindowBounds();
+    });
     // 26. Start-up runs without being waited for.
     Step("InitAsync");
     FireAndForget(startup_->InitAsync());
@@ -267,6 +289,8 @@ MainWindow::~MainWindow() {
     // Then the controls go before the features, since their event filters and hooks call into those.
     hide();
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    // Service events posted to the window call into the features, which go next: they are dropped.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void MainWindow::OpenSettingsFlyout() {

@@ -19,8 +19,12 @@
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
+#include "desktop/Views/MainWindow/features/shell/Settings.h"
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
+#include "desktop/Views/MainWindow/features/shell/StatusBar.h"
+#include "desktop/Views/MainWindow/features/shell/SyncToggle.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
+#include "desktop/Views/MainWindow/features/shell/WindowPlacement.h"
 #include "desktop/Views/MainWindow/features/shell/WindowStartup.h"
 #include "desktop/Views/MainWindow/features/strategy/BacktestRun.h"
 #include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
@@ -70,6 +74,11 @@ struct WindowOptions {
     ChartTimings Chart;
     DiscoveryOptions Discovery;
     WindowStartup::StepObserver Observer;
+    // The status-bar clock's time (UTC); the system's when empty. Pictures of the window fix it.
+    std::function<QDateTime()> Clock;
+    // Whether the window starts the connection and live-data monitors, the user hub and the
+    // synchronisation; tests of other features keep them still.
+    bool StartServices = true;
 };
 
 // The one window of the program. Its control tree is built once in the constructor, one file per
@@ -227,6 +236,14 @@ public:
     ICoinIconService* CoinIcons() const { return coinIcons_.get(); }
     // The chart's slot times and the clock settings reach the time axis under it.
     void FeedTimeAxis();
+    WindowPlacement& Placement() { return *placement_; }
+    StatusBar& Status() { return *status_; }
+    class Settings& Settings() {
+        return *settings_;
+    }
+    SyncToggle& Sync() { return *sync_; }
+    // The context every reaction to the interface scale connects on: it goes first when the window goes.
+    QObject* ScaleContext() const { return scaleContext_.get(); }
     WindowStartup& Startup() { return *startup_; }
     const WindowStartup& Startup() const { return *startup_; }
     AppServices& Services() const { return services_; }
@@ -313,8 +330,6 @@ private:
     void WireChartRepaint();
     // The floating drawing rail shows only while it holds tools.
     void WireDrawRail();
-    // The body and the two flyouts outside its tree take the one interface scale.
-    void WireScaleTransforms();
 
     std::unique_ptr<LayoutPersistence> layout_;
     std::unique_ptr<LibraryShell> library_;
@@ -330,6 +345,11 @@ private:
     std::unique_ptr<ChartPreferences> chartPrefs_;
     std::unique_ptr<TimeframeChips> timeframes_;
     std::shared_ptr<ICoinIconService> coinIcons_;
+    std::unique_ptr<StatusBar> status_;
+    std::unique_ptr<class Settings> settings_;
+    std::unique_ptr<SyncToggle> sync_;
+    // Parented to the window (it filters the window's events), so the window deletes it.
+    WindowPlacement* placement_ = nullptr;
     std::unique_ptr<DiscoveryApiService> discovery_;
     std::unique_ptr<DiscoveryServiceProcess> discoveryProcess_;
     AppServices& services_;

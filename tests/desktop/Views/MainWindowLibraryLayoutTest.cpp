@@ -71,10 +71,12 @@ TEST_F(MainWindowLibraryLayoutTest, AWindowWritesNothingUntilTheUserChangesTheLa
     }
     EXPECT_EQ(window->LibraryPane->width(), 240);
     // Start-up writes only what a restored sign-in writes: this device's first sign-in and the session's
-    // renewed refresh token (kept by the keychain, so its fallback entry is cleared); and the account's last
-    // chart, which every chart load stores.
+    // renewed refresh token (kept by the keychain, so its fallback entry is cleared); the account's last
+    // chart, which every chart load stores; and the window's placement, which it saves once after start-up.
     for (const std::string& key : store.Writes()) {
-        EXPECT_TRUE(key == "signed_in_before" || key == "auth.refresh_token" || key.starts_with("last_chart::")) << key;
+        EXPECT_TRUE(key == "signed_in_before" || key == "auth.refresh_token" || key.starts_with("last_chart::") ||
+                    key == "window_bounds")
+            << key;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/ApplicationStyles.h"
+#include "desktop/crash/CrashReporting.h"
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
@@ -66,16 +67,18 @@ TEST_F(MainWindowRegionsTest, StartStateOfTheThreeRegions) {
     EXPECT_TRUE(window->NotificationsBadge->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(window->NotificationsBadgeText->text().isEmpty());
     EXPECT_TRUE(window->SyncStatusText->isHidden());
-    EXPECT_FALSE(window->CrashReportsToggle->isChecked());
+    // The settings show what is stored: crash reports on unless turned off, no synchronisation.
+    EXPECT_EQ(window->CrashReportsToggle->isChecked(), CrashReporting::IsEnabled());
     EXPECT_FALSE(window->SyncStrategiesToggle->isChecked());
-    EXPECT_EQ(window->ModeCombo->count(), 0);
+    EXPECT_EQ(window->ModeCombo->count(), 2);
     EXPECT_EQ(window->UiScaleStepper->TextBox()->text(), "100");
     EXPECT_EQ(window->UiScaleStepper->Unit(), "%");
     EXPECT_EQ(window->TickerLabel->text(), "BTCUSD");  // the default chart, loaded at start
     EXPECT_TRUE(window->TickerFutTag->isHidden());
     EXPECT_TRUE(window->ApplyIndicatorsPill->isHidden());
     EXPECT_EQ(window->ApplyIndicatorsCount->text(), "0");
-    EXPECT_TRUE(window->ClockLabel->text().isEmpty());
+    EXPECT_EQ(window->ClockLabel->text(), window->Settings().ClockText());
+    EXPECT_FALSE(window->ClockLabel->text().isEmpty());
     for (TextBox* filter :
          {window->WatchFilter, window->StrategyFilter, window->PortfolioFilter, window->DiscoveryFilter}) {
         EXPECT_TRUE(filter->isHidden());

@@ -10,8 +10,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrl>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "client_core/auth/IAuthSession.h"
@@ -19,6 +22,8 @@
 #include "client_core/hubs/ICandleHubService.h"
 #include "client_core/hubs/ITickerStreamService.h"
 #include "client_core/hubs/IUserHubService.h"
+#include "client_core/monitors/IConnectionMonitor.h"
+#include "client_core/monitors/ILiveDataMonitor.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
 #include "devserver/DevServer.h"
@@ -71,10 +76,18 @@ public:
         std::string ApiBase;  // the shared development server when empty
         bool SignedIn = true;
         std::string Email = devserver::DevServer::DevAccountEmail;
+        // The window starts the connection and live-data monitors, the user hub and the synchronisation
+        // (the status bar and synchronisation tests); other tests keep them still.
+        bool LiveServices = false;
+        // Where the connection monitor looks for the internet: a port on this machine, the shared
+        // development server's when none is given (so the internet counts as there).
+        std::optional<quint16> InternetPort = std::nullopt;
     };
 
     WindowServices(ILocalStorageService& store, Setup setup)
-        : log_(std::make_shared<CapturedLog>()), secrets_(std::make_shared<FakeSecretStore>()) {
+        : log_(std::make_shared<CapturedLog>()),
+          secrets_(std::make_shared<FakeSecretStore>()),
+          live_(setup.LiveServices) {
         AppServices::Options options;
         options.DataRoot = QDir(temp_.path()).filePath("Tavlin");
         options.ApiBase = setup.ApiBase.empty() ? DevServerBase() : setup.ApiBase;
@@ -82,6 +95,11 @@ public:
         options.LogSink = log_;
         options.KeyValueStore = std::shared_ptr<ILocalStorageService>(&store, [](ILocalStorageService*) {});
         options.Secrets = secrets_;
+        // No probe leaves this machine.
+        options.Probes.InternetHost = QStringLiteral("127.0.0.1");
+        options.Probes.InternetPort =
+            setup.InternetPort.value_or(static_cast<quint16>(QUrl(SharedDevServer().BaseUrl()).port()));
+        options.Probes.NetworkAvailable = [] { return true; };
         services_ = std::make_unique<AppServices>(std::move(options));
         if (setup.SignedIn) {
             auto auth = services_->Get<IAuthSession>();
@@ -89,15 +107,20 @@ public:
         }
     }
     explicit WindowServices(ILocalStorageService& store) : WindowServices(store, Setup{}) {}
-
-    // The candle library and the hubs are disposed first: a coin still downloading for the chart, or a
-    // connection still being made, then ends before its client goes.
+    // The monitors' loops end, then the candle library and the hubs are disposed: a coin still downloading
+    // for the chart, or a connection still being made, then ends before its client goes.
     ~WindowServices() {
+        services_->Get<ILiveDataMonitor>()->Dispose();
+        services_->Get<IConnectionMonitor>()->Dispose();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         RunTask(services_->Get<CoinCandleLibrary>()->DisposeAsync(), std::chrono::seconds(30));
         RunTask(services_->Get<ICandleHubService>()->DisposeAsync(), std::chrono::seconds(10));
         RunTask(services_->Get<ITickerStreamService>()->DisposeAsync(), std::chrono::seconds(10));
         RunTask(services_->Get<IUserHubService>()->DisposeAsync(), std::chrono::seconds(10));
     }
+    bool LiveServices() const { return live_; }
     WindowServices(const WindowServices&) = delete;
     WindowServices& operator=(const WindowServices&) = delete;
 
@@ -108,8 +131,12 @@ private:
     QTemporaryDir temp_;
     std::shared_ptr<CapturedLog> log_;
     std::shared_ptr<FakeSecretStore> secrets_;
+    bool live_ = false;
     std::unique_ptr<AppServices> services_;
 };
+
+// The moment the status-bar clock of every test window shows, so that pictures of the window hold still.
+inline QDateTime FixedClockTime() { return QDateTime(QDate(2026, 3, 4), QTime(13, 5, 9), QTimeZone::utc()); }
 
 // Pumps the event loop until the window's start-up ended and its splash is gone, or start-up waits on
 // the sign-in flow (nobody signed in), or 30 s passed (a loaded machine under the sanitizers is slow).
@@ -132,6 +159,8 @@ inline std::unique_ptr<MainWindow> StartedWindow(WindowServices& services, Windo
     options.Timings = QuickTimings();
     options.Chart.WarmUp = false;
     if (!options.Chart.Clock) options.Chart.Clock = [] { return MarketTime(); };
+    if (!options.Clock) options.Clock = FixedClockTime;
+    options.StartServices = services.LiveServices();
     auto window = std::make_unique<MainWindow>(services.Services(), std::move(options));
     WaitForStartup(*window);
     return window;

@@ -63,5 +63,20 @@ TEST(ServiceProviderTest, ConcurrentFirstLookupsShareOneInstance) {
     }
 }
 
+TEST(ServiceProviderTest, IfMadeGivesOnlyWhatWasMadeAndMakesNothing) {
+    ServiceProvider provider;
+    int made = 0;
+    provider.Register<Clock>(ServiceLifetime::Shared, [&](ServiceProvider&) {
+        ++made;
+        return std::make_shared<Clock>(Clock{7});
+    });
+    EXPECT_EQ(provider.IfMade<Clock>(), nullptr);
+    EXPECT_EQ(provider.IfMade<int>(), nullptr);
+    EXPECT_EQ(made, 0);
+    const auto clock = provider.Get<Clock>();
+    EXPECT_EQ(provider.IfMade<Clock>(), clock);
+    EXPECT_EQ(made, 1);
+}
+
 }  // namespace
 }  // namespace tavlin::testing

@@ -115,10 +115,10 @@ void AccountData::Run(AccountScopeStep step) {
         case AccountScopeStep::LoadIndicatorPrefs:       // filled by the indicator setup
         case AccountScopeStep::LoadChartDrawings:        // filled by drawing persistence
         case AccountScopeStep::BuildOscPanes:            // filled by the lower panes
-        case AccountScopeStep::RenderSyncStatus:         // filled by the synchronisation status
         case AccountScopeStep::LoadTimeframeFavorites:   // filled by the timeframe chips
         case AccountScopeStep::LoadChartPrefs:           // filled by the chart preferences
             break;
+        case AccountScopeStep::RenderSyncStatus: window_.Sync().RenderSyncStatus(); break;
     }
 }
 

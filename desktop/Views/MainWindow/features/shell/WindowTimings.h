@@ -12,6 +12,8 @@ struct WindowTimings {
     // How often the cover after a sign-in looks whether the account shows, and how long it waits at most.
     std::chrono::milliseconds CoverPollInterval{50};
     std::chrono::milliseconds CoverLimit{8000};
+    // How long the window stays still after a move, resize or state change before its placement is saved.
+    std::chrono::milliseconds BoundsSaveDelay{600};
 };
 
 }  // namespace tavlin

@@ -186,7 +186,10 @@ TEST(AccountScopePlanTest, EachChangedKindReloadsItsOwnViews) {
 class AccountDataTest : public ::testing::Test {
 protected:
     InMemoryLocalStorage settings;
-    std::unique_ptr<MainWindow> window = OwnedWindow(settings);
+    // The composition root goes after the window, outside its deletion, so that its services settle
+    // while nothing of the window is half gone.
+    WindowServices services{settings};
+    std::unique_ptr<MainWindow> window = StartedWindow(services);
     FakeAccountData accounts;
     FakeAuthSession session;
     SlowTickers tickers{accounts};
