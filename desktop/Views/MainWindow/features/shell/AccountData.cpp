@@ -79,7 +79,16 @@ QCoro::Task<> AccountData::ReloadAccountData() {
                                   AccountScopeStep::LoadChartPrefs, AccountScopeStep::RenderSyncStatus}) {
         Run(step);
     }
-    // RestoreOpenDrawerAsync when the layout was restored: filled by layout persistence.
+    if (window_.Layout().LayoutRestored()) {
+        try {
+            auto reopening = window->Layout().RestoreOpenDrawerAsync();
+            co_await reopening;
+        } catch (const std::exception& error) {
+            // The drawer stays as it is; the account's chart is still shown.
+            log_.Warning(error, "MainWindow: could not reopen the drawer");
+        }
+        if (!window) co_return;
+    }
     auto showingChart = window->ChartLoad().ShowAccountLastChartAsync();
     co_await showingChart;
     if (!window) co_return;
@@ -115,9 +124,9 @@ void AccountData::Run(AccountScopeStep step) {
         case AccountScopeStep::LoadChartDrawings:        // filled by drawing persistence
         case AccountScopeStep::BuildOscPanes:            // filled by the lower panes
         case AccountScopeStep::RenderSyncStatus:         // filled by the synchronisation status
-        case AccountScopeStep::LoadTimeframeFavorites:   // filled by the timeframe chips
-        case AccountScopeStep::LoadChartPrefs:           // filled by the chart preferences
             break;
+        case AccountScopeStep::LoadTimeframeFavorites: window_.Timeframes().LoadTimeframeFavorites(); break;
+        case AccountScopeStep::LoadChartPrefs: window_.Prefs().LoadChartPrefs(); break;
     }
 }
 
