@@ -71,8 +71,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     live_ =
         std::make_unique<LiveMarket>(*this, services.Get<ICandleHubService>(), *services.Get<ITickerStreamService>(),
                                      api, library, chartLog, options.Chart.LiveResubscribeDelay);
-    chartPrefs_ = std::make_unique<ChartPreferences>(*this);
-    timeframes_ = std::make_unique<TimeframeChips>(*this);
+    chartPrefs_ = std::make_unique<ChartPreferences>(*this, accounts, accountData_->LoadGuard(), chartLog);
+    timeframes_ = std::make_unique<TimeframeChips>(*this, accounts, accountData_->LoadGuard(), chartLog);
+    picker_ = std::make_unique<TickerPicker>(*this, *services.Get<IWatchlistService>());
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>();
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>();
@@ -97,9 +98,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // 5. Window bounds fill RestoreWindowBounds and SetupBoundsAutosave.
     Step("RestoreWindowBounds");
     Step("SetupBoundsAutosave");
-    // 6. The timeframe chips, the range buttons and the indicator setup fill these.
+    // 6. The timeframe chips and the range buttons; the indicator setup fills LoadIndicatorPrefs.
     Step("BuildTimeframeChips");
+    timeframes_->BuildTimeframeChips();
     Step("BuildRangeButtons");
+    chartPrefs_->BuildRangeButtons();
     Step("LoadIndicatorPrefs");
     // 7. The library's splitters and stored layout; the library shell fills WireListScrollAutoHide.
     Step("WireLibrarySplitters");
@@ -144,6 +147,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("SetPanelMode");
     Step("RestoreResultsPanelHeight");
     Step("RestorePanelSizeState");
+    layout_->RestorePanelSizeState();
     // 16. The interface scale; settings fill StartClock, the status bar InitializeStatusBar (the first
     //     closing hook), notices WireNotifications.
     Step("WireUiScale");
@@ -163,9 +167,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     the legends join as their features come.
     Step("WireChartRepaint");
     WireChartRepaint();
-    // 18. Layout persistence fills the drawers' visibility observation (SyncDrawerColumn, then
-    //     SaveRightDrawer), together with SaveRightDrawer; until then ApplyDrawerState syncs the column.
+    // 18. The drawers' visibility observation: SyncDrawerColumn, then SaveRightDrawer.
     Step("ObserveDrawers");
+    layout_->ObserveDrawers();
     // 19. The ticker stream's ticks reach the watchlist rows (OnTickerTick).
     Step("WireTickerTicks");
     live_->WireTickerTicks();
