@@ -16,6 +16,7 @@
 
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/auth/ISecretStore.h"
+#include "client_core/candles/ChartCandles.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/features/chart/TickerPicker.h"
 #include "desktop/app/AppServices.h"
