@@ -10,8 +10,8 @@
 #include "desktop/app/ApplicationStyles.h"
 #include "desktop/elements/Flyout.h"
 #include "desktop/theme/ThemeManager.h"
-#include "golden/GoldenImage.h"
 #include "devserver/hubs/HubServer.h"
+#include "golden/GoldenImage.h"
 #include "tests/desktop/Views/features/chart/ChartWindow.h"
 
 namespace tavlin::testing {
