@@ -79,8 +79,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     live_ =
         std::make_unique<LiveMarket>(*this, services.Get<ICandleHubService>(), *services.Get<ITickerStreamService>(),
                                      api, library, chartLog, options.Chart.LiveResubscribeDelay);
-    chartPrefs_ = std::make_unique<ChartPreferences>(*this);
-    timeframes_ = std::make_unique<TimeframeChips>(*this);
+    chartPrefs_ = std::make_unique<ChartPreferences>(*this, accounts, accountData_->LoadGuard(), chartLog);
+    timeframes_ = std::make_unique<TimeframeChips>(*this, accounts, accountData_->LoadGuard(), chartLog);
+    picker_ = std::make_unique<TickerPicker>(*this, *services.Get<IWatchlistService>());
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>(options.Discovery.ServiceAddress());
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>(options.Discovery.Launcher);
@@ -110,9 +111,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     placement_->RestoreWindowBounds();
     Step("SetupBoundsAutosave");
     placement_->SetupBoundsAutosave();
-    // 6. The timeframe chips, the range buttons and the indicator setup fill these.
+    // 6. The timeframe chips and the range buttons; the indicator setup fills LoadIndicatorPrefs.
     Step("BuildTimeframeChips");
+    timeframes_->BuildTimeframeChips();
     Step("BuildRangeButtons");
+    chartPrefs_->BuildRangeButtons();
     Step("LoadIndicatorPrefs");
     // 7. The library's splitters and stored layout; the library shell fills WireListScrollAutoHide.
     Step("WireLibrarySplitters");
@@ -164,6 +167,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("SetPanelMode");
     Step("RestoreResultsPanelHeight");
     Step("RestorePanelSizeState");
+    layout_->RestorePanelSizeState();
     // 16. The interface scale, the clock, the status bar (the first closing hook); notices fill
     //     WireNotifications.
     Step("WireUiScale");
@@ -185,9 +189,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     the legends join as their features come.
     Step("WireChartRepaint");
     WireChartRepaint();
-    // 18. Layout persistence fills the drawers' visibility observation (SyncDrawerColumn, then
-    //     SaveRightDrawer), together with SaveRightDrawer; until then ApplyDrawerState syncs the column.
+    // 18. The drawers' visibility observation: SyncDrawerColumn, then SaveRightDrawer.
     Step("ObserveDrawers");
+    layout_->ObserveDrawers();
     // 19. The ticker stream's ticks reach the watchlist rows (OnTickerTick).
     Step("WireTickerTicks");
     live_->WireTickerTicks();

@@ -12,6 +12,7 @@
 #include "desktop/Views/MainWindow/features/chart/ChartPreferences.h"
 #include "desktop/Views/MainWindow/features/chart/ChartTimings.h"
 #include "desktop/Views/MainWindow/features/chart/LiveMarket.h"
+#include "desktop/Views/MainWindow/features/chart/TickerPicker.h"
 #include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryAvailability.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
@@ -232,6 +233,7 @@ public:
     const ChartPreferences& Prefs() const { return *chartPrefs_; }
     TimeframeChips& Timeframes() { return *timeframes_; }
     const TimeframeChips& Timeframes() const { return *timeframes_; }
+    TickerPicker& Picker() { return *picker_; }
     // The coin logos of lists and the ticker pill.
     ICoinIconService* CoinIcons() const { return coinIcons_.get(); }
     // The chart's slot times and the clock settings reach the time axis under it.
@@ -344,6 +346,7 @@ private:
     std::unique_ptr<LiveMarket> live_;
     std::unique_ptr<ChartPreferences> chartPrefs_;
     std::unique_ptr<TimeframeChips> timeframes_;
+    std::unique_ptr<TickerPicker> picker_;
     std::shared_ptr<ICoinIconService> coinIcons_;
     std::unique_ptr<StatusBar> status_;
     std::unique_ptr<class Settings> settings_;

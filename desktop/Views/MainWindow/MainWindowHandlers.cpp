@@ -98,12 +98,8 @@ void MainWindow::OnDiscoveryFilter(QObject*,
 void MainWindow::OnFit(QObject*, QEvent*) { Chart->FitAll(); }
 void MainWindow::OnFitHere(QObject*, QEvent*) { Chart->FitAroundView(); }
 void MainWindow::OnPin(QObject*, QEvent*) { Chart->PinToLatest(); }
-void MainWindow::OnToggleLog(QObject*,
-                             QEvent*) { /* The chart preferences belong to the chart workspace, not built yet. */
-}
-void MainWindow::OnOpenTickerPicker(QObject*,
-                                    QEvent*) { /* The ticker picker belongs to the chart workspace, not built yet. */
-}
+void MainWindow::OnToggleLog(QObject*, QEvent*) { Prefs().OnToggleLog(); }
+void MainWindow::OnOpenTickerPicker(QObject*, QEvent*) { Picker().OnOpenTickerPicker(); }
 void MainWindow::OnAddOverlay(QObject*, QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
 }
 void MainWindow::OnAddOsc(QObject*, QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
@@ -112,17 +108,23 @@ void MainWindow::OnApplyIndicatorsPill(QObject*,
                                        QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
 }
 
-// Bottom panel. The tabs show their content; remembering the chosen result tab belongs to the strategy
-// workspace. Without research tools holding results, the research tab is its empty state.
-void MainWindow::OnStatsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("stats")); }
-void MainWindow::OnResultsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("results")); }
-void MainWindow::OnTradesTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("trades")); }
-void MainWindow::OnReturnsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("returns")); }
+// Bottom panel. The four result tabs are remembered. Without research tools holding results, the research
+// tab is its empty state.
+void MainWindow::OnStatsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("stats")); }
+void MainWindow::OnResultsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("results")); }
+void MainWindow::OnTradesTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("trades")); }
+void MainWindow::OnReturnsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("returns")); }
 void MainWindow::OnToolsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("tools")); }
 void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio")); }
 void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery")); }
-void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
-void MainWindow::OnToggleMaximize(QObject*, QEvent*) { Results().OnToggleMaximize(); }
+void MainWindow::OnToggleMinimize(QObject*, QEvent*) {
+    Results().OnToggleMinimize();
+    Layout().SavePanelSizeState();
+}
+void MainWindow::OnToggleMaximize(QObject*, QEvent*) {
+    Results().OnToggleMaximize();
+    Layout().SavePanelSizeState();
+}
 void MainWindow::OnResultNotes(QObject*, QEvent*) { ResultViews().OnResultNotes(); }
 // The text of shown results and the research drawer belong to the strategy workspace, stored discoveries
 // to market discovery; neither is built yet.

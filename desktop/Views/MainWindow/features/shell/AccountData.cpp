@@ -80,7 +80,16 @@ QCoro::Task<> AccountData::ReloadAccountData() {
                                   AccountScopeStep::LoadChartPrefs, AccountScopeStep::RenderSyncStatus}) {
         Run(step);
     }
-    // RestoreOpenDrawerAsync when the layout was restored: filled by layout persistence.
+    if (window_.Layout().LayoutRestored()) {
+        try {
+            auto reopening = window_.Layout().RestoreOpenDrawerAsync();
+            co_await reopening;
+        } catch (const std::exception& error) {
+            // The drawer stays as it is; the account's chart is still shown.
+            log_.Warning(error, "MainWindow: could not reopen the drawer");
+        }
+        if (!*alive) co_return;
+    }
     auto showingChart = window_.ChartLoad().ShowAccountLastChartAsync();
     co_await showingChart;
     if (!*alive) co_return;
@@ -115,10 +124,10 @@ void AccountData::Run(AccountScopeStep step) {
         case AccountScopeStep::LoadIndicatorPrefs:       // filled by the indicator setup
         case AccountScopeStep::LoadChartDrawings:        // filled by drawing persistence
         case AccountScopeStep::BuildOscPanes:            // filled by the lower panes
-        case AccountScopeStep::LoadTimeframeFavorites:   // filled by the timeframe chips
-        case AccountScopeStep::LoadChartPrefs:           // filled by the chart preferences
             break;
         case AccountScopeStep::RenderSyncStatus: window_.Sync().RenderSyncStatus(); break;
+        case AccountScopeStep::LoadTimeframeFavorites: window_.Timeframes().LoadTimeframeFavorites(); break;
+        case AccountScopeStep::LoadChartPrefs: window_.Prefs().LoadChartPrefs(); break;
     }
 }
 

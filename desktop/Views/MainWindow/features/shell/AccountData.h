@@ -54,6 +54,8 @@ public:
 
     void MarkLoadedForAccount(const std::string& key);
     bool IsLoadedForAccount(const std::string& key) const;
+    // The guard itself, for the stores of account items that wait on it.
+    AccountLoadGuard& LoadGuard() { return loaded_; }
 
     std::optional<Uuid> ShownAccountId() const { return shownAccountId_; }
     bool AccountSwitching() const { return accountSwitching_; }

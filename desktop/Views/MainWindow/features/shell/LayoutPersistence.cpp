@@ -1,11 +1,16 @@
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 
+#include <QEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <utility>
 
 #include "client_core/account/IAccountData.h"
+#include "client_core/account/WorkspaceState.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/features/chart/ChartSelection.h"
 #include "desktop/scale/InterfaceScale.h"
@@ -15,6 +20,23 @@ namespace tavlin {
 namespace {
 
 constexpr int LayoutSaveDelayMs = 600;
+
+// Calls back after every change of the watched widget's own visibility.
+class VisibilityWatch : public QObject {
+public:
+    VisibilityWatch(QWidget* watched, std::function<void()> changed) : QObject(watched), changed_(std::move(changed)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) changed_();
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
 
 }  // namespace
 
@@ -145,6 +167,12 @@ void LayoutPersistence::RestorePanelLayout() {
                 libraryWidth_ = pane->width() / InterfaceScale::Factor();
                 QueueLayoutSave();
             }
+            // The drawer column the same way, from its minimum up, while a drawer shows.
+            QWidget* drawerCell = window_.ResearchDrawer != nullptr ? window_.ResearchDrawer->parentWidget() : nullptr;
+            if (drawerCell != nullptr && drawerState_ != NoDrawer && !drawerCell->isHidden() &&
+                drawerCell->width() >= InterfaceScale::ToPixelsRounded(WindowLayoutStore::MinimumRightDrawerWidth)) {
+                RememberRightDrawerWidth(drawerCell->width());
+            }
         });
     }
 }
@@ -210,7 +238,116 @@ void LayoutPersistence::ApplyDrawerState() {
     }
     window_.Library().UpdateRailHighlights();
     if (drawerState_ != Discovery) window_.Availability().EndDiscoveryWatch();
+    // The drawer observers size the column as each drawer shows or hides; this syncs it for a state
+    // whose drawer was shown already.
     window_.Library().SyncDrawerColumn();
+}
+
+void LayoutPersistence::ObserveDrawers() {
+    for (Border* drawer : {window_.BtDrawer, window_.ResearchDrawer, window_.PortfolioDrawer, window_.DiscoveryDrawer,
+                           window_.HistoryDrawer}) {
+        if (drawer == nullptr) continue;
+        new VisibilityWatch(drawer, [this] {
+            window_.Library().SyncDrawerColumn();
+            SaveRightDrawer();
+        });
+    }
+}
+
+void LayoutPersistence::SaveRightDrawer() {
+    if (!layoutRestored_ || window_.AccountData().AccountSwitching()) return;
+    const std::pair<Border*, int> inOrder[] = {{window_.BtDrawer, BacktestDrawer},
+                                               {window_.PortfolioDrawer, PortfolioTools},
+                                               {window_.DiscoveryDrawer, Discovery},
+                                               {window_.ResearchDrawer, ResearchTools},
+                                               {window_.HistoryDrawer, History}};
+    int shown = NoDrawer;
+    for (const auto& [drawer, state] : inOrder) {
+        if (drawer != nullptr && !drawer->isHidden()) {
+            shown = state;
+            break;
+        }
+    }
+    store_.SaveRightDrawer(shown);
+}
+
+void LayoutPersistence::SaveLoadedStrategy(const std::optional<std::string>& id) {
+    const std::optional<Uuid> open = accounts_.AccountId();
+    class AccountData& data = window_.AccountData();
+    if (!layoutRestored_ || data.AccountSwitching() || !open || data.ShownAccountId() != open) return;
+    store_.SaveLoadedStrategy(*open, id);
+}
+
+void LayoutPersistence::SaveLoadedPortfolio(const std::optional<std::string>& id) {
+    const std::optional<Uuid> open = accounts_.AccountId();
+    class AccountData& data = window_.AccountData();
+    if (!layoutRestored_ || data.AccountSwitching() || !open || data.ShownAccountId() != open) return;
+    store_.SaveLoadedPortfolio(*open, id);
+}
+
+void LayoutPersistence::SelectTabAndRemember(const QString& tab) {
+    window_.Results().SelectTab(tab);
+    store_.SaveBottomTab(tab.toStdString());
+}
+
+void LayoutPersistence::SavePanelSizeState() { store_.SavePanelSizeState(static_cast<int>(window_.Results().Size())); }
+
+void LayoutPersistence::RestorePanelSizeState() {
+    const int stored = store_.ReadPanelSizeState();
+    if (stored == static_cast<int>(ResultsPanel::PanelSize::Minimized) ||
+        stored == static_cast<int>(ResultsPanel::PanelSize::Maximized)) {
+        window_.Results().SetPanelSize(static_cast<ResultsPanel::PanelSize>(stored));
+    }
+}
+
+QCoro::Task<> LayoutPersistence::RestoreOpenDrawerAsync() {
+    reopeningDrawer_ = true;
+    std::exception_ptr failure;
+    try {
+        auto reopening = ReopenDrawerAsync();
+        co_await reopening;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    reopeningDrawer_ = false;
+    layoutRestored_ = true;
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> LayoutPersistence::ReopenDrawerAsync() {
+    switch (store_.ReadRightDrawer()) {
+        case BacktestDrawer:
+            if (window_.BtDrawer->isHidden()) {
+                // Loading the stored "loaded_strategy::" strategy (LoadStrategyAsync, the chart kept) and
+                // SetPanelMode(1): filled by the strategy workspace. Without it the drawer opens alone.
+                SetDrawerState(drawerState_ != BacktestDrawer ? BacktestDrawer : NoDrawer);
+            }
+            break;
+        case PortfolioTools:
+            // Loading the stored "loaded_portfolio::" portfolio: filled by the strategy workspace.
+            if (window_.PortfolioDrawer->isHidden()) window_.OnPortfolioRailToggle(nullptr, nullptr);
+            break;
+        case Discovery:
+            if (window_.DiscoveryDrawer->isHidden() && window_.DiscoveryRailHost != nullptr &&
+                !window_.DiscoveryRailHost->isHidden()) {
+                window_.OnDiscoveryToggle(nullptr, nullptr);
+            }
+            break;
+        case ResearchTools:
+            if (window_.ResearchDrawer->isHidden()) window_.OnResearchToggle(nullptr, nullptr);
+            break;
+        case History:
+            if (window_.HistoryDrawer->isHidden()) window_.OnHistoryToggle(nullptr, nullptr);
+            break;
+        default: break;
+    }
+    // The bottom-panel modes are the results panel's; until it has them every tab belongs to mode 0.
+    WorkspaceState workspace;
+    workspace.SelectedPanel = window_.Results().SelectedTab().toStdString();
+    if (const std::optional<std::string> tab = store_.ReadBottomTabFor(workspace)) {
+        window_.Results().SelectTab(QString::fromStdString(*tab));
+    }
+    co_return;
 }
 
 }  // namespace tavlin

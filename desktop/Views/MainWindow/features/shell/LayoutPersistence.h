@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 
+#include <qcoro/qcorotask.h>
+
 #include "desktop/Views/MainWindow/features/shell/WindowLayoutStore.h"
 
+class QString;
 class QTimer;
 
 namespace tavlin {
@@ -79,6 +82,26 @@ public:
     // A changed width is stored with the other sizes.
     void RememberRightDrawerWidth(int pixels);
 
+    // Every visibility change of a drawer sizes the drawer column, then stores the open drawer.
+    void ObserveDrawers();
+    // The first visible drawer (backtest, portfolio, discovery, research, history), or none; stored only
+    // once the start-up reopening has ended, and never while an account switch clears the window.
+    void SaveRightDrawer();
+    // The loaded saved strategy's (portfolio's) id, or none; only for the account the window shows.
+    void SaveLoadedStrategy(const std::optional<std::string>& id);
+    void SaveLoadedPortfolio(const std::optional<std::string>& id);
+    // Selects a bottom tab and remembers it (only the four result tabs are remembered).
+    void SelectTabAndRemember(const QString& tab);
+    // The bottom panel's size state: "min", "max" or "normal".
+    void SavePanelSizeState();
+    void RestorePanelSizeState();
+    // Reopens the stored drawer and selects the stored bottom tab; `reopeningDrawer` meanwhile, and
+    // `layoutRestored` from its end on, whether it went through or failed (a failure is passed on).
+    QCoro::Task<> RestoreOpenDrawerAsync();
+    QCoro::Task<> ReopenDrawerAsync();
+    bool LayoutRestored() const { return layoutRestored_; }
+    bool ReopeningDrawer() const { return reopeningDrawer_; }
+
 private:
     MainWindow& window_;
     IAccountData& accounts_;
@@ -92,6 +115,8 @@ private:
     int rightDrawerWidth_ = 330;
     // By pane label, in the order first remembered.
     WindowLayoutStore::PaneHeights paneHeights_;
+    bool layoutRestored_ = false;
+    bool reopeningDrawer_ = false;
 };
 
 }  // namespace tavlin

@@ -139,12 +139,18 @@ QCoro::Task<> WindowStartup::RunStepsAsync() {
     if (!*alive) throw OperationCanceledError();
 
     // 7. Another job of the window's queue, whose task is waited for.
-    auto reopening = QueueOnUiAsync([this] {
-        // Layout persistence fills RestoreOpenDrawerAsync (its task is then awaited here).
+    std::optional<QCoro::Task<>> drawer;
+    auto reopening = QueueOnUiAsync([this, &drawer] {
         Step("RestoreOpenDrawerAsync");
+        drawer.emplace(window_.Layout().RestoreOpenDrawerAsync());
     });
     co_await reopening;
     if (!*alive) throw OperationCanceledError();
+    if (drawer) {
+        QCoro::Task<> restoringDrawer = std::move(*drawer);
+        co_await restoringDrawer;
+        if (!*alive) throw OperationCanceledError();
+    }
 }
 
 QCoro::Task<> WindowStartup::InitAsync() {
