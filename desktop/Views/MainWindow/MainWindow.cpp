@@ -84,6 +84,12 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
                                                        services.Get<IAuthSession>(), services.Get<ITavlinApiService>()},
                                       WindowLog());
     resultViews_ = std::make_unique<ResultsViews>(*this);
+    indicators_ = std::make_unique<IndicatorSetup>(*this, accounts, accountData_->LoadGuard(), WindowLog());
+    overlays_ = std::make_unique<PriceOverlays>(*this);
+    panes_ = std::make_unique<LowerPanes>(*this);
+    indicatorMenu_ = std::make_unique<IndicatorFlyout>(*this);
+    indicatorPanels_ = std::make_unique<IndicatorSettings>(*this);
+    strategyIndicators_ = std::make_unique<class StrategyIndicators>(*this, candles);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -97,10 +103,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // 5. Window bounds fill RestoreWindowBounds and SetupBoundsAutosave.
     Step("RestoreWindowBounds");
     Step("SetupBoundsAutosave");
-    // 6. The timeframe chips, the range buttons and the indicator setup fill these.
+    // 6. The timeframe chips and the range buttons fill these.
     Step("BuildTimeframeChips");
     Step("BuildRangeButtons");
     Step("LoadIndicatorPrefs");
+    indicators_->LoadIndicatorPrefs();
     // 7. The library's splitters and stored layout; the library shell fills WireListScrollAutoHide.
     Step("WireLibrarySplitters");
     library_->WireLibrarySplitters();
@@ -163,6 +170,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     the legends join as their features come.
     Step("WireChartRepaint");
     WireChartRepaint();
+    overlays_->WireLegendHover();
     // 18. Layout persistence fills the drawers' visibility observation (SyncDrawerColumn, then
     //     SaveRightDrawer), together with SaveRightDrawer; until then ApplyDrawerState syncs the column.
     Step("ObserveDrawers");

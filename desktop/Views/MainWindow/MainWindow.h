@@ -13,6 +13,12 @@
 #include "desktop/Views/MainWindow/features/chart/ChartTimings.h"
 #include "desktop/Views/MainWindow/features/chart/LiveMarket.h"
 #include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
+#include "desktop/Views/MainWindow/features/indicators/IndicatorFlyout.h"
+#include "desktop/Views/MainWindow/features/indicators/IndicatorSettings.h"
+#include "desktop/Views/MainWindow/features/indicators/IndicatorSetup.h"
+#include "desktop/Views/MainWindow/features/indicators/LowerPanes.h"
+#include "desktop/Views/MainWindow/features/indicators/PriceOverlays.h"
+#include "desktop/Views/MainWindow/features/indicators/StrategyIndicators.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
@@ -221,6 +227,21 @@ public:
     const ChartPreferences& Prefs() const { return *chartPrefs_; }
     TimeframeChips& Timeframes() { return *timeframes_; }
     const TimeframeChips& Timeframes() const { return *timeframes_; }
+    // The chart's indicators: their setup, the overlays and lower panes that show it, the flyout and the
+    // settings panels that edit it, and the other timeframes and strategy indicators around it.
+    IndicatorSetup& Indicators() { return *indicators_; }
+    const IndicatorSetup& Indicators() const { return *indicators_; }
+    PriceOverlays& Overlays() { return *overlays_; }
+    LowerPanes& Panes() { return *panes_; }
+    const LowerPanes& Panes() const { return *panes_; }
+    IndicatorFlyout& IndicatorMenu() { return *indicatorMenu_; }
+    IndicatorSettings& IndicatorPanels() { return *indicatorPanels_; }
+    class StrategyIndicators& StrategyIndicators() {
+        return *strategyIndicators_;
+    }
+    const class StrategyIndicators& StrategyIndicators() const {
+        return *strategyIndicators_;
+    }
     // The coin logos of lists and the ticker pill.
     ICoinIconService* CoinIcons() const { return coinIcons_.get(); }
     // The chart's slot times and the clock settings reach the time axis under it.
@@ -337,6 +358,12 @@ private:
     std::unique_ptr<ConditionBuilder> builder_;
     std::unique_ptr<BacktestRun> backtests_;
     std::unique_ptr<ResultsViews> resultViews_;
+    std::unique_ptr<IndicatorSetup> indicators_;
+    std::unique_ptr<PriceOverlays> overlays_;
+    std::unique_ptr<LowerPanes> panes_;
+    std::unique_ptr<IndicatorFlyout> indicatorMenu_;
+    std::unique_ptr<IndicatorSettings> indicatorPanels_;
+    std::unique_ptr<class StrategyIndicators> strategyIndicators_;
 };
 
 }  // namespace tavlin

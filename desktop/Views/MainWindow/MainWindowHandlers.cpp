@@ -105,13 +105,9 @@ void MainWindow::OnToggleLog(QObject*,
 void MainWindow::OnOpenTickerPicker(QObject*,
                                     QEvent*) { /* The ticker picker belongs to the chart workspace, not built yet. */
 }
-void MainWindow::OnAddOverlay(QObject*, QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
-}
-void MainWindow::OnAddOsc(QObject*, QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
-}
-void MainWindow::OnApplyIndicatorsPill(QObject*,
-                                       QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
-}
+void MainWindow::OnAddOverlay(QObject*, QEvent*) { IndicatorMenu().OnAddOverlay(); }
+void MainWindow::OnAddOsc(QObject*, QEvent*) { IndicatorMenu().OnAddOsc(); }
+void MainWindow::OnApplyIndicatorsPill(QObject*, QEvent*) { StrategyIndicators().OnApplyIndicatorsPill(); }
 
 // Bottom panel. The tabs show their content; remembering the chosen result tab belongs to the strategy
 // workspace. Without research tools holding results, the research tab is its empty state.

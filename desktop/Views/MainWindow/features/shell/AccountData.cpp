@@ -111,13 +111,13 @@ void AccountData::Run(AccountScopeStep step) {
         case AccountScopeStep::RefreshCompareSelection:  // filled by the strategy workspace
         case AccountScopeStep::ReloadPortfolios:         // filled by the strategy workspace
         case AccountScopeStep::BuildPortfolioList:       // filled by the strategy workspace
-        case AccountScopeStep::LoadIndicatorPrefs:       // filled by the indicator setup
         case AccountScopeStep::LoadChartDrawings:        // filled by drawing persistence
-        case AccountScopeStep::BuildOscPanes:            // filled by the lower panes
         case AccountScopeStep::RenderSyncStatus:         // filled by the synchronisation status
         case AccountScopeStep::LoadTimeframeFavorites:   // filled by the timeframe chips
         case AccountScopeStep::LoadChartPrefs:           // filled by the chart preferences
             break;
+        case AccountScopeStep::LoadIndicatorPrefs: window_.Indicators().LoadIndicatorPrefs(); break;
+        case AccountScopeStep::BuildOscPanes: window_.Panes().BuildOscPanes(); break;
     }
 }
 

@@ -53,6 +53,8 @@ public:
 
     void MarkLoadedForAccount(const std::string& key);
     bool IsLoadedForAccount(const std::string& key) const;
+    // The guard itself, for the stores that read and write guarded account items.
+    AccountLoadGuard& LoadGuard() { return loaded_; }
 
     std::optional<Uuid> ShownAccountId() const { return shownAccountId_; }
     bool AccountSwitching() const { return accountSwitching_; }
