@@ -187,7 +187,8 @@ void BM_ComputeEight(benchmark::State& state) {
         std::size_t total = 0;
         if (shared) {
             const IndicatorCandles columns(candles);
-            for (const OverlaySpec& o : overlays) total += IndicatorComputation::OverlayComponents(o, columns.List()).size();
+            for (const OverlaySpec& o : overlays)
+                total += IndicatorComputation::OverlayComponents(o, columns.List()).size();
             for (const OscSpec& p : panes) total += IndicatorComputation::OscComponents(p, columns.List()).size();
         } else {
             for (const OverlaySpec& o : overlays) total += IndicatorComputation::OverlayComponents(o, candles).size();

@@ -239,9 +239,7 @@ public:
     class StrategyIndicators& StrategyIndicators() {
         return *strategyIndicators_;
     }
-    const class StrategyIndicators& StrategyIndicators() const {
-        return *strategyIndicators_;
-    }
+    const class StrategyIndicators& StrategyIndicators() const { return *strategyIndicators_; }
     // The coin logos of lists and the ticker pill.
     ICoinIconService* CoinIcons() const { return coinIcons_.get(); }
     // The chart's slot times and the clock settings reach the time axis under it.

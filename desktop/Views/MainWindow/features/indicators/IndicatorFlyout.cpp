@@ -65,10 +65,11 @@ void IndicatorFlyout::OnAddOsc() {
         int P1, P2, P3;
     };
     // The Tide pane comes last, whatever its number.
-    static const Entry entries[] = {{OscKind::Rsi, 14, 0, 0},  {OscKind::Macd, 12, 26, 9}, {OscKind::Mfi, 14, 0, 0},
-                                    {OscKind::StochRsi, 14, 0, 0}, {OscKind::Cmf, 20, 0, 0}, {OscKind::Mfw, 60, 0, 0},
-                                    {OscKind::Atr, 14, 0, 0},  {OscKind::Rvol, 20, 0, 0},  {OscKind::Adx, 14, 0, 0},
-                                    {OscKind::Stoch, 14, 0, 0}, {OscKind::TavlinTide, 9, 12, 3}};
+    static const Entry entries[] = {
+        {OscKind::Rsi, 14, 0, 0},      {OscKind::Macd, 12, 26, 9},     {OscKind::Mfi, 14, 0, 0},
+        {OscKind::StochRsi, 14, 0, 0}, {OscKind::Cmf, 20, 0, 0},       {OscKind::Mfw, 60, 0, 0},
+        {OscKind::Atr, 14, 0, 0},      {OscKind::Rvol, 20, 0, 0},      {OscKind::Adx, 14, 0, 0},
+        {OscKind::Stoch, 14, 0, 0},    {OscKind::TavlinTide, 9, 12, 3}};
     std::vector<UiKit::MenuItem> items;
     for (const Entry& e : entries) {
         items.push_back({IndicatorKinds::OscFullName(e.Kind), [this, e] { AddOsc(e.Kind, e.P1, e.P2, e.P3); }});
@@ -130,7 +131,8 @@ QWidget* IndicatorFlyout::OverlayListRow(const std::shared_ptr<OverlaySpec>& spe
     auto* dot = new Border();
     dot->setObjectName(QStringLiteral("IndicatorListDot"));
     const auto colour = spec->Color ? IndicatorKinds::ParseColor(*spec->Color) : std::nullopt;
-    dot->Width(10).Height(10).CornerRadius(5).Background(colour.value_or(QColor(IndicatorKinds::IndicatorPalette()[0])));
+    dot->Width(10).Height(10).CornerRadius(5).Background(
+        colour.value_or(QColor(IndicatorKinds::IndicatorPalette()[0])));
     content->AddWithMargin(dot, {0, 0, 7, 0}, Qt::AlignVCenter);
     QString text = IndicatorKinds::OverlayShortName(spec->Kind) + QLatin1Char(' ') + QString::number(spec->Period);
     if (spec->Tf) text += QStringLiteral(" @") + *spec->Tf;

@@ -14,8 +14,8 @@ namespace tavlin {
 namespace {
 
 constexpr const char* OverlayKindNames[] = {"Sma", "Ema", "Bb", "Dc", "St"};
-constexpr const char* OscKindNames[] = {"Rsi",        "Macd", "Mfi", "StochRsi", "Cmf", "Mfw",
-                                        "TavlinTide", "Atr",  "Rvol", "Adx",     "Stoch"};
+constexpr const char* OscKindNames[] = {"Rsi",        "Macd", "Mfi",  "StochRsi", "Cmf",  "Mfw",
+                                        "TavlinTide", "Atr",  "Rvol", "Adx",      "Stoch"};
 
 template <class TEnum, std::size_t N>
 std::string MemberName(TEnum kind, const char* const (&names)[N]) {
@@ -59,8 +59,8 @@ const std::array<QString, 4>& IndicatorKinds::PaneLineColors() {
 }
 
 const std::vector<QString>& IndicatorKinds::IndicatorTimeframeChoices() {
-    static const std::vector<QString> choices = {"1m", "5m", "10m", "15m", "30m", "1h", "2h", "4h", "6h",
-                                                 "8h", "12h", "1d", "2d", "3d", "1w", "2w", "1M"};
+    static const std::vector<QString> choices = {"1m", "5m",  "10m", "15m", "30m", "1h", "2h", "4h", "6h",
+                                                 "8h", "12h", "1d",  "2d",  "3d",  "1w", "2w", "1M"};
     return choices;
 }
 
@@ -123,7 +123,8 @@ QString IndicatorKinds::OscLabel(const OscSpec& spec) {
 
 QString IndicatorKinds::OscTitle(const OscSpec& spec) {
     const QString p1 = QString::number(spec.P1);
-    const QString three = p1 + QLatin1Char(',') + QString::number(spec.P2) + QLatin1Char(',') + QString::number(spec.P3);
+    const QString three =
+        p1 + QLatin1Char(',') + QString::number(spec.P2) + QLatin1Char(',') + QString::number(spec.P3);
     switch (spec.Kind) {
         case OscKind::Rsi: return "RSI(" + p1 + ")";
         case OscKind::Macd: return "MACD(" + three + ")";

@@ -230,8 +230,8 @@ QWidget* IndicatorSettings::BuildOscRow(const std::shared_ptr<OscSpec>& spec) {
     const std::vector<QString> labels = IndicatorKinds::OscParamLabels(spec->Kind);
     const bool three = spec->Kind == OscKind::Macd || spec->Kind == OscKind::TavlinTide;
     for (int which = 1; which <= (three ? 3 : 1); ++which) {
-        const QString label = static_cast<std::size_t>(which - 1) < labels.size() ? labels[which - 1]
-                                                                                   : QStringLiteral("Period");
+        const QString label =
+            static_cast<std::size_t>(which - 1) < labels.size() ? labels[which - 1] : QStringLiteral("Period");
         const int start = which == 1 ? spec->P1 : which == 2 ? spec->P2 : spec->P3;
         panel->Add(UiKit::SettingRow(label, Stepper(
                                                 [this, weak, which, refeed](double value) {
@@ -267,7 +267,8 @@ QWidget* IndicatorSettings::BuildOscRow(const std::shared_ptr<OscSpec>& spec) {
                            "smoothed average, Auto = raw on daily-and-higher timeframes and the average intraday.")));
     }
     if (IndicatorKinds::IsSingleLineKind(spec->Kind)) {
-        const QString start = spec->Color ? *spec->Color : IndicatorKinds::ColorHex(IndicatorKinds::DefaultOscColor(spec->Kind));
+        const QString start =
+            spec->Color ? *spec->Color : IndicatorKinds::ColorHex(IndicatorKinds::DefaultOscColor(spec->Kind));
         panel->Add(ColorSettingRow(start, [this, weak](const QString& colour) {
             const auto live = weak.lock();
             if (!live) return;
@@ -300,8 +301,8 @@ QWidget* IndicatorSettings::OscInfoCard(const OscSpec& spec) {
     auto* name = card->Add(new TextBlock(IndicatorKinds::OscFullName(spec.Kind)));
     name->Foreground("TextPrimary").FontSize(14).Weight(600);
     const std::string_view description = IndicatorKinds::CreateOscIndicator(spec.Kind)->Description();
-    auto* text = card->Add(
-        new TextBlock(QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()))));
+    auto* text =
+        card->Add(new TextBlock(QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()))));
     text->Foreground("TextSecondary").FontSize(12);
     text->setWordWrap(true);
     if (spec.Kind == OscKind::TavlinTide) {
@@ -351,7 +352,9 @@ QWidget* IndicatorSettings::TideLegendGlyph(const TavlinTidePane::LegendItem& it
         case TavlinTidePane::LegendGlyph::Band:
             glyph->Width(16).Height(9).CornerRadius(2).Background(alpha(item.Color, 235));
             break;
-        case TavlinTidePane::LegendGlyph::Dot: glyph->Width(9).Height(9).CornerRadius(4.5).Background(item.Color); break;
+        case TavlinTidePane::LegendGlyph::Dot:
+            glyph->Width(9).Height(9).CornerRadius(4.5).Background(item.Color);
+            break;
         case TavlinTidePane::LegendGlyph::Ring:
             glyph->Width(10).Height(10).CornerRadius(5).BorderBrush(item.Color).BorderThickness(1.4);
             break;

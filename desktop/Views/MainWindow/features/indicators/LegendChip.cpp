@@ -25,8 +25,10 @@ constexpr const char* GearPath =
     "14.08 A2 2 0 0 0 3.25 16.81 L3.47 17.19 A2 2 0 0 0 6.2 17.92 L6.35 17.84 A2 2 0 0 1 8.35 17.84 L8.78 18.09 A2 2 0 "
     "0 1 9.78 19.82 V20 A2 2 0 0 0 11.78 22 H12.22 A2 2 0 0 0 14.22 20 V19.82 A2 2 0 0 1 15.22 18.09 L15.65 17.84 A2 2 "
     "0 0 1 17.65 17.84 L17.8 17.92 A2 2 0 0 0 20.53 17.19 L20.75 16.8 A2 2 0 0 0 20.02 14.07 L19.87 13.99 A2 2 0 0 1 "
-    "18.87 12.25 V11.75 A2 2 0 0 1 19.87 10.01 L20.02 9.92 A2 2 0 0 0 20.75 7.19 L20.53 6.81 A2 2 0 0 0 17.8 6.08 L17.65 "
-    "6.16 A2 2 0 0 1 15.65 6.16 L15.22 5.91 A2 2 0 0 1 14.22 4.18 V4 A2 2 0 0 0 12.22 2 Z M15 12 A3 3 0 1 1 9 12 A3 3 0 "
+    "18.87 12.25 V11.75 A2 2 0 0 1 19.87 10.01 L20.02 9.92 A2 2 0 0 0 20.75 7.19 L20.53 6.81 A2 2 0 0 0 17.8 6.08 "
+    "L17.65 "
+    "6.16 A2 2 0 0 1 15.65 6.16 L15.22 5.91 A2 2 0 0 1 14.22 4.18 V4 A2 2 0 0 0 12.22 2 Z M15 12 A3 3 0 1 1 9 12 A3 3 "
+    "0 "
     "1 1 15 12 Z";
 
 QPointer<Flyout>& OpenChipFlyout() {
@@ -83,8 +85,12 @@ Border* LegendChip::Build(QWidget* label, Border* dot, ContentBuilder settings, 
     if (info) {
         auto* infoButton = new Border();
         infoButton->setObjectName(QStringLiteral("LegendChipInfo"));
-        infoButton->Width(10).Height(10).CornerRadius(5).BorderBrush("TextSecondary").BorderThickness(1).Background(
-            QColor(0, 0, 0, 0));
+        infoButton->Width(10)
+            .Height(10)
+            .CornerRadius(5)
+            .BorderBrush("TextSecondary")
+            .BorderThickness(1)
+            .Background(QColor(0, 0, 0, 0));
         auto* letter = infoButton->SetChild(new TextBlock(QStringLiteral("i")));
         letter->FontSize(8).Weight(700).Foreground("TextSecondary");
         letter->setAlignment(Qt::AlignCenter);

@@ -64,7 +64,8 @@ struct Collector {
 
 }  // namespace
 
-PendingIndicators PendingIndicators::Collect(const std::vector<Series>& series, const std::vector<OverlaySpec>& overlays,
+PendingIndicators PendingIndicators::Collect(const std::vector<Series>& series,
+                                             const std::vector<OverlaySpec>& overlays,
                                              const std::vector<OscSpec>& oscillators) {
     PendingIndicators result;
     Collector collect{result, overlays, oscillators, {}};
@@ -79,7 +80,9 @@ PendingIndicators PendingIndicators::Collect(const std::vector<Series>& series, 
         switch (indicator->Type()) {
             case IndicatorType::Sma: collect.AddPendingOverlay(OverlayKind::Sma, a, code, 2); break;
             case IndicatorType::Ema: collect.AddPendingOverlay(OverlayKind::Ema, a, code, 2); break;
-            case IndicatorType::BollingerBands: collect.AddPendingOverlay(OverlayKind::Bb, a, code, b.value_or(2)); break;
+            case IndicatorType::BollingerBands:
+                collect.AddPendingOverlay(OverlayKind::Bb, a, code, b.value_or(2));
+                break;
             case IndicatorType::Donchian: collect.AddPendingOverlay(OverlayKind::Dc, a, code, 0); break;
             case IndicatorType::Supertrend: collect.AddPendingOverlay(OverlayKind::St, a, code, b.value_or(3)); break;
             case IndicatorType::Rsi: collect.AddPendingOsc(OscKind::Rsi, a, 0, 0, code); break;

@@ -18,8 +18,7 @@ constexpr std::int32_t OtherTimeframeLimit = 500;
 
 }  // namespace
 
-StrategyIndicators::StrategyIndicators(MainWindow& window, ICandleLoader& loader)
-    : window_(window), loader_(loader) {
+StrategyIndicators::StrategyIndicators(MainWindow& window, ICandleLoader& loader) : window_(window), loader_(loader) {
     strategySeries_ = [this] { return window_.Backtests().BuildStrategy().RequiredSeries(); };
 }
 
@@ -51,8 +50,8 @@ QCoro::Task<> StrategyIndicators::EnsureIndicatorMtfAsync() {
         try {
             const std::optional<TavlinTimeframe> timeframe = TavlinTimeframe::TryParse(code);
             if (!timeframe) continue;
-            auto loading =
-                loader.LoadAsync(selection.Exchange, selection.Symbol, *timeframe, selection.Market, OtherTimeframeLimit);
+            auto loading = loader.LoadAsync(selection.Exchange, selection.Symbol, *timeframe, selection.Market,
+                                            OtherTimeframeLimit);
             std::optional<std::vector<CandleDto>> loaded = co_await loading;
             if (!*alive) co_return;
             if (loaded && !loaded->empty()) otherTimeframeCandles_[key] = std::move(*loaded);
@@ -96,8 +95,8 @@ void StrategyIndicators::RefreshPendingIndicators() {
         for (const auto& overlay : window_.Indicators().Overlays()) overlays.push_back(*overlay);
         std::vector<OscSpec> oscillators;
         for (const auto& osc : window_.Indicators().Oscillators()) oscillators.push_back(*osc);
-        pending_ = PendingIndicators::Collect(strategySeries_ ? strategySeries_() : std::vector<PendingIndicators::Series>{},
-                                              overlays, oscillators);
+        pending_ = PendingIndicators::Collect(
+            strategySeries_ ? strategySeries_() : std::vector<PendingIndicators::Series>{}, overlays, oscillators);
         if (pending_.Missing() == 0) {
             window_.ApplyIndicatorsPill->hide();
             return;
@@ -115,7 +114,8 @@ void StrategyIndicators::OnApplyIndicatorsPill() { FireAndForget(ApplyPendingAsy
 QCoro::Task<> StrategyIndicators::ApplyPendingAsync() {
     // 1. The count, the tooltip and the names stay until the next strategy load.
     IndicatorSetup& setup = window_.Indicators();
-    for (const OverlaySpec& overlay : pending_.Overlays) setup.Overlays().push_back(std::make_shared<OverlaySpec>(overlay));
+    for (const OverlaySpec& overlay : pending_.Overlays)
+        setup.Overlays().push_back(std::make_shared<OverlaySpec>(overlay));
     for (const OscSpec& osc : pending_.Oscillators) setup.Oscillators().push_back(std::make_shared<OscSpec>(osc));
     pending_.Overlays.clear();
     pending_.Oscillators.clear();

@@ -27,9 +27,8 @@ TEST(IndicatorComputationTest, FourHourValuesStepOverTheHourlyCandlesTheyOpenedB
     const std::vector<CandleDto> hourly = Candles(start, TimeSpan::FromHours(1), 12);
     const std::vector<CandleDto> fourHourly = Candles(start + TimeSpan::FromHours(2), TimeSpan::FromHours(4), 3);
     const IndicatorComputation::Values values{10.0, std::nullopt, 30.0};
-    const IndicatorComputation::Values projected =
-        IndicatorComputation::AlignMtfValues(values, fourHourly, hourly);
-    const IndicatorComputation::Values expected{std::nullopt, std::nullopt, 10.0, 10.0, 10.0, 10.0,
+    const IndicatorComputation::Values projected = IndicatorComputation::AlignMtfValues(values, fourHourly, hourly);
+    const IndicatorComputation::Values expected{std::nullopt, std::nullopt, 10.0,         10.0,         10.0, 10.0,
                                                 std::nullopt, std::nullopt, std::nullopt, std::nullopt, 30.0, 30.0};
     EXPECT_EQ(projected, expected);
     // Fewer values than candles: the candles past them show nothing new.
@@ -65,10 +64,10 @@ TEST(IndicatorComputationTest, EachKindHandsOnItsComponents) {
         std::size_t Components;
     };
     const OscCase panes[] = {
-        {OscKind::Rsi, 14, 0, 0, 1},  {OscKind::Macd, 12, 26, 9, 3}, {OscKind::Mfi, 14, 0, 0, 1},
-        {OscKind::StochRsi, 14, 0, 0, 1}, {OscKind::Cmf, 20, 0, 0, 1}, {OscKind::Mfw, 60, 0, 0, 1},
-        {OscKind::TavlinTide, 9, 12, 3, 9}, {OscKind::Atr, 14, 0, 0, 1}, {OscKind::Rvol, 20, 0, 0, 1},
-        {OscKind::Adx, 14, 0, 0, 1},  {OscKind::Stoch, 14, 0, 0, 1}, {static_cast<OscKind>(42), 14, 0, 0, 0},
+        {OscKind::Rsi, 14, 0, 0, 1},        {OscKind::Macd, 12, 26, 9, 3}, {OscKind::Mfi, 14, 0, 0, 1},
+        {OscKind::StochRsi, 14, 0, 0, 1},   {OscKind::Cmf, 20, 0, 0, 1},   {OscKind::Mfw, 60, 0, 0, 1},
+        {OscKind::TavlinTide, 9, 12, 3, 9}, {OscKind::Atr, 14, 0, 0, 1},   {OscKind::Rvol, 20, 0, 0, 1},
+        {OscKind::Adx, 14, 0, 0, 1},        {OscKind::Stoch, 14, 0, 0, 1}, {static_cast<OscKind>(42), 14, 0, 0, 0},
     };
     for (const OscCase& c : panes) {
         SCOPED_TRACE(static_cast<int>(c.Kind));

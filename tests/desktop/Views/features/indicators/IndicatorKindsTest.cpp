@@ -78,8 +78,8 @@ TEST(IndicatorKindsTest, LegendValuesReadByMagnitude) {
         const char* Text;
     };
     const Case cases[] = {
-        {43250.5, "43,251"}, {1000, "1,000"},      {-1500.4, "-1,500"},        {999.999, "1000"}, {1.23456, "1.23"},
-        {1, "1"},            {0.000123456, "0.000123"}, {0.5, "0.5"}, {-0.25, "-0.25"}, {0, "0"},
+        {43250.5, "43,251"},       {1000, "1,000"}, {-1500.4, "-1,500"}, {999.999, "1000"}, {1.23456, "1.23"}, {1, "1"},
+        {0.000123456, "0.000123"}, {0.5, "0.5"},    {-0.25, "-0.25"},    {0, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Value);
@@ -108,7 +108,8 @@ TEST(IndicatorKindsTest, ANewOverlayTakesTheFirstPaletteColourNotInUse) {
         {"after the default", {"#2196f3"}, palette[1]},
         {"case is ignored", {"#2196F3", "#26C6DA"}, palette[2]},
         {"a gap is filled", {"#2196f3", "#26c6da", "#ffb74d"}, palette[2]},
-        {"all eight: by count", {"#2196f3", "#26c6da", "#81c784", "#ffb74d", "#ef5350", "#ec407a", "#ba68c8", "#5c6bc0"},
+        {"all eight: by count",
+         {"#2196f3", "#26c6da", "#81c784", "#ffb74d", "#ef5350", "#ec407a", "#ba68c8", "#5c6bc0"},
          palette[0]},
         {"all eight and two more",
          {"#2196f3", "#26c6da", "#81c784", "#ffb74d", "#ef5350", "#ec407a", "#ba68c8", "#5c6bc0", "#000000", "#111111"},
@@ -165,7 +166,12 @@ TEST(IndicatorKindsTest, ColoursHeightsAndNamesOfThePaneKinds) {
         {OscKind::Rsi, "#ba68c8", false, 110, "Relative Strength Index", {"Period"}},
         {OscKind::Macd, "#ba68c8", false, 120, "MACD", {"Fast Period", "Slow Period", "Signal Period"}},
         {OscKind::Mfi, "#26c6da", true, 110, "Money Flow Index", {"Period"}},
-        {OscKind::StochRsi, "#ffb74d", true, 110, "Stochastic RSI", {"RSI Period", "Stochastic Period", "Signal Period"}},
+        {OscKind::StochRsi,
+         "#ffb74d",
+         true,
+         110,
+         "Stochastic RSI",
+         {"RSI Period", "Stochastic Period", "Signal Period"}},
         {OscKind::Cmf, "#81c784", true, 110, "Chaikin Money Flow", {"Period"}},
         {OscKind::Mfw, "#ba68c8", true, 110, "Money Flow Wave", {"Period", "Multiplier", "Smoothing"}},
         {OscKind::TavlinTide, "#ba68c8", false, 150, "Tavlin Tide", {"Channel Length", "Average Length", "MA Length"}},

@@ -59,7 +59,8 @@ TEST(IndicatorPrefsStoreTest, StoredTextsReadAsTheirSetupOrTheDefaults) {
          R"({"Version":0,"Overlays":[{"Kind":1,"Period":50,"Std":2,"Color":"#26c6da","Tf":"4h"}],)"
          R"("Oscillators":[{"Kind":0,"P1":21,"Tf":"1d"}]})",
          {{Overlay(OverlayKind::Ema, 50, 2, "#26c6da")}, {Osc(OscKind::Rsi, 21)}, true}},
-        {"no version counts as 0", R"({"Overlays":[],"Oscillators":[{"Kind":8,"P1":20,"Tf":"1h"}]})",
+        {"no version counts as 0",
+         R"({"Overlays":[],"Oscillators":[{"Kind":8,"P1":20,"Tf":"1h"}]})",
          {{}, {Osc(OscKind::Rvol, 20)}, true}},
         {"null lists are empty", R"({"Version":1,"Overlays":null,"Oscillators":null})", {{}, {}, false}},
         {"absent lists are empty", R"({"Version":1})", {{}, {}, false}},

@@ -7,6 +7,7 @@
 
 #include "desktop/app/ApplicationStyles.h"
 #include "desktop/elements/Flyout.h"
+#include "devserver/hubs/HubServer.h"
 #include "golden/GoldenImage.h"
 #include "tests/desktop/Views/features/chart/ChartWindow.h"
 

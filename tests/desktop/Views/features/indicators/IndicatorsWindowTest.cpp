@@ -9,12 +9,14 @@
 #include <QTest>
 
 #include "client_core/account/IAccountData.h"
+#include "client_core/async/FireAndForget.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorKinds.h"
 #include "desktop/Views/MainWindow/features/indicators/LegendChip.h"
 #include "desktop/controls/TavlinStepper.h"
 #include "desktop/elements/Flyout.h"
 #include "desktop/panes/OscillatorPane.h"
 #include "desktop/panes/RsiPane.h"
+#include "devserver/hubs/HubServer.h"
 #include "indicators/catalogue/IIndicator.h"
 #include "indicators/catalogue/IndicatorFactory.h"
 #include "tests/desktop/Views/features/chart/ChartWindow.h"
@@ -55,13 +57,6 @@ std::vector<QString> MenuLabels() {
         }
     }
     return labels;
-}
-
-void CloseMenus() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* flyout = qobject_cast<Flyout*>(top); flyout != nullptr && flyout->isVisible()) flyout->hide();
-    }
-    QApplication::processEvents();
 }
 
 void Press(QWidget* widget) { QTest::mousePress(widget, Qt::LeftButton); }
@@ -115,9 +110,17 @@ TEST(IndicatorsWindowTest, ANewAccountShowsTheDefaultsAndStoresTheWholeSetupAtTh
     EXPECT_EQ(window.OscHost->findChild<TextBlock*>("IndicatorListText")->text(), "Tavlin Tide (9,12,3)");
 
     window.OnAddOsc(nullptr, nullptr);
-    const std::vector<QString> expected{"Relative Strength Index", "MACD", "Money Flow Index", "Stochastic RSI",
-                                        "Chaikin Money Flow", "Money Flow Wave", "Average True Range",
-                                        "Relative Volume", "Average Directional Index", "Stochastic", "Tavlin Tide"};
+    const std::vector<QString> expected{"Relative Strength Index",
+                                        "MACD",
+                                        "Money Flow Index",
+                                        "Stochastic RSI",
+                                        "Chaikin Money Flow",
+                                        "Money Flow Wave",
+                                        "Average True Range",
+                                        "Relative Volume",
+                                        "Average Directional Index",
+                                        "Stochastic",
+                                        "Tavlin Tide"};
     EXPECT_EQ(MenuLabels(), expected);
     ASSERT_TRUE(PressMenuItem("Relative Strength Index"));
     QApplication::processEvents();
@@ -167,18 +170,18 @@ TEST(IndicatorsWindowTest, OverlaysDrawTheirSeriesAndTheLegendShowsSixChipsOrFiv
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto& values = window.Overlays().OverlayValues();
     ASSERT_EQ(values.size(), 6u);
-    const std::size_t slots = window.Chart->Slots().size();
+    const std::size_t slotCount = window.Chart->Slots().size();
     const std::size_t kept[] = {1, 3, 0, 3, 1, 1};
     for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(values[i].size(), kept[i]);
-        for (const auto& line : values[i]) EXPECT_EQ(line.size(), slots);
+        for (const auto& line : values[i]) EXPECT_EQ(line.size(), slotCount);
     }
     // Six chips, no more text.
     EXPECT_EQ(window.Overlays().LegendTexts().size(), 6u);
     EXPECT_EQ(window.OverlayLegendHost->findChild<TextBlock*>("OverlayLegendMore"), nullptr);
     // The hovered candle's values follow each label; the failed overlay shows only its label.
-    const int last = static_cast<int>(slots) - 1;
+    const int last = static_cast<int>(slotCount) - 1;
     CandleChart::SetHover(true, last);
     const auto texts = window.Overlays().LegendTexts();
     const QString bb = texts[1]->text();
@@ -207,7 +210,7 @@ TEST(IndicatorsWindowTest, ThreePanesStandInTheirRowsAndSplittersResizeWithinLim
     QApplication::processEvents();
     const auto& rows = window.ChartGrid->RowDefinitions();
     ASSERT_EQ(rows.size(), 7u);
-    const GridLength::Unit kinds[] = {GridLength::Unit::Star, GridLength::Unit::Auto, GridLength::Unit::Pixel,
+    const GridLength::Unit kinds[] = {GridLength::Unit::Star, GridLength::Unit::Auto,  GridLength::Unit::Pixel,
                                       GridLength::Unit::Auto, GridLength::Unit::Pixel, GridLength::Unit::Auto,
                                       GridLength::Unit::Pixel};
     const double heights[] = {0, 0, 150, 0, 110, 0, 120};
@@ -286,7 +289,7 @@ TEST(IndicatorsWindowTest, EditingAPaneFromItsChipFixesItToFourHoursAndARestartB
         auto* rsi = qobject_cast<RsiPane*>(window->Panes().OscPanes()[1].Pane.data());
         ASSERT_NE(rsi, nullptr);
         EXPECT_EQ(rsi->Title, "RSI(21) @4h");
-        // Step-shaped: the hourly slots of one 4h candle share its value.
+        // Step-shaped: the hourly slotCount of one 4h candle share its value.
         const PaneSeries& values = rsi->Values();
         int steps = 0;
         int changes = 0;
@@ -365,9 +368,8 @@ TEST(IndicatorsWindowTest, TheStrategyPillOffersTheMissingIndicatorsAndAddsThem)
     // Everything on the chart now: the pill stays hidden; a failing strategy hides it too.
     window.StrategyIndicators().RefreshPendingIndicators();
     EXPECT_FALSE(window.ApplyIndicatorsPill->isVisibleTo(&window));
-    window.StrategyIndicators().SetStrategySeries([]() -> std::vector<PendingIndicators::Series> {
-        throw std::runtime_error("no strategy");
-    });
+    window.StrategyIndicators().SetStrategySeries(
+        []() -> std::vector<PendingIndicators::Series> { throw std::runtime_error("no strategy"); });
     window.StrategyIndicators().RefreshPendingIndicators();
     EXPECT_FALSE(window.ApplyIndicatorsPill->isVisibleTo(&window));
 }

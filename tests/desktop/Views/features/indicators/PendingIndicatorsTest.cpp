@@ -79,8 +79,10 @@ TEST(PendingIndicatorsTest, CountsNamesAndOffersWhatTheChartLacks) {
                      {Overlay(OverlayKind::Bb, 20), Overlay(OverlayKind::St, 10)},
                      {}});
     cases.push_back({"a first parameter of 1 or less and the Tide are neither counted nor offered",
-                     {Uses(IndicatorType::Sma, {1}), Uses(IndicatorType::Rsi, {1.4}),
-                      Uses(IndicatorType::TavlinTide, {9, 12, 3}), {nullptr, std::nullopt}},
+                     {Uses(IndicatorType::Sma, {1}),
+                      Uses(IndicatorType::Rsi, {1.4}),
+                      Uses(IndicatorType::TavlinTide, {9, 12, 3}),
+                      {nullptr, std::nullopt}},
                      {},
                      {},
                      0,
