@@ -143,7 +143,8 @@ QString IndicatorKinds::OscTitle(const OscSpec& spec) {
 
 QString IndicatorKinds::OverlayLegendLabel(const OverlaySpec& spec) {
     QString parameters = QString::number(spec.Period);
-    if (spec.Kind == OverlayKind::Bb || spec.Kind == OverlayKind::St) {
+    const IndicatorType type = OverlayIndicatorType(spec.Kind);
+    if (type == IndicatorType::BollingerBands || type == IndicatorType::Supertrend) {
         parameters += QLatin1Char(',') + PaneText::Format(spec.Std, 0, 1);
     }
     return OverlayShortName(spec.Kind) + QStringLiteral(" (") + parameters + QLatin1Char(')') + Suffix(spec.Tf);
