@@ -96,6 +96,12 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
                                                        services.Get<IAuthSession>(), services.Get<ITavlinApiService>()},
                                       WindowLog());
     resultViews_ = std::make_unique<ResultsViews>(*this);
+    indicators_ = std::make_unique<IndicatorSetup>(*this, accounts, accountData_->LoadGuard(), WindowLog());
+    overlays_ = std::make_unique<PriceOverlays>(*this);
+    panes_ = std::make_unique<LowerPanes>(*this);
+    indicatorMenu_ = std::make_unique<IndicatorFlyout>(*this);
+    indicatorPanels_ = std::make_unique<IndicatorSettings>(*this);
+    strategyIndicators_ = std::make_unique<class StrategyIndicators>(*this, candles);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -117,6 +123,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("BuildRangeButtons");
     chartPrefs_->BuildRangeButtons();
     Step("LoadIndicatorPrefs");
+    indicators_->LoadIndicatorPrefs();
     // 7. The library's splitters and stored layout; the library shell fills WireListScrollAutoHide.
     Step("WireLibrarySplitters");
     library_->WireLibrarySplitters();
@@ -189,6 +196,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     the legends join as their features come.
     Step("WireChartRepaint");
     WireChartRepaint();
+    overlays_->WireLegendHover();
     // 18. The drawers' visibility observation: SyncDrawerColumn, then SaveRightDrawer.
     Step("ObserveDrawers");
     layout_->ObserveDrawers();

@@ -15,6 +15,12 @@
 #include "desktop/Views/MainWindow/features/chart/TickerPicker.h"
 #include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryAvailability.h"
+#include "desktop/Views/MainWindow/features/indicators/IndicatorFlyout.h"
+#include "desktop/Views/MainWindow/features/indicators/IndicatorSettings.h"
+#include "desktop/Views/MainWindow/features/indicators/IndicatorSetup.h"
+#include "desktop/Views/MainWindow/features/indicators/LowerPanes.h"
+#include "desktop/Views/MainWindow/features/indicators/PriceOverlays.h"
+#include "desktop/Views/MainWindow/features/indicators/StrategyIndicators.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
@@ -234,6 +240,19 @@ public:
     TimeframeChips& Timeframes() { return *timeframes_; }
     const TimeframeChips& Timeframes() const { return *timeframes_; }
     TickerPicker& Picker() { return *picker_; }
+    // The chart's indicators: their setup, the overlays and lower panes that show it, the flyout and the
+    // settings panels that edit it, and the other timeframes and strategy indicators around it.
+    IndicatorSetup& Indicators() { return *indicators_; }
+    const IndicatorSetup& Indicators() const { return *indicators_; }
+    PriceOverlays& Overlays() { return *overlays_; }
+    LowerPanes& Panes() { return *panes_; }
+    const LowerPanes& Panes() const { return *panes_; }
+    IndicatorFlyout& IndicatorMenu() { return *indicatorMenu_; }
+    IndicatorSettings& IndicatorPanels() { return *indicatorPanels_; }
+    class StrategyIndicators& StrategyIndicators() {
+        return *strategyIndicators_;
+    }
+    const class StrategyIndicators& StrategyIndicators() const { return *strategyIndicators_; }
     // The coin logos of lists and the ticker pill.
     ICoinIconService* CoinIcons() const { return coinIcons_.get(); }
     // The chart's slot times and the clock settings reach the time axis under it.
@@ -367,6 +386,12 @@ private:
     std::unique_ptr<ResultsViews> resultViews_;
     // Goes before the discovery client and launcher it uses.
     std::unique_ptr<DiscoveryAvailability> availability_;
+    std::unique_ptr<IndicatorSetup> indicators_;
+    std::unique_ptr<PriceOverlays> overlays_;
+    std::unique_ptr<LowerPanes> panes_;
+    std::unique_ptr<IndicatorFlyout> indicatorMenu_;
+    std::unique_ptr<IndicatorSettings> indicatorPanels_;
+    std::unique_ptr<class StrategyIndicators> strategyIndicators_;
 };
 
 }  // namespace tavlin

@@ -100,13 +100,9 @@ void MainWindow::OnFitHere(QObject*, QEvent*) { Chart->FitAroundView(); }
 void MainWindow::OnPin(QObject*, QEvent*) { Chart->PinToLatest(); }
 void MainWindow::OnToggleLog(QObject*, QEvent*) { Prefs().OnToggleLog(); }
 void MainWindow::OnOpenTickerPicker(QObject*, QEvent*) { Picker().OnOpenTickerPicker(); }
-void MainWindow::OnAddOverlay(QObject*, QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
-}
-void MainWindow::OnAddOsc(QObject*, QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
-}
-void MainWindow::OnApplyIndicatorsPill(QObject*,
-                                       QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
-}
+void MainWindow::OnAddOverlay(QObject*, QEvent*) { IndicatorMenu().OnAddOverlay(); }
+void MainWindow::OnAddOsc(QObject*, QEvent*) { IndicatorMenu().OnAddOsc(); }
+void MainWindow::OnApplyIndicatorsPill(QObject*, QEvent*) { StrategyIndicators().OnApplyIndicatorsPill(); }
 
 // Bottom panel. The four result tabs are remembered. Without research tools holding results, the research
 // tab is its empty state.

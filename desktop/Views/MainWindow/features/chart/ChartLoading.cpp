@@ -25,6 +25,12 @@
 
 namespace tavlin {
 
+namespace {
+
+QCoro::Task<> NothingAsync() { co_return; }
+
+}  // namespace
+
 ChartLoading::ChartLoading(MainWindow& window, ICandleLoader& loader, std::shared_ptr<ITavlinApiService> api,
                            CoinCandleLibrary& library, IWatchlistService& watchlist, Logger log, ChartTimings timings)
     : window_(window),
@@ -103,8 +109,8 @@ QCoro::Task<> ChartLoading::ReloadCandlesAsync() {
     const std::uint32_t generation = ++chartLoadGeneration_;
     // 3. The account's last chart.
     window_.Layout().SaveLastChart(selection_);
-    // 4. The other timeframes' candles of the indicators (strategy indicators fill the cache) are
-    //    forgotten with the switch.
+    // 4. The other timeframes' candles of the indicators are forgotten with the switch.
+    window_.StrategyIndicators().ClearOtherTimeframeCandles();
     // 5. What this load is for.
     const std::string symbol = selection_.Symbol;
     const TavlinTimeframe timeframe = selection_.Timeframe;
@@ -124,8 +130,10 @@ QCoro::Task<> ChartLoading::ReloadCandlesAsync() {
     const ChartSeries series = selection_.Series(window_.Prefs().CandlesForRange(timeframe));
     ChartData();
     const std::shared_ptr<ChartCandles> data = chartData_;  // lives until this load has ended
-    // The other timeframes the indicators use are loaded by the strategy indicators on the chart.
-    ChartCandles::BeforeDraw beforeDraw = []() -> QCoro::Task<> { co_return; };
+    // The other timeframes the indicators use are loaded before the first set is drawn.
+    ChartCandles::BeforeDraw beforeDraw = [alive, &indicators = window_.StrategyIndicators()]() {
+        return *alive ? indicators.EnsureIndicatorMtfAsync() : NothingAsync();
+    };
     auto loading = data->LoadAsync(series, std::move(beforeDraw));
     const ChartLoadOutcome outcome = co_await loading;
     if (!*alive) co_return;
@@ -197,8 +205,10 @@ void ChartLoading::ApplyNewCandleSet(std::shared_ptr<const std::vector<CandleDto
     // 5. LoadChartDrawings: filled by drawing persistence.
     // 6.
     window_.ResultViews().UpdateStats(*candles_);
-    // 7. ApplyOverlays: filled by the price overlays.
-    // 8. BuildOscPanes: filled by the lower panes.
+    // 7.
+    window_.Overlays().ApplyOverlays();
+    // 8.
+    window_.Panes().BuildOscPanes();
     // 9. RunBacktest while a strategy is active: filled by the strategy workspace.
     // 10. RefreshLoadedStrategyUi and ClearToolResults: filled by the strategy workspace.
     // 11.

@@ -234,9 +234,10 @@ void LiveMarket::ApplyLiveCandleUpdate(const std::vector<CandleDto>& candles) {
     // 1. The right edge stays pinned when the last candle was in view.
     const auto& slotMap = window_.ChartLoad().ChartSlotMap();
     window_.Chart->UpdateCandles(candles, slotMap ? *slotMap : *ChartSlots::Empty());
-    // 2. ApplyOverlays: filled by the price overlays.
-    // 3. RefeedOscPanes: the lower panes fill their series; the time axis follows here.
-    window_.FeedTimeAxis();
+    // 2.
+    window_.Overlays().ApplyOverlays();
+    // 3. The lower panes, then the time axis.
+    window_.Panes().RefeedOscPanes();
     window_.Feed().SetCandles(candles);
     // 4.
     window_.ResultViews().UpdateStats(candles);

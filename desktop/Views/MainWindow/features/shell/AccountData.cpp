@@ -121,13 +121,13 @@ void AccountData::Run(AccountScopeStep step) {
         case AccountScopeStep::RefreshCompareSelection:  // filled by the strategy workspace
         case AccountScopeStep::ReloadPortfolios:         // filled by the strategy workspace
         case AccountScopeStep::BuildPortfolioList:       // filled by the strategy workspace
-        case AccountScopeStep::LoadIndicatorPrefs:       // filled by the indicator setup
         case AccountScopeStep::LoadChartDrawings:        // filled by drawing persistence
-        case AccountScopeStep::BuildOscPanes:            // filled by the lower panes
             break;
         case AccountScopeStep::RenderSyncStatus: window_.Sync().RenderSyncStatus(); break;
         case AccountScopeStep::LoadTimeframeFavorites: window_.Timeframes().LoadTimeframeFavorites(); break;
         case AccountScopeStep::LoadChartPrefs: window_.Prefs().LoadChartPrefs(); break;
+        case AccountScopeStep::LoadIndicatorPrefs: window_.Indicators().LoadIndicatorPrefs(); break;
+        case AccountScopeStep::BuildOscPanes: window_.Panes().BuildOscPanes(); break;
     }
 }
 

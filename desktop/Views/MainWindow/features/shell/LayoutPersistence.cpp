@@ -157,7 +157,6 @@ void LayoutPersistence::RestorePanelLayout() {
         // The column itself is sized when a drawer opens.
         rightDrawerWidth_ = InterfaceScale::ToPixelsRounded(*drawerWidth);
     }
-    paneHeights_ = store_.ReadPaneHeights();
     if (columns != nullptr) {
         // A width the user drags the library to is kept, and stored once the drag has rested.
         QObject::connect(columns, &QSplitter::splitterMoved, &window_, [this] {
@@ -185,7 +184,7 @@ void LayoutPersistence::QueueLayoutSave() {
         QObject::connect(layoutSaveTimer_.get(), &QTimer::timeout, layoutSaveTimer_.get(), [this] {
             store_.SaveLibraryWidth(libraryWidth_);
             store_.SaveRightDrawerWidth(rightDrawerWidth_ / InterfaceScale::Factor());
-            store_.SavePaneHeights(paneHeights_);
+            store_.SavePaneHeights(StoredPaneHeights());
         });
     }
     layoutSaveTimer_->start();
@@ -197,21 +196,28 @@ void LayoutPersistence::RememberRightDrawerWidth(int pixels) {
     QueueLayoutSave();
 }
 
+WindowLayoutStore::PaneHeights& LayoutPersistence::StoredPaneHeights() const {
+    if (!paneHeights_) paneHeights_ = store_.ReadPaneHeights();
+    return *paneHeights_;
+}
+
 void LayoutPersistence::RememberPaneHeight(const std::string& label, double dips) {
+    WindowLayoutStore::PaneHeights& heights = StoredPaneHeights();
     const auto known =
-        std::find_if(paneHeights_.begin(), paneHeights_.end(), [&](const auto& entry) { return entry.first == label; });
-    if (known != paneHeights_.end()) {
+        std::find_if(heights.begin(), heights.end(), [&](const auto& entry) { return entry.first == label; });
+    if (known != heights.end()) {
         known->second = dips;
     } else {
-        paneHeights_.emplace_back(label, dips);
+        heights.emplace_back(label, dips);
     }
     QueueLayoutSave();
 }
 
 std::optional<double> LayoutPersistence::PaneHeight(const std::string& label) const {
+    const WindowLayoutStore::PaneHeights& heights = StoredPaneHeights();
     const auto known =
-        std::find_if(paneHeights_.begin(), paneHeights_.end(), [&](const auto& entry) { return entry.first == label; });
-    if (known == paneHeights_.end()) return std::nullopt;
+        std::find_if(heights.begin(), heights.end(), [&](const auto& entry) { return entry.first == label; });
+    if (known == heights.end()) return std::nullopt;
     return known->second;
 }
 

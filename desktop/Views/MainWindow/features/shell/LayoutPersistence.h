@@ -113,8 +113,10 @@ private:
     std::unique_ptr<QTimer> layoutSaveTimer_;
     int drawerState_ = NoDrawer;
     int rightDrawerWidth_ = 330;
-    // By pane label, in the order first remembered.
-    WindowLayoutStore::PaneHeights paneHeights_;
+    // By pane label, in the order first remembered; read from the store when first asked for, since the
+    // lower panes are built before the panel layout is restored.
+    mutable std::optional<WindowLayoutStore::PaneHeights> paneHeights_;
+    WindowLayoutStore::PaneHeights& StoredPaneHeights() const;
     bool layoutRestored_ = false;
     bool reopeningDrawer_ = false;
 };

@@ -207,6 +207,10 @@ Flyout* UiKit::ShowGroupedMenu(QWidget* anchor, const std::vector<MenuSection>& 
     return flyout;
 }
 
+Flyout* UiKit::ShowMenu(QWidget* anchor, std::vector<MenuItem> items) {
+    return ShowGroupedMenu(anchor, {MenuSection{std::nullopt, std::move(items)}});
+}
+
 void UiKit::AddMenuItems(StackPanel* panel, Flyout* flyout, const QColor& accent, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         const ColorRef resting =

@@ -84,6 +84,8 @@ public:
     static Flyout* ShowGroupedMenu(QWidget* anchor, const std::vector<MenuSection>& sections);
     static void AddMenuItems(StackPanel* panel, Flyout* flyout, const QColor& accent,
                              const std::vector<MenuItem>& items);
+    // The option menu of one section without a heading (sorts, add menus, timeframe pickers).
+    static Flyout* ShowMenu(QWidget* anchor, std::vector<MenuItem> items);
     // The swatch picker; the swatch of the current colour (case ignored; none marks the accent
     // swatch) has a ring. A pick calls back, then closes the picker.
     static Flyout* ShowSwatchFlyout(QWidget* anchor, const std::vector<ColourSwatch>& swatches,
