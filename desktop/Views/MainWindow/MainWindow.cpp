@@ -73,6 +73,10 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
                                      api, library, chartLog, options.Chart.LiveResubscribeDelay);
     chartPrefs_ = std::make_unique<ChartPreferences>(*this);
     timeframes_ = std::make_unique<TimeframeChips>(*this);
+    watchlist_ = std::make_unique<Watchlist>(*this, *services.Get<IWatchlistService>(),
+                                             *services.Get<ITickerStreamService>(), library);
+    drawTools_ = std::make_unique<DrawingTools>(*this);
+    drawings_ = std::make_unique<DrawingPersistence>(*this, accounts, chartLog);
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>();
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>();
@@ -101,7 +105,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("BuildTimeframeChips");
     Step("BuildRangeButtons");
     Step("LoadIndicatorPrefs");
-    // 7. The library's splitters and stored layout; the library shell fills WireListScrollAutoHide.
+    // 7. The library's splitters and stored layout, and the lists' scroll bars.
     Step("WireLibrarySplitters");
     library_->WireLibrarySplitters();
     Step("RestoreLibrarySections");
@@ -109,6 +113,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("RestorePanelLayout");
     layout_->RestorePanelLayout();
     Step("WireListScrollAutoHide");
+    library_->WireListScrollAutoHide();
     // 8. The strategy workspace (builder, sweep grid, target dropdown, search chips, tool popups, research
     //    drawer) and market discovery (scope and buy-and-hold chips) fill their set-up.
     Step("WireBuilder");
@@ -133,10 +138,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     changes to RenderPortfolioSaveState.
     Step("WireResultsResponsiveLayout");
     results_->WireResultsResponsiveLayout();
-    // 13. The drawing tools fill BuildDrawTools; the rail shows only while it holds tools.
+    // 13. The drawing rail and the candle chart's drawing events; the rail stays inside the chart area.
     Step("BuildDrawTools");
+    drawTools_->BuildDrawTools();
     Step("WireDrawRailClamp");
-    WireDrawRail();
+    drawTools_->WireDrawRailClamp();
     // 14. The indicator flyout fills its chevron's turn with the flyout.
     Step("WireFxChevron");
     // 15. The strategy workspace fills SetPanelMode (0) and the results-panel height; layout persistence

@@ -13,6 +13,8 @@
 #include "desktop/Views/MainWindow/features/chart/ChartTimings.h"
 #include "desktop/Views/MainWindow/features/chart/LiveMarket.h"
 #include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
+#include "desktop/Views/MainWindow/features/drawings/DrawingPersistence.h"
+#include "desktop/Views/MainWindow/features/drawings/DrawingTools.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
@@ -25,6 +27,7 @@
 #include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
 #include "desktop/Views/MainWindow/features/strategy/ConditionBuilder.h"
 #include "desktop/Views/MainWindow/features/strategy/ResultsViews.h"
+#include "desktop/Views/MainWindow/features/watchlist/Watchlist.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
@@ -221,6 +224,12 @@ public:
     const ChartPreferences& Prefs() const { return *chartPrefs_; }
     TimeframeChips& Timeframes() { return *timeframes_; }
     const TimeframeChips& Timeframes() const { return *timeframes_; }
+    Watchlist& Watch() { return *watchlist_; }
+    const Watchlist& Watch() const { return *watchlist_; }
+    DrawingTools& DrawTools() { return *drawTools_; }
+    const DrawingTools& DrawTools() const { return *drawTools_; }
+    DrawingPersistence& Drawings() { return *drawings_; }
+    const DrawingPersistence& Drawings() const { return *drawings_; }
     // The coin logos of lists and the ticker pill.
     ICoinIconService* CoinIcons() const { return coinIcons_.get(); }
     // The chart's slot times and the clock settings reach the time axis under it.
@@ -306,8 +315,6 @@ private:
     void HookChecked(QAbstractButton* toggle, CheckedHandlerType handler);
     // The chart's pans, zooms and hover repaint the time axis under it.
     void WireChartRepaint();
-    // The floating drawing rail shows only while it holds tools.
-    void WireDrawRail();
     // The body and the two flyouts outside its tree take the one interface scale.
     void WireScaleTransforms();
 
@@ -324,6 +331,9 @@ private:
     std::unique_ptr<LiveMarket> live_;
     std::unique_ptr<ChartPreferences> chartPrefs_;
     std::unique_ptr<TimeframeChips> timeframes_;
+    std::unique_ptr<Watchlist> watchlist_;
+    std::unique_ptr<DrawingTools> drawTools_;
+    std::unique_ptr<DrawingPersistence> drawings_;
     std::shared_ptr<ICoinIconService> coinIcons_;
     std::unique_ptr<DiscoveryApiService> discovery_;
     std::unique_ptr<DiscoveryServiceProcess> discoveryProcess_;

@@ -19,6 +19,15 @@ public:
     // How many candles a load of the timeframe asks for under the selected range.
     std::int32_t CandlesForRange(const TavlinTimeframe& timeframe) const;
 
+    // The drawing rail's values. SaveChartPrefs: filled by the chart preferences.
+    void SetMagnet(bool on) { prefs_.Magnet = on; }
+    void SetDrawRailOpen(bool open) { prefs_.DrawRailOpen = open; }
+    void SetDrawingLook(const DrawingLook& look) {
+        prefs_.DrawThickness = look.Thickness;
+        prefs_.DrawColor = look.ColorHex;
+        prefs_.LineStyle = look.LineStyle;
+    }
+
 private:
     MainWindow& window_;
     ChartPrefs prefs_;

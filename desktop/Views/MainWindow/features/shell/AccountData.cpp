@@ -43,8 +43,8 @@ void AccountData::WireAccountData() {
         &accounts_, &IAccountData::RemoteChanged, &window_,
         [this](const std::set<std::string>& kinds) { ReloadAccountScope(kinds); }, Qt::QueuedConnection);
     QObject::connect(
-        &watchlist_, &IWatchlistService::Changed, &window_,
-        [] { /* BuildWatchlist: filled by the watchlist (chart workspace) */ }, Qt::QueuedConnection);
+        &watchlist_, &IWatchlistService::Changed, &window_, [this] { window_.Watch().BuildWatchlist(); },
+        Qt::QueuedConnection);
     QObject::connect(
         &sync_, &ISyncService::StatusChanged, &window_, [this] { Run(AccountScopeStep::RenderSyncStatus); },
         Qt::QueuedConnection);
@@ -70,7 +70,7 @@ QCoro::Task<> AccountData::ReloadAccountData() {
         if (!window) co_return;  // the window and this feature are gone
         if (tickers.has_value() && !tickers->empty() && SameAccount(accounts_.AccountId(), remembered)) {
             window_.Live().ApplyTickers(*tickers);
-            // BuildWatchlist: filled by the watchlist.
+            window_.Watch().BuildWatchlist();
         }
     }
     for (AccountScopeStep step : {AccountScopeStep::ReloadStrategies, AccountScopeStep::BuildStrategyList,
@@ -99,8 +99,9 @@ void AccountData::ResetAccountState() {
 }
 
 void AccountData::ReloadAccountScope(const std::set<std::string>& kinds) {
-    // Whether the chart holds a candle: filled by chart loading; none until then.
-    const bool chartHasCandles = false;
+    // A synchronised change of the drawings is read for the drawn chart only.
+    const std::vector<CandleDto>* drawn = window_.ChartLoad().Candles();
+    const bool chartHasCandles = drawn != nullptr && !drawn->empty();
     for (AccountScopeStep step : PlanAccountScopeReload(kinds, chartHasCandles)) Run(step);
 }
 
@@ -112,12 +113,12 @@ void AccountData::Run(AccountScopeStep step) {
         case AccountScopeStep::ReloadPortfolios:         // filled by the strategy workspace
         case AccountScopeStep::BuildPortfolioList:       // filled by the strategy workspace
         case AccountScopeStep::LoadIndicatorPrefs:       // filled by the indicator setup
-        case AccountScopeStep::LoadChartDrawings:        // filled by drawing persistence
         case AccountScopeStep::BuildOscPanes:            // filled by the lower panes
         case AccountScopeStep::RenderSyncStatus:         // filled by the synchronisation status
         case AccountScopeStep::LoadTimeframeFavorites:   // filled by the timeframe chips
         case AccountScopeStep::LoadChartPrefs:           // filled by the chart preferences
             break;
+        case AccountScopeStep::LoadChartDrawings: window_.Drawings().LoadChartDrawings(); break;
     }
 }
 

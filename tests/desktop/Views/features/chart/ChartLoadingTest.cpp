@@ -299,8 +299,7 @@ TEST(ChartLoadingTest, AFailedLiveJoinIsTriedAgainByTheNextLoadOfTheMarket) {
     ASSERT_TRUE(PumpUntil([&] {
         const ChartLoading& chart = window->ChartLoad();
         return window->AccountData().ShownAccountId().has_value() &&
-               chart.SettledGeneration() == chart.LoadGeneration() && !hub->Joined.empty() &&
-               !live.LiveCandleStream();
+               chart.SettledGeneration() == chart.LoadGeneration() && !hub->Joined.empty() && !live.LiveCandleStream();
     }));
     EXPECT_FALSE(live.LiveCandleStream());
 
