@@ -16,6 +16,7 @@
 #include "desktop/Views/MainWindow/features/drawings/LineSample.h"
 #include "desktop/panes/RsiPane.h"
 #include "desktop/scale/InterfaceScale.h"
+#include "devserver/hubs/HubServer.h"
 #include "tests/desktop/Views/features/chart/ChartWindow.h"
 
 namespace tavlin::testing {

@@ -11,6 +11,7 @@
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
 #include "desktop/app/ApplicationStyles.h"
 #include "desktop/theme/ThemeManager.h"
+#include "devserver/hubs/HubServer.h"
 #include "tests/desktop/Views/features/chart/ChartWindow.h"
 
 namespace tavlin::testing {
@@ -84,7 +85,9 @@ TEST_F(LibraryShellTest, CollapsingASectionClosesItsFilterLeavesEditModeAndFades
     }
     // The watchlist's delete buttons went with its edit mode.
     for (Border* trash : Window().WatchlistHost->findChildren<Border*>("TrashIcon")) {
-        if (!trash->parentWidget()->isHidden()) EXPECT_TRUE(trash->isHidden());
+        if (!trash->parentWidget()->isHidden()) {
+            EXPECT_TRUE(trash->isHidden());
+        }
     }
 }
 

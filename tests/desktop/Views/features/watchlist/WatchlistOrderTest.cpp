@@ -119,7 +119,9 @@ TEST(WatchlistOrderTest, AChartWithoutATickerGetsTheWatchedCoinOfItsMarketElseAL
     for (const Case& c : cases) {
         const auto pick = WatchlistOrder::ChartTickerFor(c.Available, listed, c.Symbol, c.Market);
         ASSERT_EQ(pick.has_value(), c.Expected.has_value()) << c.Name;
-        if (pick) EXPECT_EQ(pick->TickerId, *c.Expected) << c.Name;
+        if (pick) {
+            EXPECT_EQ(pick->TickerId, *c.Expected) << c.Name;
+        }
     }
 }
 
