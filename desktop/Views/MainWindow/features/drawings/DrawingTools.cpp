@@ -551,6 +551,11 @@ void DrawingTools::ApplyDrawRailOpen() {
     if (!drawToolsPanel_ || !drawRailCollapseIcon_ || !collapseButton_) return;
     const bool open = DrawRailOpen();
     drawToolsPanel_->setVisible(open);
+    // The rail's scroll viewer sizes to its content, but a change inside it stops at its viewport: the
+    // rail and its band are told their size changed, so the open rail grows to show its tools.
+    for (QWidget* w = window_.DrawRailHost; w != nullptr && w != window_.DrawRailBand; w = w->parentWidget()) {
+        w->updateGeometry();
+    }
     drawRailCollapseIcon_->Data(IconGeometry::FromText(open ? CollapseOpen : CollapseClosed));
     collapseButton_->setToolTip(open ? QStringLiteral("Collapse tools") : QStringLiteral("Expand tools"));
     QueuePositionDrawRail();

@@ -87,6 +87,11 @@ TEST_F(DrawingToolsWindowTest, TheRailHoldsItsButtonsInOrderAndCollapsesToItsExp
     EXPECT_TRUE(Tools().DrawRailOpen());
     EXPECT_FALSE(panel->isHidden());
     EXPECT_EQ(Button("DrawRailCollapse")->toolTip(), "Collapse tools");
+    // The open rail grows to show its tools (as far as the chart area lets it).
+    Window().show();
+    const int collapsed = Button("DrawRailCollapse")->height();
+    EXPECT_TRUE(PumpUntil([&] { return Window().DrawRail->height() > 4 * collapsed; }))
+        << Window().DrawRail->height() << " against a button of " << collapsed;
     // The magnet snaps the chart and lights its button.
     QTest::mouseClick(Button("MagnetBtn"), Qt::LeftButton);
     EXPECT_TRUE(Candles().MagnetMode());

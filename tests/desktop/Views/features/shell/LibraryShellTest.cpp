@@ -83,10 +83,13 @@ TEST_F(LibraryShellTest, CollapsingASectionClosesItsFilterLeavesEditModeAndFades
             EXPECT_FALSE(icon->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
         }
     }
-    // The watchlist's delete buttons went with its edit mode.
-    for (Border* trash : Window().WatchlistHost->findChildren<Border*>("TrashIcon")) {
-        if (!trash->parentWidget()->isHidden()) {
-            EXPECT_TRUE(trash->isHidden());
+    // The watchlist's delete buttons went with its edit mode (on the rows now shown; rows of an earlier
+    // build wait hidden for their deletion).
+    ASSERT_FALSE(lists.WatchRows().empty());
+    for (const auto& [row, id] : lists.WatchRows()) {
+        ASSERT_TRUE(row);
+        for (Border* trash : row->findChildren<Border*>("TrashIcon")) {
+            EXPECT_TRUE(trash->isHidden()) << id;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -232,8 +233,13 @@ TEST_F(WatchlistWindowTest, LiveTicksFillTheirRowsAndTicksWithoutARowOrAfterAReb
                           {0, "0.00%", "TextSecondary"},
                           {std::numeric_limits<double>::quiet_NaN(), "", "TextSecondary"}};
     for (const Case& c : cases) {
-        SharedDevServer().TickerHub().PushTicker(
-            TickerTickDto(btc.ExchangeName, btc.Symbol, btc.MarketType, 64250.5, c.Move, 10, MarketTime()));
+        const TickerTickDto tick(btc.ExchangeName, btc.Symbol, btc.MarketType, 64250.5, c.Move, 10, MarketTime());
+        // A move that JSON cannot carry reaches the window as the stream hands it on.
+        if (std::isfinite(c.Move)) {
+            SharedDevServer().TickerHub().PushTicker(tick);
+        } else {
+            Window().Live().OnTickerTick(tick);
+        }
         ASSERT_TRUE(PumpUntil([&] {
             return change(btc.TickerId)->text() == c.Text && price(btc.TickerId) != "\u2014";
         })) << c.Text
