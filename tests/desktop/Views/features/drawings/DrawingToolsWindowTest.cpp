@@ -343,9 +343,10 @@ TEST_F(DrawingToolsWindowTest, ADrawingChangeWhileASwitchStillLoadsIsSavedForThe
     const std::string a = "Kraken::BTCUSD::Spot";
     const std::string b = "Kraken::SOLUSD::Spot";
     ASSERT_FALSE(Stored(b).has_value());
-    ScriptedResponse hang;
-    hang.Hang = true;
-    BreakCandleRoute(hang);
+    // Slow rather than hung: the switch ends within the test, so nothing it holds outlives it.
+    ScriptedResponse slow;
+    slow.Delay = std::chrono::milliseconds(1500);
+    BreakCandleRoute(slow);
     chart.Select(TavlinExchange::Kraken, "SOLUSD", TavlinMarket::Spot, "1d");
     auto switching = chart.Chart().ReloadCandlesAsync();
     PumpFor(std::chrono::milliseconds(100));
@@ -358,6 +359,7 @@ TEST_F(DrawingToolsWindowTest, ADrawingChangeWhileASwitchStillLoadsIsSavedForThe
     EXPECT_EQ(Stored(a), "[]");
     EXPECT_FALSE(Stored(b).has_value());
     MendCandleRoute();
+    RunTask(std::move(switching), std::chrono::seconds(30));
 }
 
 TEST(DrawingPersistenceSignedOutTest, NothingIsWrittenWhileSignedOut) {

@@ -335,10 +335,11 @@ TEST(WatchlistWindowClosingTest, AWindowClosedWhileARowPressWaitsForItsCandlesIs
     list.Add(sol.TickerId);
     QApplication::processEvents();
     window->Watch().BuildWatchlist();
+    // Slow rather than hung: the answer comes after the window went, and the load it ends leaves nothing behind.
     BreakCandleRoute([] {
-        ScriptedResponse hang;
-        hang.Hang = true;
-        return hang;
+        ScriptedResponse slow;
+        slow.Delay = std::chrono::milliseconds(400);
+        return slow;
     }());
     Border* row = nullptr;
     for (const auto& [r, id] : window->Watch().WatchRows()) {
@@ -348,7 +349,7 @@ TEST(WatchlistWindowClosingTest, AWindowClosedWhileARowPressWaitsForItsCandlesIs
     QTest::mouseClick(row, Qt::LeftButton);
     PumpFor(std::chrono::milliseconds(100));
     window.reset();
-    PumpFor(std::chrono::milliseconds(200));
+    PumpFor(std::chrono::milliseconds(800));
     MendCandleRoute();
 }
 
