@@ -36,6 +36,11 @@ Flyout* OpenFlyout(QWidget* anchor, const char* name) {
     return nullptr;
 }
 
+// A part of the window as it shows there, over the backgrounds of what holds it.
+QImage InPlace(QWidget& window, QWidget* part) {
+    return window.grab(QRect(part->mapTo(&window, QPoint(0, 0)), part->size())).toImage();
+}
+
 ChartDrawing Drawn(DrawTool tool, DateTime t1, double p1, DateTime t2, double p2, std::optional<QString> colour = {},
                    DrawLineStyle style = DrawLineStyle::Solid, std::optional<QString> label = {}) {
     ChartDrawing d;
@@ -89,10 +94,10 @@ TEST(DrawingGoldenTest, TheWatchlistAndTheDrawingRailInBothThemes) {
             return priced == 3;
         }));
         Settle();
-        EXPECT_TRUE(MatchesGolden(w.WatchScroll->grab().toImage(), Golden("watchlist", theme)));
+        EXPECT_TRUE(MatchesGolden(InPlace(w, w.WatchScroll), Golden("watchlist", theme)));
         w.Watch().OnToggleWatchEdit();
         Settle();
-        EXPECT_TRUE(MatchesGolden(w.WatchScroll->grab().toImage(), Golden("watchlist_edit", theme)));
+        EXPECT_TRUE(MatchesGolden(InPlace(w, w.WatchScroll), Golden("watchlist_edit", theme)));
         w.Watch().OnToggleWatchEdit();
 
         // The rail collapsed, then open with a tool armed and the magnet on.
