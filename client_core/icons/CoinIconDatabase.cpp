@@ -3,6 +3,7 @@
 #include <QCoro/QCoroFuture>
 #include <QMetaObject>
 #include <chrono>
+#include <stdexcept>
 #include <utility>
 
 namespace tavlin {
@@ -44,23 +45,38 @@ void CoinIconDatabase::Create() {
     }
 }
 
+// A promise the database thread may never reach: when the store closes with the work still queued, the
+// work goes unrun and whoever awaits it gets an error instead of a finished future without a result.
+template <class T>
+struct CoinIconDatabase::PendingWork {
+    QPromise<T> Promise;
+    bool Done = false;
+    ~PendingWork() {
+        if (Done) return;
+        Promise.setException(
+            std::make_exception_ptr(std::runtime_error("The coin icon store closed before the work ran.")));
+        Promise.finish();
+    }
+};
+
 template <class T>
 QFuture<T> CoinIconDatabase::Post(std::function<T(SqliteDatabase&)> work) {
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
+    auto pending = std::make_shared<PendingWork<T>>();
+    QFuture<T> future = pending->Promise.future();
+    pending->Promise.start();
     QMetaObject::invokeMethod(
         context_,
-        [this, promise, work = std::move(work)] {
+        [this, pending, work = std::move(work)] {
             try {
                 if (!db_) {
                     std::rethrow_exception(creationError_);
                 }
-                promise->addResult(work(*db_));
+                pending->Promise.addResult(work(*db_));
             } catch (...) {
-                promise->setException(std::current_exception());
+                pending->Promise.setException(std::current_exception());
             }
-            promise->finish();
+            pending->Promise.finish();
+            pending->Done = true;
         },
         Qt::QueuedConnection);
     return future;

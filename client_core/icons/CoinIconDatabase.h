@@ -35,6 +35,8 @@ public:
 private:
     // Runs the work on the database thread; the future gives its result or its error.
     template <class T>
+    struct PendingWork;
+    template <class T>
     QFuture<T> Post(std::function<T(SqliteDatabase&)> work);
     void Create();
 

@@ -67,6 +67,20 @@ void Panel::ArrangeAligned() {
     }
 }
 
+std::optional<Thickness> Panel::AlignedMargin(const QWidget* child) const {
+    for (const Aligned& a : aligned_) {
+        if (a.Child == child) return a.Margin;
+    }
+    return std::nullopt;
+}
+
+void Panel::SetAlignedMargin(const QWidget* child, const Thickness& margin) {
+    for (Aligned& a : aligned_) {
+        if (a.Child == child) a.Margin = margin;
+    }
+    ArrangeAligned();
+}
+
 void Panel::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     ArrangeAligned();

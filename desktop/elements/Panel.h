@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "desktop/elements/Thickness.h"
@@ -38,6 +39,9 @@ public:
 
     // Places the aligned children again (their content or the scale changed).
     void ArrangeAligned();
+    // An aligned child's margin, and a new one for it (placed again at once); none for other children.
+    std::optional<Thickness> AlignedMargin(const QWidget* child) const;
+    void SetAlignedMargin(const QWidget* child, const Thickness& margin);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -82,6 +82,10 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     chartPrefs_ = std::make_unique<ChartPreferences>(*this, accounts, accountData_->LoadGuard(), chartLog);
     timeframes_ = std::make_unique<TimeframeChips>(*this, accounts, accountData_->LoadGuard(), chartLog);
     picker_ = std::make_unique<TickerPicker>(*this, *services.Get<IWatchlistService>());
+    watchlist_ = std::make_unique<Watchlist>(*this, *services.Get<IWatchlistService>(),
+                                             *services.Get<ITickerStreamService>(), library);
+    drawTools_ = std::make_unique<DrawingTools>(*this);
+    drawings_ = std::make_unique<DrawingPersistence>(*this, accounts, chartLog);
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>(options.Discovery.ServiceAddress());
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>(options.Discovery.Launcher);
@@ -124,7 +128,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     chartPrefs_->BuildRangeButtons();
     Step("LoadIndicatorPrefs");
     indicators_->LoadIndicatorPrefs();
-    // 7. The library's splitters and stored layout; the library shell fills WireListScrollAutoHide.
+    // 7. The library's splitters and stored layout, and the lists' scroll bars.
     Step("WireLibrarySplitters");
     library_->WireLibrarySplitters();
     Step("RestoreLibrarySections");
@@ -132,6 +136,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("RestorePanelLayout");
     layout_->RestorePanelLayout();
     Step("WireListScrollAutoHide");
+    library_->WireListScrollAutoHide();
     // 8. The strategy workspace (builder, sweep grid, target dropdown, search chips, tool popups, research
     //    drawer) and market discovery (scope and buy-and-hold chips) fill their set-up.
     Step("WireBuilder");
@@ -163,10 +168,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     changes to RenderPortfolioSaveState.
     Step("WireResultsResponsiveLayout");
     results_->WireResultsResponsiveLayout();
-    // 13. The drawing tools fill BuildDrawTools; the rail shows only while it holds tools.
+    // 13. The drawing rail and the candle chart's drawing events; the rail stays inside the chart area.
     Step("BuildDrawTools");
+    drawTools_->BuildDrawTools();
     Step("WireDrawRailClamp");
-    WireDrawRail();
+    drawTools_->WireDrawRailClamp();
     // 14. The indicator flyout fills its chevron's turn with the flyout.
     Step("WireFxChevron");
     // 15. The strategy workspace fills SetPanelMode (0) and the results-panel height; layout persistence

@@ -21,6 +21,8 @@
 #include "desktop/Views/MainWindow/features/indicators/LowerPanes.h"
 #include "desktop/Views/MainWindow/features/indicators/PriceOverlays.h"
 #include "desktop/Views/MainWindow/features/indicators/StrategyIndicators.h"
+#include "desktop/Views/MainWindow/features/drawings/DrawingPersistence.h"
+#include "desktop/Views/MainWindow/features/drawings/DrawingTools.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
@@ -37,6 +39,7 @@
 #include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
 #include "desktop/Views/MainWindow/features/strategy/ConditionBuilder.h"
 #include "desktop/Views/MainWindow/features/strategy/ResultsViews.h"
+#include "desktop/Views/MainWindow/features/watchlist/Watchlist.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
 #include "desktop/chart/CrosshairOverlay.h"
@@ -253,6 +256,12 @@ public:
         return *strategyIndicators_;
     }
     const class StrategyIndicators& StrategyIndicators() const { return *strategyIndicators_; }
+    Watchlist& Watch() { return *watchlist_; }
+    const Watchlist& Watch() const { return *watchlist_; }
+    DrawingTools& DrawTools() { return *drawTools_; }
+    const DrawingTools& DrawTools() const { return *drawTools_; }
+    DrawingPersistence& Drawings() { return *drawings_; }
+    const DrawingPersistence& Drawings() const { return *drawings_; }
     // The coin logos of lists and the ticker pill.
     ICoinIconService* CoinIcons() const { return coinIcons_.get(); }
     // The chart's slot times and the clock settings reach the time axis under it.
@@ -349,8 +358,6 @@ private:
     void HookChecked(QAbstractButton* toggle, CheckedHandlerType handler);
     // The chart's pans, zooms and hover repaint the time axis under it.
     void WireChartRepaint();
-    // The floating drawing rail shows only while it holds tools.
-    void WireDrawRail();
 
     std::unique_ptr<LayoutPersistence> layout_;
     std::unique_ptr<LibraryShell> library_;
@@ -366,6 +373,9 @@ private:
     std::unique_ptr<ChartPreferences> chartPrefs_;
     std::unique_ptr<TimeframeChips> timeframes_;
     std::unique_ptr<TickerPicker> picker_;
+    std::unique_ptr<Watchlist> watchlist_;
+    std::unique_ptr<DrawingTools> drawTools_;
+    std::unique_ptr<DrawingPersistence> drawings_;
     std::shared_ptr<ICoinIconService> coinIcons_;
     std::unique_ptr<StatusBar> status_;
     std::unique_ptr<class Settings> settings_;

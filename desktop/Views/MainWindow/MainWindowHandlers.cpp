@@ -37,18 +37,11 @@ void MainWindow::OnNotifications(QObject*, QEvent*) {
     // The notices flyout belongs to the window shell, which is not built yet.
 }
 
-// Chart workspace.
-void MainWindow::OnWatchSearchToggle(QObject*,
-                                     QEvent*) { /* The watchlist belongs to the chart workspace, not built yet. */
-}
-void MainWindow::OnWatchSort(QObject*, QEvent*) { /* The watchlist belongs to the chart workspace, not built yet. */
-}
-void MainWindow::OnToggleWatchEdit(QObject*,
-                                   QEvent*) { /* The watchlist belongs to the chart workspace, not built yet. */
-}
-void MainWindow::OnWatchFilter(QObject*,
-                               const QString&) { /* The watchlist belongs to the chart workspace, not built yet. */
-}
+// Chart workspace: the watchlist, with the strategy and portfolio sections' edit modes.
+void MainWindow::OnWatchSearchToggle(QObject*, QEvent*) { Watch().OnWatchSearchToggle(); }
+void MainWindow::OnWatchSort(QObject*, QEvent*) { Watch().OnWatchSort(); }
+void MainWindow::OnToggleWatchEdit(QObject*, QEvent*) { Watch().OnToggleWatchEdit(); }
+void MainWindow::OnWatchFilter(QObject*, const QString& text) { Watch().OnWatchFilter(text); }
 
 // Strategy workspace.
 void MainWindow::OnStrategySearchToggle(
@@ -60,9 +53,7 @@ void MainWindow::OnStrategySort(QObject*,
 void MainWindow::OnStrategyRefresh(QObject*,
                                    QEvent*) { /* Saved strategies belong to the strategy workspace, not built yet. */
 }
-void MainWindow::OnToggleStrategyEdit(QObject*,
-                                      QEvent*) { /* Saved strategies belong to the strategy workspace, not built yet. */
-}
+void MainWindow::OnToggleStrategyEdit(QObject*, QEvent*) { Watch().OnToggleStrategyEdit(); }
 void MainWindow::OnStrategyFilter(
     QObject*, const QString&) { /* Saved strategies belong to the strategy workspace, not built yet. */
 }
@@ -73,9 +64,7 @@ void MainWindow::OnPortfolioSort(QObject*, QEvent*) { /* Portfolios belong to th
 }
 void MainWindow::OnNewPortfolio(QObject*, QEvent*) { /* Portfolios belong to the strategy workspace, not built yet. */
 }
-void MainWindow::OnTogglePortfolioEdit(QObject*,
-                                       QEvent*) { /* Portfolios belong to the strategy workspace, not built yet. */
-}
+void MainWindow::OnTogglePortfolioEdit(QObject*, QEvent*) { Watch().OnTogglePortfolioEdit(); }
 void MainWindow::OnPortfolioFilter(QObject*,
                                    const QString&) { /* Portfolios belong to the strategy workspace, not built yet. */
 }

@@ -202,7 +202,8 @@ void ChartLoading::ApplyNewCandleSet(std::shared_ptr<const std::vector<CandleDto
     window_.FeedTimeAxis();
     // The strategy workspace reads the chart through its feed.
     FeedStrategyWorkspace();
-    // 5. LoadChartDrawings: filled by drawing persistence.
+    // 5.
+    window_.Drawings().LoadChartDrawings();
     // 6.
     window_.ResultViews().UpdateStats(*candles_);
     // 7.
@@ -269,11 +270,7 @@ void ChartLoading::QueueWarmUp() {
     if (library_.TryGetTickerId(selection_.Exchange, selection_.Symbol, selection_.Market, chartCoin)) {
         library_.RequestCoin(chartCoin, true);
     }
-    const auto& byId = window_.Live().TickersById();
-    for (const std::int32_t id : watchlist_.GetTickerIds()) {
-        const auto ticker = byId.find(id);
-        if (ticker != byId.end()) library_.RequestCoin(ticker->second.TickerId, false);
-    }
+    window_.Watch().WarmWatchlistCoins();
 }
 
 QCoro::Task<> ChartLoading::ShowAccountLastChartAsync() {
@@ -298,7 +295,8 @@ QCoro::Task<> ChartLoading::ShowAccountLastChartAsync() {
             break;
         }
     }
-    // 6. HighlightWatchRows: filled by the watchlist.
+    // 6.
+    window_.Watch().HighlightWatchRows();
     window_.Timeframes().HighlightTimeframeChips();
     // 7.
     auto reloading = ReloadCandlesAsync();

@@ -134,10 +134,14 @@ QCoro::Task<> LiveMarket::NameUnavailableWatchAsync(std::vector<std::int32_t> ti
     }
     if (!*alive) co_return;
     // 3.
+    bool named = false;
     for (TickerDto& ticker : names) {
-        if (!tickersById_.contains(ticker.TickerId)) unavailableNames_[ticker.TickerId] = std::move(ticker);
+        if (tickersById_.contains(ticker.TickerId)) continue;
+        unavailableNames_[ticker.TickerId] = std::move(ticker);
+        named = true;
     }
-    // 4. BuildWatchlist when names came: filled by the watchlist.
+    // 4.
+    if (named) window_.Watch().BuildWatchlist();
 }
 
 QCoro::Task<> LiveMarket::SubscribeWatchlistTicksAsync(std::vector<TickerDto> tickers) {
@@ -165,8 +169,9 @@ void LiveMarket::OnTickerTick(const TickerTickDto& tick) {
 
 void LiveMarket::ShowTickInRow(TextBlock& price, TextBlock& change, const TickerTickDto& tick) {
     price.setText(NumberFormats::FormatPrice(tick.Last()));
-    change.setText(NumberFormats::FormatSignedPercent(tick.ChangePercent(), 2));
     const double moved = tick.ChangePercent();
+    // A move that is not a number shows as no move at all, neutral.
+    change.setText(std::isfinite(moved) ? NumberFormats::FormatSignedPercent(moved, 2) : QString());
     change.Foreground(moved > 0 ? "AccentGreen" : moved < 0 ? "AccentRed" : "TextSecondary");
 }
 

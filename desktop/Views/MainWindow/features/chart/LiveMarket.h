@@ -79,6 +79,9 @@ public:
     // Names of watched coins the list no longer offers, asked once per id until the next ApplyTickers.
     QCoro::Task<> NameUnavailableWatchAsync(std::vector<std::int32_t> tickerIds);
     const std::map<std::int32_t, TickerDto>& UnavailableNames() const { return unavailableNames_; }
+    const std::set<std::int32_t>& NamesRequested() const { return namesRequested_; }
+    // A deleted unavailable row's name is dropped with it.
+    void ForgetUnavailableName(std::int32_t tickerId) { unavailableNames_.erase(tickerId); }
     // The ticker stream follows exactly these rows.
     QCoro::Task<> SubscribeWatchlistTicksAsync(std::vector<TickerDto> tickers);
     // The labels of a watchlist row, by TickerKey.ToId; the watchlist fills this with every build.

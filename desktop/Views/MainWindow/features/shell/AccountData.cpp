@@ -42,8 +42,8 @@ void AccountData::WireAccountData() {
         &accounts_, &IAccountData::RemoteChanged, &window_,
         [this](const std::set<std::string>& kinds) { ReloadAccountScope(kinds); }, Qt::QueuedConnection);
     QObject::connect(
-        &watchlist_, &IWatchlistService::Changed, &window_,
-        [] { /* BuildWatchlist: filled by the watchlist (chart workspace) */ }, Qt::QueuedConnection);
+        &watchlist_, &IWatchlistService::Changed, &window_, [this] { window_.Watch().BuildWatchlist(); },
+        Qt::QueuedConnection);
     QObject::connect(
         &sync_, &ISyncService::StatusChanged, &window_, [this] { Run(AccountScopeStep::RenderSyncStatus); },
         Qt::QueuedConnection);
@@ -71,7 +71,7 @@ QCoro::Task<> AccountData::ReloadAccountData() {
         if (!*alive) co_return;  // the window and this feature are gone
         if (tickers.has_value() && !tickers->empty() && SameAccount(accounts_.AccountId(), remembered)) {
             window_.Live().ApplyTickers(*tickers);
-            // BuildWatchlist: filled by the watchlist.
+            window_.Watch().BuildWatchlist();
         }
     }
     for (AccountScopeStep step : {AccountScopeStep::ReloadStrategies, AccountScopeStep::BuildStrategyList,
@@ -109,8 +109,9 @@ void AccountData::ResetAccountState() {
 }
 
 void AccountData::ReloadAccountScope(const std::set<std::string>& kinds) {
-    // Whether the chart holds a candle: filled by chart loading; none until then.
-    const bool chartHasCandles = false;
+    // A synchronised change of the drawings is read for the drawn chart only.
+    const std::vector<CandleDto>* drawn = window_.ChartLoad().Candles();
+    const bool chartHasCandles = drawn != nullptr && !drawn->empty();
     for (AccountScopeStep step : PlanAccountScopeReload(kinds, chartHasCandles)) Run(step);
 }
 
@@ -121,8 +122,8 @@ void AccountData::Run(AccountScopeStep step) {
         case AccountScopeStep::RefreshCompareSelection:  // filled by the strategy workspace
         case AccountScopeStep::ReloadPortfolios:         // filled by the strategy workspace
         case AccountScopeStep::BuildPortfolioList:       // filled by the strategy workspace
-        case AccountScopeStep::LoadChartDrawings:        // filled by drawing persistence
             break;
+        case AccountScopeStep::LoadChartDrawings: window_.Drawings().LoadChartDrawings(); break;
         case AccountScopeStep::RenderSyncStatus: window_.Sync().RenderSyncStatus(); break;
         case AccountScopeStep::LoadTimeframeFavorites: window_.Timeframes().LoadTimeframeFavorites(); break;
         case AccountScopeStep::LoadChartPrefs: window_.Prefs().LoadChartPrefs(); break;

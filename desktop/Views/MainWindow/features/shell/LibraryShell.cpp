@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/shell/UiKit.h"
 #include "desktop/elements/Flyout.h"
 #include "desktop/elements/HoverHooks.h"
 #include "desktop/scale/InterfaceScale.h"
@@ -43,6 +44,23 @@ protected:
 
 private:
     std::function<void(bool)> onHover_;
+};
+
+// Calls back whenever the widget is shown or hidden on its own account (its parent may still be hidden).
+class VisibilityWatch : public QObject {
+public:
+    VisibilityWatch(QWidget* widget, std::function<void()> changed) : QObject(widget), changed_(std::move(changed)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) changed_();
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
 };
 
 // Turns presses, moves and releases on a section splitter into a drag of the boundary below section i.
@@ -168,28 +186,52 @@ void LibraryShell::ToggleSection(int section) {
     window_.Layout().SaveCollapsedSections();
 }
 
+std::vector<Path*> LibraryShell::HeaderIcons(int section) const {
+    switch (section) {
+        case 0: return {window_.WatchSearchBtn, window_.WatchSortBtn, window_.WatchEditBtn};
+        case 1:
+            return {window_.StrategySearchBtn, window_.StrategySortBtn, window_.StrategyRefreshBtn,
+                    window_.StrategyEditBtn};
+        case 2:
+            return {window_.PortfolioSearchBtn, window_.PortfolioSortBtn, window_.NewPortfolioBtn,
+                    window_.PortfolioEditBtn};
+        default:
+            return {window_.DiscoverySearchBtn, window_.DiscoverySortBtn, window_.DiscoveryConfigBtn,
+                    window_.DiscoveryRefreshBtn};
+    }
+}
+
+void LibraryShell::SetHeaderButtonsShown(bool shown, const std::vector<Path*>& icons) {
+    for (Path* icon : icons) {
+        Border* button = nullptr;
+        for (QWidget* up = icon != nullptr ? icon->parentWidget() : nullptr; up != nullptr && button == nullptr;
+             up = up->parentWidget()) {
+            button = qobject_cast<Border*>(up);
+        }
+        if (button == nullptr) continue;
+        // Faded out in place: the header keeps its layout and the button stops taking presses.
+        QSizePolicy policy = icon->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        icon->setSizePolicy(policy);
+        icon->setVisible(shown);
+        button->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    }
+}
+
 void LibraryShell::SetSectionCollapsed(int section, bool collapse) {
     TextBox* filters[4] = {window_.WatchFilter, window_.StrategyFilter, window_.PortfolioFilter,
                            window_.DiscoveryFilter};
-    Path* chevrons[4] = {window_.WatchChevron, window_.StrategyChevron, window_.PortfolioChevron,
-                         window_.DiscoveryChevron};
+    Path* searches[4] = {window_.WatchSearchBtn, window_.StrategySearchBtn, window_.PortfolioSearchBtn,
+                         window_.DiscoverySearchBtn};
     ApplySectionCollapsed(section, collapse);
-    // The header buttons fade out and stop taking presses while collapsed, keeping their places.
-    QWidget* header = chevrons[section]->parentWidget()->parentWidget();
-    for (auto* path : header->findChildren<Path*>()) {
-        if (path == chevrons[section]) {
-            continue;
-        }
-        QSizePolicy policy = path->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        path->setSizePolicy(policy);
-        path->parentWidget()->setAttribute(Qt::WA_TransparentForMouseEvents, collapse);
-        path->setVisible(!collapse);
-    }
-    if (collapse) {
-        filters[section]->clear();
-        filters[section]->hide();
-    }
+    SetHeaderButtonsShown(!collapse, HeaderIcons(section));
+    if (!collapse) return;
+    // A collapsed section keeps no open filter and leaves its edit mode, so its delete buttons go.
+    UiKit::CloseSearchBox(filters[section], searches[section]);
+    Watchlist& lists = window_.Watch();
+    if (section == 0 && lists.WatchEditMode()) lists.SetWatchEditMode(false);
+    if (section == 1 && lists.StrategyEditMode()) lists.SetStrategyEditMode(false);
+    if (section == 2 && lists.PortfolioEditMode()) lists.SetPortfolioEditMode(false);
 }
 
 void LibraryShell::SetPortfolioCollapsed(bool collapsed) { SetSectionCollapsed(2, collapsed); }
@@ -259,6 +301,19 @@ void LibraryShell::EndLibrarySplitterDrag(int index) {
     splitterDrags_[index].Dragging = false;
 }
 
+// --- List scroll bars ------------------------------------------------------------------------------
+
+void LibraryShell::WireListScrollAutoHide() {
+    // The discovery list keeps its own scroll bar.
+    for (ScrollViewer* scroll : {window_.WatchScroll, window_.StrategyScroll, window_.PortfolioScroll}) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        OnPointerEntered(scroll,
+                         [scroll](QObject*, QEvent*) { scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
+        OnPointerExited(scroll,
+                        [scroll](QObject*, QEvent*) { scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); });
+    }
+}
+
 // --- Drawer column ---------------------------------------------------------------------------------
 
 void LibraryShell::SyncDrawerColumn() {
@@ -273,7 +328,9 @@ void LibraryShell::SyncDrawerColumn() {
         return;
     }
     LayoutPersistence& layout = window_.Layout();
-    const bool shown = layout.CurrentDrawer() != LayoutPersistence::NoDrawer;
+    // Open while any drawer is shown (explicitly: the column itself may still be hidden).
+    bool shown = false;
+    for (QWidget* drawer : Drawers()) shown = shown || (drawer != nullptr && !drawer->isHidden());
     if (window_.DrawerSplitter != nullptr) {
         window_.DrawerSplitter->setVisible(shown);
     }
@@ -295,12 +352,37 @@ void LibraryShell::SyncDrawerColumn() {
 
 // --- Rail highlights -------------------------------------------------------------------------------
 
+std::vector<QWidget*> LibraryShell::Drawers() const {
+    return {window_.BtDrawer, window_.PortfolioDrawer, window_.DiscoveryDrawer, window_.ResearchDrawer,
+            window_.HistoryDrawer};
+}
+
+std::vector<LibraryShell::RailEntry> LibraryShell::RailEntries() const {
+    const auto shown = [](QWidget* drawer) { return drawer != nullptr && !drawer->isHidden(); };
+    return {{window_.LibraryRailHost, window_.LibraryRailBtn, libraryOpen_},
+            {window_.BtRailHost, window_.BtRailBtn, shown(window_.BtDrawer)},
+            {window_.ResearchRailHost, window_.ResearchRailBtn, shown(window_.ResearchDrawer)},
+            {window_.PortRailHost, window_.PortRailBtn, shown(window_.PortfolioDrawer)},
+            {window_.DiscoveryRailHost, window_.DiscoveryRailBtn, shown(window_.DiscoveryDrawer)},
+            {window_.HistoryRailHost, window_.HistoryRailBtn, shown(window_.HistoryDrawer)},
+            {window_.SettingsBtn, window_.SettingsRailIcon, settingsFlyoutOpen_},
+            {window_.NotificationsRailHost, window_.NotificationsRailIcon, notificationsOpen_}};
+}
+
 void LibraryShell::WireRailIcons() {
-    const std::pair<QWidget*, Path*> rail[] = {{window_.LibraryRailHost, window_.LibraryRailBtn},
-                                               {window_.SettingsBtn, window_.SettingsRailIcon},
-                                               {window_.NotificationsRailHost, window_.NotificationsRailIcon}};
-    for (const auto& [host, icon] : rail) {
-        new RailHover(host, [this, icon = icon](bool inside) {
+    // 1. The flask drawing of the backtest button, which the layout leaves empty.
+    if (window_.BtRailBtn != nullptr && window_.BtRailBubbles != nullptr) {
+        window_.BtRailBtn->Data(IconGeometry::FromText(
+            "M9 2 V6.5 Q9 8 8.426 9.386 L3.966 20.152 Q3.2 22 5.2 22 H18.8 Q20.8 22 20.034 20.152 L15.574 9.386 Q15 8 "
+            "15 6.5 V2 M7.4 2 H16.6"));
+        window_.BtRailBubbles->Data(IconGeometry::FromText(
+            "M15.46 17.08 A1.76 1.76 0 1 1 11.94 17.08 A1.76 1.76 0 1 1 15.46 17.08 Z M12.58 12.92 A1.28 1.28 0 1 1 "
+            "10.02 12.92 A1.28 1.28 0 1 1 12.58 12.92 Z"));
+    }
+    // 2. The icon under the pointer, one at a time.
+    for (const RailEntry& entry : RailEntries()) {
+        if (entry.Host == nullptr || entry.Icon == nullptr) continue;
+        new RailHover(entry.Host, [this, icon = entry.Icon](bool inside) {
             if (inside) {
                 hoveredRailIcon_ = icon;
             } else if (hoveredRailIcon_ == icon) {
@@ -309,6 +391,7 @@ void LibraryShell::WireRailIcons() {
             UpdateRailHighlights();
         });
     }
+    // 3.
     if (Flyout* flyout = window_.SettingsBtn->AttachedFlyout()) {
         QObject::connect(flyout, &Flyout::Opened, &window_, [this] {
             settingsFlyoutOpen_ = true;
@@ -319,56 +402,23 @@ void LibraryShell::WireRailIcons() {
             UpdateRailHighlights();
         });
     }
-
-    // The right rail: the flask drawing of the backtest button, which the layout leaves empty.
-    if (window_.BtRailBtn != nullptr && window_.BtRailBubbles != nullptr) {
-        window_.BtRailBtn->Data(IconGeometry::FromText(
-            "M9 2 V6.5 Q9 8 8.426 9.386 L3.966 20.152 Q3.2 22 5.2 22 H18.8 Q20.8 22 20.034 20.152 L15.574 9.386 Q15 8 "
-            "15 6.5 V2 M7.4 2 H16.6"));
-        window_.BtRailBubbles->Data(IconGeometry::FromText(
-            "M15.46 17.08 A1.76 1.76 0 1 1 11.94 17.08 A1.76 1.76 0 1 1 15.46 17.08 Z M12.58 12.92 A1.28 1.28 0 1 1 "
-            "10.02 12.92 A1.28 1.28 0 1 1 12.58 12.92 Z"));
-        for (Border* host : {window_.HistoryRailHost, window_.BtRailHost, window_.ResearchRailHost,
-                             window_.PortRailHost, window_.DiscoveryRailHost}) {
-            if (host == nullptr) {
-                continue;
-            }
-            OnPointerEntered(host, [this, host](QObject*, QEvent*) {
-                hoveredRightRail_ = host;
-                UpdateRailHighlights();
-            });
-            OnPointerExited(host, [this, host](QObject*, QEvent*) {
-                if (hoveredRightRail_ == host) {
-                    hoveredRightRail_ = nullptr;
-                }
-                UpdateRailHighlights();
-            });
-        }
+    // 4. Every drawer shown or hidden, however it happened.
+    for (QWidget* drawer : Drawers()) {
+        if (drawer != nullptr) new VisibilityWatch(drawer, [this] { UpdateRailHighlights(); });
     }
+    // 5.
+    UpdateRailHighlights();
+}
+
+void LibraryShell::SetNotificationsOpen(bool open) {
+    notificationsOpen_ = open;
     UpdateRailHighlights();
 }
 
 void LibraryShell::UpdateRailHighlights() {
-    const std::pair<Path*, bool> rail[] = {{window_.LibraryRailBtn, libraryOpen_},
-                                           {window_.SettingsRailIcon, settingsFlyoutOpen_},
-                                           {window_.NotificationsRailIcon, notificationsOpen_}};
-    for (const auto& [icon, active] : rail) {
-        icon->Stroke(active || icon == hoveredRailIcon_ ? "Brand" : "TextPrimary");
-    }
-
-    const int drawer = window_.Layout().CurrentDrawer();
-    const std::tuple<Border*, Path*, int> buttons[] = {
-        {window_.HistoryRailHost, window_.HistoryRailBtn, LayoutPersistence::History},
-        {window_.BtRailHost, window_.BtRailBtn, LayoutPersistence::BacktestDrawer},
-        {window_.ResearchRailHost, window_.ResearchRailBtn, LayoutPersistence::ResearchTools},
-        {window_.PortRailHost, window_.PortRailBtn, LayoutPersistence::PortfolioTools},
-        {window_.DiscoveryRailHost, window_.DiscoveryRailBtn, LayoutPersistence::Discovery}};
-    for (const auto& [host, path, state] : buttons) {
-        if (path == nullptr) {
-            continue;
-        }
-        const bool lit = drawer == state || (host != nullptr && host == hoveredRightRail_);
-        path->Stroke(lit ? "Brand" : "TextPrimary");
+    for (const RailEntry& entry : RailEntries()) {
+        if (entry.Icon == nullptr) continue;
+        entry.Icon->Stroke(entry.Active || entry.Icon == hoveredRailIcon_ ? "Brand" : "TextPrimary");
     }
     if (window_.BtRailBubbles != nullptr && window_.BtRailBtn != nullptr) {
         window_.BtRailBubbles->Stroke(window_.BtRailBtn->StrokeKey());

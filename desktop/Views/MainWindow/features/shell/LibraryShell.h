@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 class QWidget;
 
@@ -39,6 +40,10 @@ public:
     // The common look of a section's state: chevron, list, list row, bottom margin.
     void ApplySectionCollapsed(int section, bool collapsed);
     void UpdateLibraryBottomMargin();
+    // Fades the header icons' buttons in or out in place; a faded one takes no presses.
+    void SetHeaderButtonsShown(bool shown, const std::vector<Path*>& icons);
+    // The section's header icons, shown only while it is expanded.
+    std::vector<Path*> HeaderIcons(int section) const;
 
     // The star height a section's list row has now (0 while collapsed).
     double SectionStarHeight(int section) const;
@@ -56,13 +61,27 @@ public:
     // Star heights become the rows' current heights, so a drag moves only the two rows beside it.
     void NormalizeSectionHeights();
 
-    // Sizes the drawer column for the drawer state, keeping a dragged width for the next opening.
+    // The lists' vertical scroll bars show only under the pointer (not the discovery list's).
+    void WireListScrollAutoHide();
+
+    // The one sizer of the drawer column: open to the remembered width while any drawer shows, else
+    // closed; a dragged width above the minimum is remembered for the next opening.
     void SyncDrawerColumn();
 
     void WireRailIcons();
     void UpdateRailHighlights();
+    // The notifications flyout opened or closed.
+    void SetNotificationsOpen(bool open);
 
 private:
+    struct RailEntry {
+        QWidget* Host;
+        Path* Icon;
+        bool Active;
+    };
+    // The rail's eight (host, icon) pairs in order, each with whether its region is open.
+    std::vector<RailEntry> RailEntries() const;
+    std::vector<QWidget*> Drawers() const;
     void ToggleSection(int section);
     void SetSectionCollapsed(int section, bool collapsed);
 
@@ -77,9 +96,8 @@ private:
     std::array<bool, 4> sectionCollapsed_{};
     bool portfolioCollapseChosen_ = false;
     std::array<SplitterDrag, 3> splitterDrags_{};
-    // The left rail's icon and the right rail's host under the pointer.
+    // The rail icon whose host is under the pointer.
     Path* hoveredRailIcon_ = nullptr;
-    QWidget* hoveredRightRail_ = nullptr;
     bool settingsFlyoutOpen_ = false;
     bool notificationsOpen_ = false;
 };

@@ -118,9 +118,9 @@ QCoro::Task<> WindowStartup::RunStepsAsync() {
         if (haveTickers) {
             Step("ApplyTickers");
             window_.Live().ApplyTickers(*tickers);
-            // The watchlist fills BuildWatchlist; until then the chart's ticker is picked here as the
-            // watchlist build would pick it.
+            // With nothing watched the build selects no ticker; the chart's own is picked then.
             Step("BuildWatchlist");
+            window_.Watch().BuildWatchlist();
             window_.ChartLoad().SelectChartTickerIfNone();
             // Onboarding fills RunOnboardingIfReadyAsync (started without waiting), the strategy workspace
             // the two lists.
