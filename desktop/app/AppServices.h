@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +37,10 @@ public:
         // database) and where the sign-in keeps its secrets (else the system keychain).
         std::shared_ptr<ILocalStorageService> KeyValueStore = nullptr;
         std::shared_ptr<ISecretStore> Secrets = nullptr;
+        // The updater's program folder (else the running program's) and release key (else the built-in
+        // one), for tests that lay out an installed copy in a temporary folder.
+        QString UpdaterProgramFolder = QString();
+        QByteArray UpdaterPublicKey = QByteArray();
     };
 
     explicit AppServices(Options options);

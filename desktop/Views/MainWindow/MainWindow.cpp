@@ -8,10 +8,13 @@
 
 #include "client_core/account/IAccountData.h"
 #include "client_core/account/IWatchlistService.h"
+#include "client_core/account/NoticeBoard.h"
 #include "client_core/account/sync/ISyncService.h"
+#include "client_core/api/ITavlinApiService.h"
 #include "client_core/async/FireAndForget.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/candles/ICandleLoader.h"
+#include "client_core/hubs/IUserHubService.h"
 #include "client_core/logging/Logger.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/Views/MainWindow/WindowChrome.h"
@@ -55,6 +58,13 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     signIn_ = std::make_unique<class SignIn>(*this, auth, services.KeyValueStore());
     accountData_ = std::make_unique<class AccountData>(
         *this, accounts, auth, candles, *services.Get<IWatchlistService>(), *services.Get<ISyncService>(), WindowLog());
+    notifications_ = std::make_unique<class Notifications>(*this, services.Notices());
+    versions_ = std::make_unique<VersionChecks>(
+        *this, [&services] { return services.Get<ITavlinApiService>(); }, *services.Get<IUserHubService>(),
+        services.Notices(), [&services]() -> AppUpdater& { return services.Updater(); }, services.AppVersion(),
+        services.LoggerFor("MainWindow"), std::move(options.VersionSources));
+    about_ = std::make_unique<AboutDialog>(*this);
+    legal_ = std::make_unique<LegalNotices>(*this, std::move(options.LegalNoticesResource));
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>();
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>();
@@ -132,6 +142,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireRailIcons");
     library_->WireRailIcons();
     Step("WireNotifications");
+    notifications_->WireNotifications();
     // 17. Chart repaints: the chart's slots and viewport reach the time axis; the lower panes, the
     //     crosshair and the legends join as their features come.
     Step("WireChartRepaint");
@@ -236,6 +247,8 @@ MainWindow::~MainWindow() {
     hide();
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
+
+void MainWindow::ShowAbout() { about_->ShowAbout(); }
 
 void MainWindow::OpenSettingsFlyout() {
     if (accountMenu_) accountMenu_->OpenSettingsFlyout();

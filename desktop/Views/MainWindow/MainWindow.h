@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "desktop/Views/MainWindow/MainWindowControls.h"
+#include "desktop/Views/MainWindow/features/shell/AboutDialog.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
+#include "desktop/Views/MainWindow/features/shell/LegalNotices.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
+#include "desktop/Views/MainWindow/features/shell/Notifications.h"
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
+#include "desktop/Views/MainWindow/features/shell/VersionChecks.h"
 #include "desktop/Views/MainWindow/features/shell/WindowStartup.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
@@ -57,6 +61,10 @@ class Logger;
 struct WindowOptions {
     WindowTimings Timings;
     WindowStartup::StepObserver Observer;
+    // The version checks' clock and random wait; the machine's when empty.
+    VersionCheckSources VersionSources;
+    // Where the legal notices are read from; the program's resource when empty.
+    QString LegalNoticesResource;
 };
 
 // The one window of the program. Its control tree is built once in the constructor, one file per
@@ -85,8 +93,8 @@ public:
 #undef TAVLIN_DECLARE_FIELD
 
 public slots:
-    // The About card belongs to the window shell, which is not built yet.
-    void ShowAbout() {}
+    // The About card: from the title bar, the account menu and the application's "About" item.
+    void ShowAbout();
     // The application's "Settings…" item: the window comes forward with its settings flyout open.
     void OpenSettingsFlyout();
 
@@ -202,6 +210,12 @@ public:
     class AccountData& AccountData() {
         return *accountData_;
     }
+    class Notifications& Notifications() {
+        return *notifications_;
+    }
+    VersionChecks& Versions() { return *versions_; }
+    AboutDialog& About() { return *about_; }
+    LegalNotices& Legal() { return *legal_; }
     WindowStartup& Startup() { return *startup_; }
     const WindowStartup& Startup() const { return *startup_; }
     AppServices& Services() const { return services_; }
@@ -287,6 +301,10 @@ private:
     std::unique_ptr<tavlin::AccountMenu> accountMenu_;
     std::unique_ptr<class SignIn> signIn_;
     std::unique_ptr<class AccountData> accountData_;
+    std::unique_ptr<class Notifications> notifications_;
+    std::unique_ptr<VersionChecks> versions_;
+    std::unique_ptr<AboutDialog> about_;
+    std::unique_ptr<LegalNotices> legal_;
     std::unique_ptr<WindowStartup> startup_;
     std::unique_ptr<DiscoveryApiService> discovery_;
     std::unique_ptr<DiscoveryServiceProcess> discoveryProcess_;

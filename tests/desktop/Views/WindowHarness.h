@@ -62,6 +62,10 @@ public:
         std::string ApiBase;  // the shared development server when empty
         bool SignedIn = true;
         std::string Email = devserver::DevServer::DevAccountEmail;
+        std::string AppVersion = "0.1.0";
+        // An installed copy's program folder and the feed's release key, for the updater.
+        QString UpdaterProgramFolder = QString();
+        QByteArray UpdaterPublicKey = QByteArray();
     };
 
     WindowServices(ILocalStorageService& store, Setup setup)
@@ -69,7 +73,9 @@ public:
         AppServices::Options options;
         options.DataRoot = QDir(temp_.path()).filePath("Tavlin");
         options.ApiBase = setup.ApiBase.empty() ? DevServerBase() : setup.ApiBase;
-        options.AppVersion = "0.1.0";
+        options.AppVersion = setup.AppVersion;
+        options.UpdaterProgramFolder = setup.UpdaterProgramFolder;
+        options.UpdaterPublicKey = setup.UpdaterPublicKey;
         options.LogSink = log_;
         options.KeyValueStore = std::shared_ptr<ILocalStorageService>(&store, [](ILocalStorageService*) {});
         options.Secrets = secrets_;

@@ -61,6 +61,11 @@ public:
 
     void WireRailIcons();
     void UpdateRailHighlights();
+    // The notices list opened or closed: the bell keeps the accent while it is open.
+    void SetNotificationsOpen(bool open) {
+        notificationsOpen_ = open;
+        UpdateRailHighlights();
+    }
 
 private:
     void ToggleSection(int section);
