@@ -85,7 +85,8 @@ void AboutDialog::ShowAbout() {
     content->Add(lockup, Qt::AlignHCenter);
     content->Add(row, Qt::AlignHCenter);
     content->Add(tagline);
-    content->Add(window_.Legal().LegalNoticesLink(), Qt::AlignHCenter);
+    // The notices card's layer lies below About's, so About makes way for it.
+    content->Add(window_.Legal().LegalNoticesLink([this] { Close(); }), Qt::AlignHCenter);
 
     auto* panel = new Panel();
     panel->Add(content);

@@ -121,7 +121,7 @@ LegalNotices::LegalNotices(MainWindow& window, QString resource)
     : window_(window),
       resource_(resource.isEmpty() ? QString::fromLatin1(LegalNoticesResource) : std::move(resource)) {}
 
-TextBlock* LegalNotices::LegalNoticesLink() {
+TextBlock* LegalNotices::LegalNoticesLink(std::function<void()> beforeOpening) {
     auto* link = new TextBlock(QStringLiteral("Legal Notices"));
     link->setObjectName(QStringLiteral("LegalNoticesLink"));
     link->Foreground("TextSecondary").FontSize(11);
@@ -129,8 +129,9 @@ TextBlock* LegalNotices::LegalNoticesLink() {
     link->setContentsMargins(0, InterfaceScale::ToPixelsRounded(4), 0, 0);
     Clickable(link);
     UiKit::UnderlineOnHover(link);
-    OnPointerPressed(link, [this](QObject*, QEvent* event) {
+    OnPointerPressed(link, [this, beforeOpening = std::move(beforeOpening)](QObject*, QEvent* event) {
         event->accept();
+        if (beforeOpening) beforeOpening();
         ShowLegalNotices();
     });
     return link;

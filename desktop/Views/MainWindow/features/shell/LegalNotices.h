@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tavlin {
 
@@ -17,7 +18,8 @@ public:
     // Where the document is read from; the program's own resource unless a test names another.
     explicit LegalNotices(MainWindow& window, QString resource = {});
 
-    TextBlock* LegalNoticesLink();
+    // The link; a press runs `beforeOpening` first (About closes itself: the card's layer lies below its).
+    TextBlock* LegalNoticesLink(std::function<void()> beforeOpening = {});
     void ShowLegalNotices();
 
     // The document's text, or the sentence above when it cannot be read.

@@ -232,6 +232,9 @@ TEST_F(LegalNoticesTest, TheLinkOpensTheCardWithTheParagraphs) {
     EXPECT_EQ(link->text(), "Legal Notices");
     QTest::mouseClick(link, Qt::LeftButton);
     ASSERT_TRUE(SpinUntil([&] { return List() != nullptr; }, 1000));
+    // About made way: the card is the one dialog shown, so nothing covers it.
+    EXPECT_EQ(window->About().Overlay(), nullptr);
+    EXPECT_TRUE(List()->isVisibleTo(window.get()));
     const QStringList paragraphs = LegalNotices::SplitParagraphs(window->Legal().ReadNotices());
     EXPECT_EQ(Shown(), paragraphs);
     EXPECT_GT(paragraphs.size(), 100);
