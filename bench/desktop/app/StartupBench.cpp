@@ -10,14 +10,11 @@
 #include <memory>
 #include <mutex>
 
-#include "client_core/account/AppNotice.h"
-#include "client_core/account/NoticeBoard.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/auth/ISecretStore.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/ApplicationStyles.h"
-#include "desktop/elements/Flyout.h"
 #include "devserver/DevServer.h"
 #include "testserver/RunTask.h"
 
@@ -178,84 +175,6 @@ void BM_DialogOpenedAndPainted(benchmark::State& state) {
     state.SetLabel("confirmation, 1200x760, offscreen");
 }
 BENCHMARK(BM_DialogOpenedAndPainted)->Unit(benchmark::kMillisecond);
-
-// A started window for the dialog benchmarks, with the program's waits shortened.
-struct StartedWindow {
-    StartedWindow() : root(true) {
-        WindowOptions options;
-        options.Timings.SplashFade = std::chrono::milliseconds(0);
-        options.Timings.SplashRemoveDelay = std::chrono::milliseconds(0);
-        window = std::make_unique<MainWindow>(*root.services, options);
-        window->resize(1200, 760);
-        window->show();
-        Pump([&] { return window->Startup().Finished() && window->Startup().StartupSplash() == nullptr; });
-    }
-    void CloseOverlays() {
-        for (QWidget* overlay : window->RootGrid->Overlays()) window->Dialogs().CloseModal(overlay);
-        QCoreApplication::processEvents();
-    }
-    Root root;
-    std::unique_ptr<MainWindow> window;
-};
-
-// The bell's list with a dozen notices, opened and painted.
-void BM_NotificationsListOpenedAndPainted(benchmark::State& state) {
-    Application();
-    Server();
-    StartedWindow started;
-    NoticeBoard& board = started.root.services->Notices();
-    for (int i = 0; i < 12; ++i) {
-        board.Set(AppNotice{"news" + std::to_string(i) + ":1", "Weekly digest " + std::to_string(i),
-                            "Three strategies beat buy-and-hold this week; two of them trade less than once a month.",
-                            i % 3 == 0 ? std::optional<std::string>("Open") : std::nullopt, i == 0});
-    }
-    for (auto _ : state) {
-        started.window->Notifications().OnNotifications();
-        Flyout* list = started.window->Notifications().OpenList();
-        const QImage frame = list->grab().toImage();
-        benchmark::DoNotOptimize(frame.constBits());
-        state.PauseTiming();
-        list->hide();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    state.SetLabel("12 notices, offscreen");
-}
-BENCHMARK(BM_NotificationsListOpenedAndPainted)->Unit(benchmark::kMillisecond);
-
-// About, opened over a window whose version check answered, and painted.
-void BM_AboutOpenedAndPainted(benchmark::State& state) {
-    Application();
-    Server();
-    StartedWindow started;
-    for (auto _ : state) {
-        started.window->ShowAbout();
-        const QImage frame = started.window->grab().toImage();
-        benchmark::DoNotOptimize(frame.constBits());
-        state.PauseTiming();
-        started.CloseOverlays();
-        state.ResumeTiming();
-    }
-    state.SetLabel("1200x760, offscreen");
-}
-BENCHMARK(BM_AboutOpenedAndPainted)->Unit(benchmark::kMillisecond);
-
-// The legal notices card: the document read and split, the card opened and painted.
-void BM_LegalNoticesOpenedAndPainted(benchmark::State& state) {
-    Application();
-    Server();
-    StartedWindow started;
-    for (auto _ : state) {
-        started.window->Legal().ShowLegalNotices();
-        const QImage frame = started.window->grab().toImage();
-        benchmark::DoNotOptimize(frame.constBits());
-        state.PauseTiming();
-        started.CloseOverlays();
-        state.ResumeTiming();
-    }
-    state.SetLabel("the program's notices, 1200x760, offscreen");
-}
-BENCHMARK(BM_LegalNoticesOpenedAndPainted)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavlin
