@@ -11,6 +11,7 @@
 #include "devserver/routes/ComputedResearchRoutes.h"
 #include "devserver/routes/ResearchJobRoutes.h"
 #include "devserver/routes/SyncRoutes.h"
+#include "devserver/routes/VersionRoutes.h"
 
 namespace tavlin::devserver {
 
@@ -36,6 +37,8 @@ DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopb
     research_->SetDefaultPace(ResearchJobRoutes::Pace::OnTimer);
     if (settings.ResearchStepInterval.count() > 0) research_->AdvanceEvery(settings.ResearchStepInterval);
     activity_ = std::make_unique<ActivityRoutes>(*http_);
+    versions_ = std::make_unique<VersionRoutes>(*http_, settings.MinimumClient, settings.LatestClient,
+                                                settings.UpdateFeedFolder);
 
     const auto signedIn = [auth = auth_.get()](const RecordedRequest& request) {
         return auth->HasValidAccessToken(request);

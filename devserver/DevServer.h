@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class ResearchJobRoutes;
 class StoredCandleHistory;
 class SyncRoutes;
 class SyntheticMarket;
+class VersionRoutes;
 
 struct DevServerSettings {
     static constexpr quint16 DefaultPort = 5080;
@@ -46,6 +48,11 @@ struct DevServerSettings {
     // How often scripted research jobs move a step (queued, running, succeeded); zero leaves them to Advance.
     std::chrono::milliseconds ResearchStepInterval{500};
     HubServerSettings Hubs;
+    // The oldest and newest client versions /api/version names (VersionRoutes can change them later),
+    // and the folder whose files /updates/ serves as an update feed (none when empty).
+    std::string MinimumClient = "0.0.0";
+    std::optional<std::string> LatestClient = "0.1.0";
+    QString UpdateFeedFolder;
     // The accounts the server holds from its start; DefaultAccounts() unless changed.
     std::vector<SeededAccount> Accounts = DefaultAccounts();
 
@@ -87,6 +94,7 @@ public:
     // Nothing when research is scripted.
     ComputedResearchRoutes* ComputedResearch() { return computed_.get(); }
     ActivityRoutes& Activity() { return *activity_; }
+    VersionRoutes& Versions() { return *versions_; }
     HubServer& CandleHub() { return *candleHub_; }
     HubServer& TickerHub() { return *tickerHub_; }
     HubServer& UserHub() { return *userHub_; }
@@ -107,6 +115,7 @@ private:
     std::unique_ptr<ResearchJobRoutes> research_;
     std::unique_ptr<ComputedResearchRoutes> computed_;
     std::unique_ptr<ActivityRoutes> activity_;
+    std::unique_ptr<VersionRoutes> versions_;
     std::unique_ptr<HubServer> candleHub_;
     std::unique_ptr<HubServer> tickerHub_;
     std::unique_ptr<HubServer> userHub_;

@@ -1,7 +1,11 @@
 // The development server, for trying the program by hand against a seeded synthetic market on this
-// machine only. Usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N]
+// machine only. Usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N] [--min-client V]
+// [--latest-client V] [--update-feed FOLDER]
 // Port 0 takes a free one; --request-log keeps the latest N requests; --feed-ms sets how often the hubs
-// push (1000 ms unless given). Once it listens, it prints one line on standard output,
+// push (1000 ms unless given); --min-client and --latest-client are the client versions /api/version
+// names (0.0.0 and 0.1.0 unless given; an empty latest names none); --update-feed serves the folder's
+// release.json, its signature and the package under /updates/, for TAVLIN_UPDATE_FEED to name. Once it listens, it
+// prints one line on standard output,
 //   tavlin-dev-server: ready on http://localhost:PORT (pid PID)
 // by which scripts/run.sh knows that the server it started is the one listening. Before it, one line per
 // seeded account (e-mail / password and its state); later, one line per code it "sends" by mail.
@@ -37,9 +41,19 @@ tavlin::devserver::DevServerSettings Parse(const QStringList& args) {
             settings.RequestLogCapacity = Number(args[++i], "request log size", 1'000'000);
         } else if (args[i] == "--feed-ms" && i + 1 < args.size()) {
             settings.FeedInterval = std::chrono::milliseconds(Number(args[++i], "feed interval", 3'600'000));
+        } else if (args[i] == "--min-client" && i + 1 < args.size()) {
+            settings.MinimumClient = args[++i].toStdString();
+        } else if (args[i] == "--latest-client" && i + 1 < args.size()) {
+            const QString latest = args[++i];
+            settings.LatestClient =
+                latest.trimmed().isEmpty() ? std::nullopt : std::optional<std::string>(latest.toStdString());
+        } else if (args[i] == "--update-feed" && i + 1 < args.size()) {
+            settings.UpdateFeedFolder = args[++i];
         } else if (args[i].startsWith("--")) {
-            throw std::invalid_argument("unknown option \"" + args[i].toStdString() +
-                                        "\"; usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N]");
+            throw std::invalid_argument(
+                "unknown option \"" + args[i].toStdString() +
+                "\"; usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N] [--min-client V] "
+                "[--latest-client V] [--update-feed FOLDER]");
         } else if (positional == 0) {
             settings.Port = static_cast<quint16>(Number(args[i], "port", 65535));
             ++positional;
@@ -47,7 +61,9 @@ tavlin::devserver::DevServerSettings Parse(const QStringList& args) {
             settings.Seed = Number(args[i], "seed", 0xFFFFFFFFu);
             ++positional;
         } else {
-            throw std::invalid_argument("usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N]");
+            throw std::invalid_argument(
+                "usage: tavlin-dev-server [port] [seed] [--request-log N] [--feed-ms N] [--min-client V] "
+                "[--latest-client V] [--update-feed FOLDER]");
         }
     }
     return settings;

@@ -124,7 +124,8 @@ std::string AppServices::BuildVersion() { return TAVLIN_VERSION; }
 
 AppUpdater& AppServices::Updater() {
     if (!updater_) {
-        updater_ = std::make_unique<AppUpdater>(LoggerFor("AppUpdater"), QString::fromStdString(options_.AppVersion));
+        updater_ = std::make_unique<AppUpdater>(LoggerFor("AppUpdater"), QString::fromStdString(options_.AppVersion),
+                                                options_.UpdaterProgramFolder, options_.UpdaterPublicKey);
     }
     return *updater_;
 }

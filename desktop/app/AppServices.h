@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +40,10 @@ public:
         std::shared_ptr<ISecretStore> Secrets = nullptr;
         // How the connection monitor tells that the internet is there (tests point it at this machine).
         ConnectionProbes::Options Probes = {};
+        // The updater's program folder (else the running program's) and release key (else the built-in
+        // one), for tests that lay out an installed copy in a temporary folder.
+        QString UpdaterProgramFolder = QString();
+        QByteArray UpdaterPublicKey = QByteArray();
     };
 
     explicit AppServices(Options options);

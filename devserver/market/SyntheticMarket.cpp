@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "api_contracts/market/VersionInfoDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "devserver/http/HttpServer.h"
 
@@ -326,9 +325,6 @@ std::optional<TickerTickDto> SyntheticMarket::Tick(const TickerDto& ticker, Date
 }
 
 void SyntheticMarket::Serve(HttpServer& server, Clock clock) const {
-    server.Route("GET", "/api/version")
-        .Respond(ScriptedResponse::Json(ToBytes(ApiJsonContext::Write(VersionInfoDto("dev", "0.0.0", "0.1.0", {})))));
-
     // Delisted coins are listed too, with or without includeInactive: the window tags them "DELISTED".
     const auto listed = [this](const RecordedRequest&) {
         return ScriptedResponse::Json(ToBytes(ApiJsonContext::Write(tickers_)));

@@ -8,6 +8,7 @@
 
 #include "client_core/account/IAccountData.h"
 #include "client_core/account/IWatchlistService.h"
+#include "client_core/account/NoticeBoard.h"
 #include "client_core/account/sync/ISyncService.h"
 #include "client_core/api/ITavlinApiService.h"
 #include "client_core/async/FireAndForget.h"
@@ -86,6 +87,13 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
                                              *services.Get<ITickerStreamService>(), library);
     drawTools_ = std::make_unique<DrawingTools>(*this);
     drawings_ = std::make_unique<DrawingPersistence>(*this, accounts, chartLog);
+    notifications_ = std::make_unique<class Notifications>(*this, services.Notices());
+    versions_ = std::make_unique<VersionChecks>(
+        *this, [&services] { return services.Get<ITavlinApiService>(); }, *services.Get<IUserHubService>(),
+        services.Notices(), [&services]() -> AppUpdater& { return services.Updater(); }, services.AppVersion(),
+        services.LoggerFor("MainWindow"), std::move(options.VersionSources));
+    about_ = std::make_unique<AboutDialog>(*this);
+    legal_ = std::make_unique<LegalNotices>(*this, std::move(options.LegalNoticesResource));
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>(options.Discovery.ServiceAddress());
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>(options.Discovery.Launcher);
@@ -198,6 +206,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireRailIcons");
     library_->WireRailIcons();
     Step("WireNotifications");
+    notifications_->WireNotifications();
     // 17. Chart repaints: pans, zooms and hover repaint the time axis; the lower panes, the crosshair and
     //     the legends join as their features come.
     Step("WireChartRepaint");
@@ -310,6 +319,8 @@ MainWindow::~MainWindow() {
     // Service events posted to the window call into the features, which go next: they are dropped.
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
+
+void MainWindow::ShowAbout() { about_->ShowAbout(); }
 
 void MainWindow::OpenSettingsFlyout() {
     if (accountMenu_) accountMenu_->OpenSettingsFlyout();

@@ -15,24 +15,28 @@
 #include "desktop/Views/MainWindow/features/chart/TickerPicker.h"
 #include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryAvailability.h"
+#include "desktop/Views/MainWindow/features/drawings/DrawingPersistence.h"
+#include "desktop/Views/MainWindow/features/drawings/DrawingTools.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorFlyout.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorSettings.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorSetup.h"
 #include "desktop/Views/MainWindow/features/indicators/LowerPanes.h"
 #include "desktop/Views/MainWindow/features/indicators/PriceOverlays.h"
 #include "desktop/Views/MainWindow/features/indicators/StrategyIndicators.h"
-#include "desktop/Views/MainWindow/features/drawings/DrawingPersistence.h"
-#include "desktop/Views/MainWindow/features/drawings/DrawingTools.h"
+#include "desktop/Views/MainWindow/features/shell/AboutDialog.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
+#include "desktop/Views/MainWindow/features/shell/LegalNotices.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
+#include "desktop/Views/MainWindow/features/shell/Notifications.h"
 #include "desktop/Views/MainWindow/features/shell/Settings.h"
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/Views/MainWindow/features/shell/StatusBar.h"
 #include "desktop/Views/MainWindow/features/shell/SyncToggle.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
+#include "desktop/Views/MainWindow/features/shell/VersionChecks.h"
 #include "desktop/Views/MainWindow/features/shell/WindowPlacement.h"
 #include "desktop/Views/MainWindow/features/shell/WindowStartup.h"
 #include "desktop/Views/MainWindow/features/strategy/BacktestRun.h"
@@ -89,6 +93,10 @@ struct WindowOptions {
     // Whether the window starts the connection and live-data monitors, the user hub and the
     // synchronisation; tests of other features keep them still.
     bool StartServices = true;
+    // The version checks' clock and random wait; the machine's when empty.
+    VersionCheckSources VersionSources;
+    // Where the legal notices are read from; the program's resource when empty.
+    QString LegalNoticesResource;
 };
 
 // The one window of the program. Its control tree is built once in the constructor, one file per
@@ -117,8 +125,8 @@ public:
 #undef TAVLIN_DECLARE_FIELD
 
 public slots:
-    // The About card belongs to the window shell, which is not built yet.
-    void ShowAbout() {}
+    // The About card: from the title bar, the account menu and the application's "About" item.
+    void ShowAbout();
     // The application's "Settings…" item: the window comes forward with its settings flyout open.
     void OpenSettingsFlyout();
 
@@ -274,6 +282,12 @@ public:
     SyncToggle& Sync() { return *sync_; }
     // The context every reaction to the interface scale connects on: it goes first when the window goes.
     QObject* ScaleContext() const { return scaleContext_.get(); }
+    class Notifications& Notifications() {
+        return *notifications_;
+    }
+    VersionChecks& Versions() { return *versions_; }
+    AboutDialog& About() { return *about_; }
+    LegalNotices& Legal() { return *legal_; }
     WindowStartup& Startup() { return *startup_; }
     const WindowStartup& Startup() const { return *startup_; }
     AppServices& Services() const { return services_; }
@@ -367,6 +381,10 @@ private:
     std::unique_ptr<tavlin::AccountMenu> accountMenu_;
     std::unique_ptr<class SignIn> signIn_;
     std::unique_ptr<class AccountData> accountData_;
+    std::unique_ptr<class Notifications> notifications_;
+    std::unique_ptr<VersionChecks> versions_;
+    std::unique_ptr<AboutDialog> about_;
+    std::unique_ptr<LegalNotices> legal_;
     std::unique_ptr<WindowStartup> startup_;
     std::unique_ptr<ChartLoading> chartLoading_;
     std::unique_ptr<LiveMarket> live_;

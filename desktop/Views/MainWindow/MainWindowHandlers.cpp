@@ -33,9 +33,7 @@ void MainWindow::OnToggleStrategySection(QObject*, QEvent*) { Library().OnToggle
 void MainWindow::OnTogglePortfolioSection(QObject*, QEvent*) { Library().OnTogglePortfolioSection(); }
 void MainWindow::OnToggleDiscoverySection(QObject*, QEvent*) { Library().OnToggleDiscoverySection(); }
 
-void MainWindow::OnNotifications(QObject*, QEvent*) {
-    // The notices flyout belongs to the window shell, which is not built yet.
-}
+void MainWindow::OnNotifications(QObject*, QEvent*) { Notifications().OnNotifications(); }
 
 // Chart workspace: the watchlist, with the strategy and portfolio sections' edit modes.
 void MainWindow::OnWatchSearchToggle(QObject*, QEvent*) { Watch().OnWatchSearchToggle(); }

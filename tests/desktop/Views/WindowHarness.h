@@ -82,6 +82,10 @@ public:
         // Where the connection monitor looks for the internet: a port on this machine, the shared
         // development server's when none is given (so the internet counts as there).
         std::optional<quint16> InternetPort = std::nullopt;
+        std::string AppVersion = "0.1.0";
+        // An installed copy's program folder and the feed's release key, for the updater.
+        QString UpdaterProgramFolder = QString();
+        QByteArray UpdaterPublicKey = QByteArray();
     };
 
     WindowServices(ILocalStorageService& store, Setup setup)
@@ -91,7 +95,9 @@ public:
         AppServices::Options options;
         options.DataRoot = QDir(temp_.path()).filePath("Tavlin");
         options.ApiBase = setup.ApiBase.empty() ? DevServerBase() : setup.ApiBase;
-        options.AppVersion = "0.1.0";
+        options.AppVersion = setup.AppVersion;
+        options.UpdaterProgramFolder = setup.UpdaterProgramFolder;
+        options.UpdaterPublicKey = setup.UpdaterPublicKey;
         options.LogSink = log_;
         options.KeyValueStore = std::shared_ptr<ILocalStorageService>(&store, [](ILocalStorageService*) {});
         options.Secrets = secrets_;

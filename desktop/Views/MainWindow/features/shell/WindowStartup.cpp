@@ -185,9 +185,14 @@ QCoro::Task<> WindowStartup::InitAsync() {
         std::rethrow_exception(failure);
     }
 
-    // 9, 10. Client version checks fill CheckClientVersionAsync (awaited) and StartVersionCheckTimer.
+    // 9. The version check, waited for: a required update's dialog holds start-up with it.
     Step("CheckClientVersionAsync");
+    auto checking = window_.Versions().CheckClientVersionAsync();
+    co_await checking;
+    if (!*alive) co_return;
+    // 10. The hourly check and the hub's announcements.
     Step("StartVersionCheckTimer");
+    window_.Versions().StartVersionCheckTimer();
     finished_ = true;
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+namespace tavlin {
+
+class Border;
+class Flyout;
+class MainWindow;
+class NoticeBoard;
+struct AppNotice;
+
+// The bell of the icon rail: its badge counts the notices not yet seen, its tooltip says how many, and a
+// press opens the list of notices as cards, newest first. Opening the list marks every notice seen. A
+// notice with an action label is clickable; the only action known is the update notice's, which opens
+// the update dialog.
+class Notifications {
+public:
+    Notifications(MainWindow& window, NoticeBoard& board);
+    ~Notifications();
+    Notifications(const Notifications&) = delete;
+    Notifications& operator=(const Notifications&) = delete;
+
+    // The board's changes, raised on whichever thread changed it, re-render the badge on the window's
+    // thread; renders it once now.
+    void WireNotifications();
+    void RenderNotificationsBadge();
+    // The bell's press: the list, built anew from the board as it stands.
+    void OnNotifications();
+    Border* NoticeCard(const AppNotice& notice, Flyout* flyout);
+    void OnNoticeAction(const AppNotice& notice);
+
+    bool NotificationsOpen() const { return open_; }
+    // The open list, or null.
+    Flyout* OpenList() const { return flyout_.data(); }
+
+    static QString BadgeText(int count);
+
+private:
+    MainWindow& window_;
+    NoticeBoard& board_;
+    QPointer<Flyout> flyout_;
+    bool open_ = false;
+};
+
+}  // namespace tavlin
