@@ -55,7 +55,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     layout_ =
         std::make_unique<LayoutPersistence>(*this, services.KeyValueStore(), accounts, services.ApiBase(), WindowLog());
     library_ = std::make_unique<LibraryShell>(*this);
-    results_ = std::make_unique<ResultsPanel>(*this);
+    results_ = std::make_unique<ResultsPanel>(*this, services.KeyValueStore(), services.ApiBase(), WindowLog());
     dialogs_ = std::make_unique<DialogKit>(*this);
     ui_ = std::make_unique<UiKit>(*this, WindowLog());
     signIn_ = std::make_unique<class SignIn>(*this, auth, services.KeyValueStore());
@@ -84,6 +84,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
                                                        services.Get<IAuthSession>(), services.Get<ITavlinApiService>()},
                                       WindowLog());
     resultViews_ = std::make_unique<ResultsViews>(*this);
+    autoRun_ = std::make_unique<AutoRun>(*this);
+    gates_ = std::make_unique<GatedSettings>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -139,10 +141,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     WireDrawRail();
     // 14. The indicator flyout fills its chevron's turn with the flyout.
     Step("WireFxChevron");
-    // 15. The strategy workspace fills SetPanelMode (0) and the results-panel height; layout persistence
-    //     RestorePanelSizeState.
+    // 15. The panel's mode and its height; layout persistence fills RestorePanelSizeState.
     Step("SetPanelMode");
+    results_->SetPanelMode(0);
     Step("RestoreResultsPanelHeight");
+    results_->RestoreResultsPanelHeight();
     Step("RestorePanelSizeState");
     // 16. The interface scale; settings fill StartClock, the status bar InitializeStatusBar (the first
     //     closing hook), notices WireNotifications.
@@ -176,10 +179,12 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     });
     // 21. Market discovery fills OnWatchlistChangedForDiscovery on the watchlist's changes.
     Step("WireWatchlistForDiscovery");
-    // 22. The strategy workspace fills WireGates, WireAutoRun and WireHistory, the synchronisation status
-    //     WireAccountSync.
+    // 22. The gated settings and the automatic re-run; the strategy workspace fills WireHistory, the
+    //     synchronisation status WireAccountSync.
     Step("WireGates");
+    gates_->WireGates();
     Step("WireAutoRun");
+    autoRun_->WireAutoRun();
     Step("WireAccountAvatar");
     WireAccountAvatar();
     Step("WireAccountData");
@@ -191,9 +196,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // 24. The splash, until start-up ends.
     Step("ShowStartupSplash");
     startup_->ShowStartupSplash();
-    // 25. The third closing hook: the strategy workspace fills SaveResultsPanelHeight, window bounds
-    //     SaveWindowBounds.
-    AddClosingHook([this] { Step("Closing: the results-panel height and the window bounds are saved"); });
+    // 25. The third closing hook: the results-panel height; window bounds fill SaveWindowBounds.
+    AddClosingHook([this] {
+        Step("Closing: the results-panel height and the window bounds are saved");
+        results_->SaveResultsPanelHeight();
+    });
     // 26. Start-up runs without being waited for.
     Step("InitAsync");
     FireAndForget(startup_->InitAsync());

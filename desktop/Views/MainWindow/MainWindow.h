@@ -21,9 +21,12 @@
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
 #include "desktop/Views/MainWindow/features/shell/WindowStartup.h"
+#include "client_core/account/WorkspaceState.h"
+#include "desktop/Views/MainWindow/features/strategy/AutoRun.h"
 #include "desktop/Views/MainWindow/features/strategy/BacktestRun.h"
 #include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
 #include "desktop/Views/MainWindow/features/strategy/ConditionBuilder.h"
+#include "desktop/Views/MainWindow/features/strategy/GatedSettings.h"
 #include "desktop/Views/MainWindow/features/strategy/ResultsViews.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
@@ -246,6 +249,13 @@ public:
     const BacktestRun& Backtests() const { return *backtests_; }
     ResultsViews& ResultViews() { return *resultViews_; }
     const ResultsViews& ResultViews() const { return *resultViews_; }
+    AutoRun& AutoRuns() { return *autoRun_; }
+    const AutoRun& AutoRuns() const { return *autoRun_; }
+    GatedSettings& Gates() { return *gates_; }
+    const GatedSettings& Gates() const { return *gates_; }
+    // Mode, selected panel, tool tab, drawer and size of the bottom panel: the one record of them.
+    WorkspaceState& Workspace() { return workspace_; }
+    const WorkspaceState& Workspace() const { return workspace_; }
 
     // Layout constants of the bottom panel's regions, shared by the regions and the results panel.
     static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
@@ -254,17 +264,11 @@ public:
 
     // The window's own view of its features' state, as it stood before the features had classes of their
     // own; new code goes through the accessors above.
-    using PanelMode = ResultsPanel::PanelSize;
     using DrawerState = LayoutPersistence::DrawerState;
     using enum LayoutPersistence::DrawerState;
     bool LibraryOpen() const { return Library().LibraryOpen(); }
     bool SectionCollapsed(int section) const { return Library().SectionCollapsed(section); }
     double SectionStarHeight(int section) const { return Library().SectionStarHeight(section); }
-    void SelectBottomTab(const QString& key, const QString& researchTool = QString()) {
-        Results().SelectTab(key, researchTool);
-    }
-    const QString& BottomTab() const { return Results().SelectedTab(); }
-    PanelMode BottomPanelMode() const { return Results().Size(); }
     int CurrentDrawer() const { return Layout().CurrentDrawer(); }
     void SetDrawerState(int state) { Layout().SetDrawerState(state); }
     int RememberedDrawerWidth() const { return Layout().RightDrawerWidth(); }
@@ -337,6 +341,9 @@ private:
     std::unique_ptr<ConditionBuilder> builder_;
     std::unique_ptr<BacktestRun> backtests_;
     std::unique_ptr<ResultsViews> resultViews_;
+    std::unique_ptr<AutoRun> autoRun_;
+    std::unique_ptr<GatedSettings> gates_;
+    WorkspaceState workspace_;
 };
 
 }  // namespace tavlin

@@ -113,21 +113,21 @@ void MainWindow::OnApplyIndicatorsPill(QObject*,
                                        QEvent*) { /* Indicators belong to the chart workspace, not built yet. */
 }
 
-// Bottom panel. The tabs show their content; remembering the chosen result tab belongs to the strategy
-// workspace. Without research tools holding results, the research tab is its empty state.
-void MainWindow::OnStatsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("stats")); }
-void MainWindow::OnResultsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("results")); }
-void MainWindow::OnTradesTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("trades")); }
-void MainWindow::OnReturnsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("returns")); }
-void MainWindow::OnToolsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("tools")); }
-void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio")); }
-void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery")); }
+// Bottom panel. Remembering the chosen result tab (SelectTabAndRemember) belongs to layout persistence;
+// until it is built the tabs select with reveal.
+void MainWindow::OnStatsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("stats"), true); }
+void MainWindow::OnResultsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("results"), true); }
+void MainWindow::OnTradesTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("trades"), true); }
+void MainWindow::OnReturnsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("returns"), true); }
+void MainWindow::OnToolsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("tools"), true); }
+void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio"), true); }
+void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery"), true); }
 void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
 void MainWindow::OnToggleMaximize(QObject*, QEvent*) { Results().OnToggleMaximize(); }
 void MainWindow::OnResultNotes(QObject*, QEvent*) { ResultViews().OnResultNotes(); }
-// The text of shown results and the research drawer belong to the strategy workspace, stored discoveries
-// to market discovery; neither is built yet.
-void MainWindow::OnCopyActiveTab(QObject*, QEvent*) {}
+void MainWindow::OnCopyActiveTab(QObject*, QEvent*) { Results().OnCopyActiveTab(); }
+// The research drawer and stored discoveries belong to the strategy workspace and market discovery, not
+// built yet.
 void MainWindow::OnOpenResearchTools(QObject*, QEvent*) {}
 void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
 
@@ -135,7 +135,7 @@ void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
 // history, bottom panel mode, the discovery target and its availability watch) belongs to the strategy
 // workspace and market discovery. OnDiscoveryToggle sits with the library's handlers.
 void MainWindow::OnHistoryToggle(QObject*, QEvent*) { Layout().ToggleDrawer(History); }
-void MainWindow::OnBacktestToggle(QObject*, QEvent*) { Layout().ToggleDrawer(BacktestDrawer); }
+void MainWindow::OnBacktestToggle(QObject*, QEvent*) { AutoRuns().OnBacktestToggle(); }
 void MainWindow::OnResearchToggle(QObject*, QEvent*) { Layout().ToggleDrawer(ResearchTools); }
 void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { Layout().ToggleDrawer(PortfolioTools); }
 
@@ -154,11 +154,7 @@ void MainWindow::OnAddEntryGroup(QObject*, QEvent*) { Builder().OnAddEntryGroup(
 void MainWindow::OnAddExitGroup(QObject*, QEvent*) { Builder().OnAddExitGroup(); }
 void MainWindow::OnBuilderAdd(QObject*) { Builder().OnBuilderAdd(); }
 void MainWindow::OnBuilderCancel(QObject*) { Builder().OnBuilderCancel(); }
-// Until the results panel has its modes, a run shows the Results tab itself.
-void MainWindow::OnRunBacktest(QObject*) {
-    Backtests().RunBacktest();
-    SelectBottomTab(QStringLiteral("results"));
-}
+void MainWindow::OnRunBacktest(QObject*) { AutoRuns().OnRunBacktest(); }
 void MainWindow::OnSaveStrategy(QObject*) {}
 void MainWindow::OnSaveMenu(QObject*) {}
 void MainWindow::OnClearStrategy(QObject*) {}
