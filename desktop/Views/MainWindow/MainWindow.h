@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client_core/account/WorkspaceState.h"
 #include "desktop/Views/MainWindow/MainWindowControls.h"
 #include "desktop/Views/MainWindow/features/chart/ChartLoading.h"
 #include "desktop/Views/MainWindow/features/chart/ChartPreferences.h"
@@ -21,7 +22,6 @@
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
 #include "desktop/Views/MainWindow/features/shell/WindowStartup.h"
-#include "client_core/account/WorkspaceState.h"
 #include "desktop/Views/MainWindow/features/strategy/AutoRun.h"
 #include "desktop/Views/MainWindow/features/strategy/BacktestRun.h"
 #include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"

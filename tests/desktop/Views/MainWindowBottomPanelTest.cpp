@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <QImage>
 #include <QPainter>
 #include <QSplitter>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -208,9 +208,9 @@ TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
     EXPECT_EQ(VisibleContents(), std::vector<QWidget*>{window->StatsContent});
     // The chart statistics' mode: its one header.
     EXPECT_EQ(window->Results().Mode(), 0);
-    for (QWidget* header : std::initializer_list<QWidget*>{window->ResultsTab, window->TradesTab, window->ReturnsTab,
-                                                           window->ToolsTabHost, window->PortfolioTab,
-                                                           window->DiscoveryTab}) {
+    for (QWidget* header :
+         std::initializer_list<QWidget*>{window->ResultsTab, window->TradesTab, window->ReturnsTab,
+                                         window->ToolsTabHost, window->PortfolioTab, window->DiscoveryTab}) {
         EXPECT_TRUE(header->isHidden()) << header->objectName().toStdString();
     }
     EXPECT_EQ(window->BottomPanel->height(), 230);
@@ -252,7 +252,8 @@ TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
         EXPECT_TRUE(host->findChildren<QWidget*>().isEmpty()) << host->objectName().toStdString();
     }
     // The badge names the chart's market and timeframe.
-    const QString badge = QString::fromUtf8("BTCUSD · ") + QString::fromStdString(window->ChartLoad().Selection().Timeframe.Value());
+    const QString badge =
+        QString::fromUtf8("BTCUSD · ") + QString::fromStdString(window->ChartLoad().Selection().Timeframe.Value());
     const auto badgeTexts = window->BadgeHost->findChildren<TextBlock*>();
     EXPECT_TRUE(std::any_of(badgeTexts.begin(), badgeTexts.end(), [&](TextBlock* t) { return t->text() == badge; }));
     // Hints show; summary lines, headings, chart boxes and the progress bar wait for results.
@@ -820,9 +821,9 @@ TEST_F(BottomPanelGoldenTest, GoldenEveryContentInBothThemes) {
         const char* Tool;
     };
     // The research tab's empty state first: once a tool was chosen, the tab shows it.
-    const Content contents[] = {{"stats", ""},        {"results", ""},   {"trades", ""},   {"returns", ""},
-                                {"tools", ""},        {"tools", "opt"},  {"tools", "wf"},  {"tools", "compare"},
-                                {"tools", "search"},  {"portfolio", ""}, {"discovery", ""}};
+    const Content contents[] = {{"stats", ""},       {"results", ""},   {"trades", ""},   {"returns", ""},
+                                {"tools", ""},       {"tools", "opt"},  {"tools", "wf"},  {"tools", "compare"},
+                                {"tools", "search"}, {"portfolio", ""}, {"discovery", ""}};
     for (const char* theme : {"Dark", "Light"}) {
         SCOPED_TRACE(theme);
         auto w = Shown(theme, 860, 330);

@@ -39,9 +39,9 @@ std::int64_t AutoRun::LastRunMilliseconds() const {
 
 void AutoRun::WireAutoRun() {
     MainWindow& w = window_;
-    for (TavlinStepper* stepper : {w.InSl, w.InTp, w.InCap, w.InPosSize, w.InEntryOffset, w.InEntryTimeout,
-                                   w.InLimitOffset, w.InTakerFee, w.InMakerFee, w.InSlippage, w.InFunding,
-                                   w.InFundingHours}) {
+    for (TavlinStepper* stepper :
+         {w.InSl, w.InTp, w.InCap, w.InPosSize, w.InEntryOffset, w.InEntryTimeout, w.InLimitOffset, w.InTakerFee,
+          w.InMakerFee, w.InSlippage, w.InFunding, w.InFundingHours}) {
         QObject::connect(stepper, &TavlinStepper::ValueChanged, &w, [this] { ScheduleAutoRun(); });
     }
     for (ComboBox* combo : {w.CbDirection, w.CbOrderType}) {

@@ -190,8 +190,8 @@ void ResultsPanel::RenderPanelBadge() {
             for (const QString& coin : portfolio.Coins) {
                 if (seen.contains(coin)) continue;
                 // Each icon after the first overlaps the one before by 5.
-                coins->AddWithMargin(CoinIconView::Create(coin, 18, w.CoinIcons()), {seen.isEmpty() ? 0.0 : -5.0, 0, 0, 0},
-                                     Qt::AlignVCenter);
+                coins->AddWithMargin(CoinIconView::Create(coin, 18, w.CoinIcons()),
+                                     {seen.isEmpty() ? 0.0 : -5.0, 0, 0, 0}, Qt::AlignVCenter);
                 seen.push_back(coin);
             }
             badge->PlaceWithMargin(coins, 0, 0, {0, 0, 6, 0}, Qt::AlignVCenter, -2);
@@ -207,8 +207,7 @@ void ResultsPanel::RenderPanelBadge() {
         if (const auto ticker = tickers.find(w.ChartLoad().ChartTickerId()); ticker != tickers.end()) {
             coin = QString::fromStdString(ticker->second.BaseAsset.value_or(ticker->second.Symbol));
         }
-        badge->PlaceWithMargin(CoinIconView::Create(coin, 18, w.CoinIcons()), 0, 0, {0, 0, 6, 0}, Qt::AlignVCenter,
-                               -2);
+        badge->PlaceWithMargin(CoinIconView::Create(coin, 18, w.CoinIcons()), 0, 0, {0, 0, 6, 0}, Qt::AlignVCenter, -2);
         QString text = QString::fromStdString(chart.Symbol);
         if (const std::optional<LoadedStrategyBadge> strategy = strategySource_ ? strategySource_() : std::nullopt) {
             text += QString::fromUtf8(" · ") +

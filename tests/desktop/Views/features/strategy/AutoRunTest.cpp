@@ -52,6 +52,7 @@ protected:
     void SetUp() override {
         StrategyWindowTest::SetUp();
         MainWindow& w = Window();
+        OpenBacktestDrawer();
         ShowCandles(WaveCandles(200));
         AddCondition("Relative Strength Index", "Less Than", 45);
         w.AutoRuns().UseTimerFactory([this] { return std::make_unique<FakeTimer>(timer); });
@@ -75,7 +76,8 @@ TEST_F(AutoRunTest, TheLastRunsDurationSetsTheDelayOrPausesTheAutomaticRun) {
         std::int64_t LastRun;
         std::optional<std::chrono::milliseconds> Delay;  // none: paused
     };
-    const Case cases[] = {{0, 200ms}, {299, 200ms}, {300, 500ms}, {999, 500ms}, {1000, std::nullopt}, {4000, std::nullopt}};
+    const Case cases[] = {{0, 200ms},   {299, 200ms},         {300, 500ms},
+                          {999, 500ms}, {1000, std::nullopt}, {4000, std::nullopt}};
     MainWindow& w = *window;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.LastRun);
@@ -235,9 +237,11 @@ TEST_F(AutoRunTest, ANegativeFundingRateSwitchedOffComesBackWhenSwitchedOn) {
 
 TEST_F(AutoRunTest, TheBacktestButtonOpensTheDrawerIntoTheStrategyResults) {
     MainWindow& w = *window;
+    w.Layout().SetDrawerState(LayoutPersistence::NoDrawer);
     w.Results().SetPanelMode(0);
     w.OnBacktestToggle(nullptr, nullptr);
     EXPECT_EQ(w.Layout().CurrentDrawer(), LayoutPersistence::BacktestDrawer);
+    EXPECT_FALSE(w.BtDrawer->isHidden());
     EXPECT_EQ(w.Results().Mode(), 1);
     EXPECT_EQ(w.Results().SelectedTab(), "results");
     // Pressed again it closes; the panel keeps its mode.
@@ -269,6 +273,7 @@ class AutoRunLoopbackTest : public StrategyWindowTest {};
 
 TEST_F(AutoRunLoopbackTest, AChangeOfTheCapitalRunsTheEngineOnceAfterItsDelay) {
     MainWindow& w = Window();
+    OpenBacktestDrawer();
     ShowCandles(WaveCandles(200));
     AddCondition("Relative Strength Index", "Less Than", 45);
     const int before = w.Backtests().EngineRuns();
@@ -288,6 +293,7 @@ TEST_F(AutoRunLoopbackTest, AChangeOfTheCapitalRunsTheEngineOnceAfterItsDelay) {
 
 TEST_F(AutoRunLoopbackTest, AWindowClosedWhileARunIsPendingRunsNothingAfterwards) {
     MainWindow& w = Window();
+    OpenBacktestDrawer();
     ShowCandles(WaveCandles(200));
     AddCondition("Relative Strength Index", "Less Than", 45);
     QTest::mouseClick(w.InCap->UpButton(), Qt::LeftButton);

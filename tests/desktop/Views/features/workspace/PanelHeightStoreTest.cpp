@@ -19,10 +19,14 @@ TEST(PanelHeightStoreTest, OnlyNumbersFrom120To1200ReadBack) {
         std::optional<double> Reads;
     };
     const Case cases[] = {
-        {"119", std::nullopt},   {"120", 120},           {"1200", 1200},          {"1201", std::nullopt},
-        {"119.99", std::nullopt}, {"1200.01", std::nullopt}, {"312.5", 312.5},     {"3e2", 300},
-        {"", std::nullopt},      {"tall", std::nullopt}, {"300px", std::nullopt}, {"300 ", std::nullopt},
-        {"nan", std::nullopt},   {"inf", std::nullopt},  {"-300", std::nullopt},  {"0x12C", std::nullopt},
+        {"119", std::nullopt},    {"120", 120},
+        {"1200", 1200},           {"1201", std::nullopt},
+        {"119.99", std::nullopt}, {"1200.01", std::nullopt},
+        {"312.5", 312.5},         {"3e2", 300},
+        {"", std::nullopt},       {"tall", std::nullopt},
+        {"300px", std::nullopt},  {"300 ", std::nullopt},
+        {"nan", std::nullopt},    {"inf", std::nullopt},
+        {"-300", std::nullopt},   {"0x12C", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Stored);
@@ -39,8 +43,8 @@ TEST(PanelHeightStoreTest, HeightsBelow120AreNeverStoredAndTheRestReadBackExactl
         double Height;
         std::optional<std::string> Stored;
     };
-    const Case cases[] = {{119.9, std::nullopt}, {0, std::nullopt},  {-5, std::nullopt}, {120, "120"},
-                          {230, "230"},          {312.5, "312.5"},   {1300, "1300"}};
+    const Case cases[] = {{119.9, std::nullopt}, {0, std::nullopt}, {-5, std::nullopt}, {120, "120"},
+                          {230, "230"},          {312.5, "312.5"},  {1300, "1300"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Height);
         InMemoryLocalStorage storage;

@@ -42,8 +42,8 @@ protected:
     std::set<std::string> ShownHeaders() const {
         std::set<std::string> shown;
         const std::pair<const char*, QWidget*> headers[] = {
-            {"stats", window->StatsTab},         {"results", window->ResultsTab},     {"trades", window->TradesTab},
-            {"returns", window->ReturnsTab},     {"tools", window->ToolsTabHost},     {"portfolio", window->PortfolioTab},
+            {"stats", window->StatsTab},        {"results", window->ResultsTab}, {"trades", window->TradesTab},
+            {"returns", window->ReturnsTab},    {"tools", window->ToolsTabHost}, {"portfolio", window->PortfolioTab},
             {"discovery", window->DiscoveryTab}};
         for (const auto& [name, header] : headers) {
             if (!header->isHidden()) shown.insert(name);
@@ -59,7 +59,7 @@ protected:
     std::vector<TextBlock*> BadgeTexts() const {
         std::vector<TextBlock*> texts;
         for (TextBlock* text : window->BadgeHost->findChildren<TextBlock*>()) {
-            if (text->toolTip() == text->text()) texts.push_back(text);
+            if (!text->text().isEmpty() && text->toolTip() == text->text()) texts.push_back(text);
         }
         return texts;
     }
@@ -253,7 +253,7 @@ TEST_F(ResultsPanelTest, AStoredHeightFrom120To1200IsTheStartingHeight) {
 TEST_F(ResultsPanelTest, ClosingStoresTheNormalHeightAndNeverATinyOne) {
     struct Case {
         const char* Name;
-        int Height;      // dragged to before
+        int Height;        // dragged to before
         const char* Size;  // then the size state
         std::optional<std::string> Stored;
     };
@@ -265,8 +265,8 @@ TEST_F(ResultsPanelTest, ClosingStoresTheNormalHeightAndNeverATinyOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        settings = InMemoryLocalStorage();
         window.reset();
+        settings = InMemoryLocalStorage();
         MainWindow& w = Shown();
         auto* rows = qobject_cast<QSplitter*>(w.BottomPanel->parentWidget());
         rows->setSizes({Centre() - 5 - c.Height, c.Height});
@@ -279,8 +279,8 @@ TEST_F(ResultsPanelTest, ClosingStoresTheNormalHeightAndNeverATinyOne) {
         if (c.Stored) EXPECT_EQ(settings.Get(HeightKey(), ""), *c.Stored);
     }
     // Minimised from the start, no normal height was ever taken: nothing is stored.
-    settings = InMemoryLocalStorage();
     window.reset();
+    settings = InMemoryLocalStorage();
     window = OwnedWindow(settings);
     Panel().SetPanelSize("min");
     window->close();
@@ -301,15 +301,26 @@ TEST_F(ResultsPanelTest, TheBadgeNamesTheMarketTheStrategyAndThePortfolio) {
     };
     const Case cases[] = {
         {"no strategy", 0, std::nullopt, {}, "", "TextPrimary", false, 1},
-        {"a named strategy", 1, Strategy({"Momentum", "5d1c0e2a", false, false}), {}, "Momentum", "TextPrimary",
-         false, 1},
-        {"auto-named", 1, Strategy({"Strategy 3", "5d1c0e2a-77b0", true, false}), {}, "#77b0", "TextPrimary", false,
+        {"a named strategy",
+         1,
+         Strategy({"Momentum", "5d1c0e2a", false, false}),
+         {},
+         "Momentum",
+         "TextPrimary",
+         false,
          1},
+        {"auto-named", 1, Strategy({"Strategy 3", "5d1c0e2a-77b0", true, false}), {}, "#77b0", "TextPrimary", false, 1},
         {"auto-named, short id", 1, Strategy({"Strategy 4", "ab", true, false}), {}, "#ab", "TextPrimary", false, 1},
         {"unsaved", 1, Strategy({"Momentum", "5d1c0e2a", false, true}), {}, "Momentum", "TextPrimary", true, 1},
         {"new portfolio", 2, std::nullopt, {}, "New Portfolio", "TextSecondary", false, 0},
-        {"a portfolio", 2, std::nullopt, {QString("Core"), {"BTC", "ETH", "BTC", "SOL"}, false}, "Core",
-         "TextPrimary", false, 3},
+        {"a portfolio",
+         2,
+         std::nullopt,
+         {QString("Core"), {"BTC", "ETH", "BTC", "SOL"}, false},
+         "Core",
+         "TextPrimary",
+         false,
+         3},
         {"an unsaved portfolio", 2, std::nullopt, {QString("Core"), {"BTC"}, true}, "Core", "TextPrimary", true, 1},
     };
     Shown();
