@@ -218,7 +218,9 @@ TEST_F(ResultsPanelTest, AMinimisedPanelOpensForATabOnlyWhenItIsRevealed) {
         EXPECT_EQ(Panel().AppliedPanelSize(), c.Applied);
         EXPECT_EQ(settings.Get(SizeStateKey(), ""), c.Stored);
         EXPECT_EQ(w.BottomContentHost->isVisible(), QString(c.Applied) == "normal");
-        if (QString(c.Applied) == "normal") EXPECT_EQ(w.BottomPanel->height(), 230);
+        if (QString(c.Applied) == "normal") {
+            EXPECT_EQ(w.BottomPanel->height(), 230);
+        }
         Panel().SetPanelSize("normal");
     }
     // In the portfolio mode the panel fills the area anyway: the stored minimised size stays.
@@ -276,7 +278,9 @@ TEST_F(ResultsPanelTest, ClosingStoresTheNormalHeightAndNeverATinyOne) {
         QApplication::processEvents();
         w.close();
         EXPECT_EQ(settings.Has(HeightKey()), c.Stored.has_value());
-        if (c.Stored) EXPECT_EQ(settings.Get(HeightKey(), ""), *c.Stored);
+        if (c.Stored) {
+            EXPECT_EQ(settings.Get(HeightKey(), ""), *c.Stored);
+        }
     }
     // Minimised from the start, no normal height was ever taken: nothing is stored.
     window.reset();
@@ -342,7 +346,9 @@ TEST_F(ResultsPanelTest, TheBadgeNamesTheMarketTheStrategyAndThePortfolio) {
         EXPECT_EQ(texts.front()->ForegroundRef().Key(), c.Foreground);
         EXPECT_EQ(texts.front()->font().weight(), QFont::DemiBold);
         EXPECT_EQ(BadgeDot() != nullptr, c.Dot);
-        if (c.Dot) EXPECT_EQ(BadgeDot()->StrokeKey(), "Amber");
+        if (c.Dot) {
+            EXPECT_EQ(BadgeDot()->StrokeKey(), "Amber");
+        }
         // The coin icon of the chart, or the stack of the portfolio's distinct coins, in column 0.
         EXPECT_EQ(window->BadgeHost->Layout()->count(), (c.Coins > 0 ? 1 : 0) + 1 + (c.Dot ? 1 : 0));
         if (c.Mode == 2 && c.Coins > 0) {
@@ -389,7 +395,9 @@ TEST_F(ResultsPanelTest, CopyTakesTheFirstVisibleContentInItsOrder) {
         }
         EXPECT_EQ(copied, ResultsPanel::CollectText(c.Copied));
         EXPECT_NE(copied, "before");
-        if (!c.FirstLine.isEmpty()) EXPECT_EQ(copied.split('\n').front(), c.FirstLine);
+        if (!c.FirstLine.isEmpty()) {
+            EXPECT_EQ(copied.split('\n').front(), c.FirstLine);
+        }
     }
     EXPECT_TRUE(ResultsPanel::CollectText(w.CompareContent).contains(w.CompareEmpty->text()));
 }
