@@ -22,6 +22,8 @@ CoinIconService::CoinIconService(std::string dbPath, std::shared_ptr<ITavlinApiS
     logger_.Information("CoinIconService: DB path {Path}", dbPath);
 }
 
+CoinIconService::~CoinIconService() { *alive_ = false; }
+
 std::optional<QByteArray> CoinIconService::FromMemory(const std::string& key) const {
     std::lock_guard lock(memoryMutex_);
     const auto found = memory_.find(key);
@@ -49,8 +51,10 @@ QCoro::Task<std::optional<QByteArray>> CoinIconService::GetIconAsync(QString bas
         co_return image;
     }
 
+    const std::shared_ptr<bool> alive = alive_;
     auto read = db_.GetAsync(key);  // a failure to read the cache reaches the caller
     const std::optional<CachedCoinIcon> row = co_await read;
+    if (!*alive) co_return std::nullopt;
     if (row && row->Image && !row->Image->empty()) {
         const QByteArray image = FromBlob(*row->Image);
         Remember(key, image);
@@ -65,13 +69,16 @@ QCoro::Task<std::optional<QByteArray>> CoinIconService::GetIconAsync(QString bas
 
     auto fetch = FetchAsync(key);
     std::optional<QByteArray> image = co_await fetch;
+    if (!*alive) co_return std::nullopt;
     co_return image;
 }
 
 QCoro::Task<std::optional<QByteArray>> CoinIconService::FetchAsync(std::string key) {
+    const std::shared_ptr<bool> alive = alive_;
     try {
         auto call = api_->GetCoinIconAsync(key);
         CoinIconFetchResult answer = co_await call;
+        if (!*alive) co_return std::nullopt;
         if (answer.Status == CoinIconStatus::Found && !LooksLikeImage(answer.Image.value_or(QByteArray()))) {
             // An error page or an empty body under a success status: remembered like "no icon", so
             // that the control shows its placeholder instead of a broken image.
@@ -85,12 +92,14 @@ QCoro::Task<std::optional<QByteArray>> CoinIconService::FetchAsync(std::string k
         row.FetchedAtTicks = utcNow_().Ticks();
         auto store = db_.PutAsync(std::move(row));
         co_await store;
+        if (!*alive) co_return std::nullopt;
         if (answer.Status != CoinIconStatus::Found || !answer.Image) {
             co_return std::nullopt;
         }
         Remember(key, *answer.Image);
         co_return answer.Image;
     } catch (const std::exception& error) {
+        if (!*alive) co_return std::nullopt;
         logger_.Warning(error, "CoinIconService: transient fetch failure for {BaseAsset}", key);
     }
     co_return std::nullopt;

@@ -32,6 +32,11 @@ public:
     CoinIconService(std::string dbPath, std::shared_ptr<ITavlinApiService> api, Logger logger,
                     Clock utcNow = &DateTime::UtcNow);
 
+    ~CoinIconService() override;
+    CoinIconService(const CoinIconService&) = delete;
+    CoinIconService& operator=(const CoinIconService&) = delete;
+
+    // A call still waiting when the service goes ends with no icon and touches nothing of it.
     QCoro::Task<std::optional<QByteArray>> GetIconAsync(QString baseAsset) override;
 
 private:
@@ -45,6 +50,7 @@ private:
     CoinIconDatabase db_;
     mutable std::mutex memoryMutex_;
     std::unordered_map<std::string, QByteArray> memory_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavlin

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QSplitter>
@@ -172,7 +173,16 @@ TEST_F(MainWindowDrawersTest, ADraggedDrawerWidthIsStoredOnceItRestsAndOpensTheN
         region->setSizes(sizes);
         QApplication::processEvents();
         window->SetDrawerState(MainWindow::NoDrawer);
-        QTest::qWait(700);
+        // The save comes 600 ms later; a loaded machine may run the timer late.
+        const auto written = [&] {
+            for (const std::string& key : settings.Writes()) {
+                if (key.starts_with("right_drawer_width::")) return true;
+            }
+            return false;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!written() && clock.elapsed() < 10000) QTest::qWait(20);
     }
     std::string stored;
     for (const std::string& key : settings.Writes()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
 #include <stdexcept>
@@ -234,7 +235,10 @@ TEST_F(MainWindowLibraryLayoutTest, ADraggedLibraryWidthIsStoredOnceTheDragRests
     columns->setSizes(sizes);
     emit columns->splitterMoved(sizes[0], 1);
     EXPECT_FALSE(store.Has("library_width::" + Server()));
-    QTest::qWait(700);
+    // The save comes 600 ms after the drag; a loaded machine may run the timer late.
+    QElapsedTimer clock;
+    clock.start();
+    while (!store.Has("library_width::" + Server()) && clock.elapsed() < 10000) QTest::qWait(20);
     EXPECT_EQ(store.Get("library_width::" + Server(), ""), "300");
     // Closed and opened again, the library comes back at the dragged width.
     QTest::mouseClick(window->LibraryRailHost, Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "client_core/auth/IAuthSession.h"
+#include "client_core/candles/CoinCandleLibrary.h"
 #include "client_core/hubs/ICandleHubService.h"
 #include "client_core/hubs/ITickerStreamService.h"
 #include "client_core/hubs/IUserHubService.h"
@@ -89,8 +90,10 @@ public:
     }
     explicit WindowServices(ILocalStorageService& store) : WindowServices(store, Setup{}) {}
 
-    // The hubs are disposed first: a connection still being made then ends before its client goes.
+    // The candle library and the hubs are disposed first: a coin still downloading for the chart, or a
+    // connection still being made, then ends before its client goes.
     ~WindowServices() {
+        RunTask(services_->Get<CoinCandleLibrary>()->DisposeAsync(), std::chrono::seconds(30));
         RunTask(services_->Get<ICandleHubService>()->DisposeAsync(), std::chrono::seconds(10));
         RunTask(services_->Get<ITickerStreamService>()->DisposeAsync(), std::chrono::seconds(10));
         RunTask(services_->Get<IUserHubService>()->DisposeAsync(), std::chrono::seconds(10));

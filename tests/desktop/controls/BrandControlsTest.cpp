@@ -23,11 +23,13 @@ public:
     std::optional<QByteArray> answer;
     bool fail = false;
     int calls = 0;
+    int answered = 0;  // calls that ended, by answer or failure
 
     QCoro::Task<std::optional<QByteArray>> GetIconAsync(QString) override {
         ++calls;
         auto wait = QCoro::sleepFor(std::chrono::milliseconds(5));
         co_await wait;
+        ++answered;
         if (fail) throw std::runtime_error("cache unreadable");
         co_return answer;
     }
@@ -97,7 +99,8 @@ TEST(CoinIconViewTest, NoUsableAnswerKeepsTheDisc) {
         icons.answer = c.answer;
         icons.fail = c.fail;
         std::unique_ptr<QWidget> panel(CoinIconView::Create(QStringLiteral("ETH"), 18, &icons));
-        QTest::qWait(40);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return icons.answered == 1; }, 10000));
+        QTest::qWait(20);
         EXPECT_EQ(icons.calls, 1);
         EXPECT_FALSE(Disc(panel.get())->isHidden());
         EXPECT_TRUE(Logo(panel.get())->isHidden());
@@ -112,7 +115,9 @@ TEST(CoinIconViewTest, APanelDeletedBeforeTheAnswerIsLeftAlone) {
     SlowIcons icons;
     icons.answer = PngOf(Qt::blue);
     delete CoinIconView::Create(QStringLiteral("BTC"), 20, &icons);
-    QTest::qWait(40);  // under the address sanitizer, a write to the deleted panel fails here
+    // Under the address sanitizer, a write to the deleted panel fails here.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icons.answered == 1; }, 10000));
+    QTest::qWait(20);
     EXPECT_EQ(icons.calls, 1);
 }
 

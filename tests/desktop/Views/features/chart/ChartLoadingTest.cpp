@@ -166,6 +166,18 @@ TEST(ChartLoadingTest, AFailedLoadKeepsTheCandlesUnderItsTextAndTheNextLoadRecov
              R"([{"openTime":"2026-06-01T00:00:00Z","open":1,"high":2,"low":0.5,"close":1.5,"volume":3,"isFinalized":true}])"),
          tooShort},
     };
+    // Every load goes to the candle route: the coin's stored minutes never finish downloading, so the
+    // candle library (whose short development history would build a chart of its own) stays out of it.
+    const auto keepLibraryOut = [] {
+        for (const char* route :
+             {"/api/candles/stored/{id}", "/api/candles/stored/{id}/layout", "/api/candles/stored/{id}/changes"}) {
+            SharedDevServer().Http().Route("GET", route).Respond(ScriptedResponse::Error(503, "not here"));
+        }
+    };
+    const struct Mended {
+        ~Mended() { MendCandleRoute(); }
+    } mendedAtEnd;
+    keepLibraryOut();
     ChartWindow chart;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +200,7 @@ TEST(ChartLoadingTest, AFailedLoadKeepsTheCandlesUnderItsTextAndTheNextLoadRecov
         EXPECT_EQ(chart.Chart().SettledGeneration(), chart.Chart().LoadGeneration());
 
         MendCandleRoute();
+        keepLibraryOut();
         chart.Reload();
         EXPECT_FALSE(chart.ShowsMessage());
         EXPECT_TRUE(results->isHidden());
@@ -299,8 +312,7 @@ TEST(ChartLoadingTest, AFailedLiveJoinIsTriedAgainByTheNextLoadOfTheMarket) {
     ASSERT_TRUE(PumpUntil([&] {
         const ChartLoading& chart = window->ChartLoad();
         return window->AccountData().ShownAccountId().has_value() &&
-               chart.SettledGeneration() == chart.LoadGeneration() && !hub->Joined.empty() &&
-               !live.LiveCandleStream();
+               chart.SettledGeneration() == chart.LoadGeneration() && !hub->Joined.empty() && !live.LiveCandleStream();
     }));
     EXPECT_FALSE(live.LiveCandleStream());
 

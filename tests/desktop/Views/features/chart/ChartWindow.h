@@ -3,6 +3,8 @@
 // A started window over the shared development server, with the waits its chart tests need: until a
 // condition holds, and until a chart switch has been handled. The candle route can be broken (dropped,
 // hung, malformed) and mended again.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <chrono>
@@ -11,7 +13,9 @@
 #include <string>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/chart/ChartLoading.h"
 #include "desktop/Views/MainWindow/features/chart/MarketAvailability.h"
+#include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/theme/ThemeManager.h"
 #include "devserver/DevServer.h"
 #include "devserver/http/HttpServer.h"
@@ -63,6 +67,15 @@ public:
         }
         services_ = std::make_unique<WindowServices>(store_, std::move(setup));
         window_ = StartedWindow(*services_, std::move(options));
+        // The account's first reload loads the chart once more: a test's own loads start after it, so it
+        // never overtakes them.
+        const bool settled = PumpUntil(
+            [&] {
+                return window_->AccountData().ShownAccountId().has_value() &&
+                       Chart().SettledGeneration() == Chart().LoadGeneration();
+            },
+            std::chrono::seconds(30));
+        if (!settled) ADD_FAILURE() << "The account's first reload did not end";
     }
     ~ChartWindow() {
         window_.reset();
