@@ -261,8 +261,8 @@ void ResultsPanel::SetPanelRowHeight(int pixels) {
 
 void ResultsPanel::ApplyPanelSize(const QString& text) {
     MainWindow& w = window_;
-    // 1.
-    if (appliedPanelSize_ == QLatin1String("normal")) {
+    // 1. A panel the window has not shown yet has no height of the user's.
+    if (appliedPanelSize_ == QLatin1String("normal") && w.BottomPanel->isVisible()) {
         const double height = w.BottomPanel->height() / InterfaceScale::Factor();
         if (height > RememberedAbove) normalPanelHeight_ = std::round(height);
     }

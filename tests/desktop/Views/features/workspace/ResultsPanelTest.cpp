@@ -181,7 +181,7 @@ TEST_F(ResultsPanelTest, MaximisedAndRestoredThePanelReturnsToItsPixelHeight) {
 TEST_F(ResultsPanelTest, MaximisedBeforeTheWindowShowedThePanelRestoresTo230) {
     // A stored "max" restored at start-up leaves the normal size before the panel had a height of its own.
     window = OwnedWindow(settings);
-    ASSERT_LE(window->BottomPanel->height(), 60);
+    ASSERT_FALSE(window->BottomPanel->isVisible());
     Panel().SetPanelSize("max");
     EXPECT_EQ(Panel().NormalPanelHeight(), 0);
     Shown();
