@@ -103,7 +103,7 @@ MainWindow& Window() {
         w->Builder().SetGroups({entry}, {exit}, ConditionLogic::And, ConditionLogic::Or);
         w->Builder().RenderConditionGroups();
         w->OnBacktestToggle(nullptr, nullptr);
-        w->SelectBottomTab(QStringLiteral("results"));
+        w->Results().SelectTab(QStringLiteral("results"), false);
         w->Backtests().RunBacktest();
         QApplication::processEvents();
         return w;

@@ -58,7 +58,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     layout_ =
         std::make_unique<LayoutPersistence>(*this, services.KeyValueStore(), accounts, services.ApiBase(), WindowLog());
     library_ = std::make_unique<LibraryShell>(*this);
-    results_ = std::make_unique<ResultsPanel>(*this);
+    results_ = std::make_unique<ResultsPanel>(*this, services.KeyValueStore(), services.ApiBase(), WindowLog());
     dialogs_ = std::make_unique<DialogKit>(*this);
     ui_ = std::make_unique<UiKit>(*this, WindowLog());
     settings_ =
@@ -114,6 +114,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     indicatorMenu_ = std::make_unique<IndicatorFlyout>(*this);
     indicatorPanels_ = std::make_unique<IndicatorSettings>(*this);
     strategyIndicators_ = std::make_unique<class StrategyIndicators>(*this, candles);
+    autoRun_ = std::make_unique<AutoRun>(*this);
+    gates_ = std::make_unique<GatedSettings>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -183,10 +185,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     drawTools_->WireDrawRailClamp();
     // 14. The indicator flyout fills its chevron's turn with the flyout.
     Step("WireFxChevron");
-    // 15. The strategy workspace fills SetPanelMode (0) and the results-panel height; layout persistence
-    //     RestorePanelSizeState.
+    // 15. The panel's mode and its height; layout persistence fills RestorePanelSizeState.
     Step("SetPanelMode");
+    results_->SetPanelMode(0);
     Step("RestoreResultsPanelHeight");
+    results_->RestoreResultsPanelHeight();
     Step("RestorePanelSizeState");
     layout_->RestorePanelSizeState();
     // 16. The interface scale, the clock, the status bar (the first closing hook); notices fill
@@ -225,9 +228,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     });
     // 21. Market discovery fills OnWatchlistChangedForDiscovery on the watchlist's changes.
     Step("WireWatchlistForDiscovery");
-    // 22. The strategy workspace fills WireGates, WireAutoRun and WireHistory.
+    // 22. The gated settings and the automatic re-run; the strategy workspace fills WireHistory.
     Step("WireGates");
+    gates_->WireGates();
     Step("WireAutoRun");
+    autoRun_->WireAutoRun();
     Step("WireAccountAvatar");
     WireAccountAvatar();
     Step("WireAccountData");
@@ -240,10 +245,10 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // 24. The splash, until start-up ends.
     Step("ShowStartupSplash");
     startup_->ShowStartupSplash();
-    // 25. The third closing hook: the strategy workspace fills SaveResultsPanelHeight; the window's
-    //     placement is saved.
+    // 25. The third closing hook: the results-panel height and the window's placement are saved.
     AddClosingHook([this] {
         Step("Closing: the results-panel height and the window bounds are saved");
+        results_->SaveResultsPanelHeight();
         placement_->SaveWindowBounds();
     });
     // 26. Start-up runs without being waited for.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client_core/account/WorkspaceState.h"
 #include "desktop/Views/MainWindow/MainWindowControls.h"
 #include "desktop/Views/MainWindow/features/chart/ChartLoading.h"
 #include "desktop/Views/MainWindow/features/chart/ChartPreferences.h"
@@ -39,9 +40,11 @@
 #include "desktop/Views/MainWindow/features/shell/VersionChecks.h"
 #include "desktop/Views/MainWindow/features/shell/WindowPlacement.h"
 #include "desktop/Views/MainWindow/features/shell/WindowStartup.h"
+#include "desktop/Views/MainWindow/features/strategy/AutoRun.h"
 #include "desktop/Views/MainWindow/features/strategy/BacktestRun.h"
 #include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
 #include "desktop/Views/MainWindow/features/strategy/ConditionBuilder.h"
+#include "desktop/Views/MainWindow/features/strategy/GatedSettings.h"
 #include "desktop/Views/MainWindow/features/strategy/ResultsViews.h"
 #include "desktop/Views/MainWindow/features/watchlist/Watchlist.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
@@ -312,6 +315,13 @@ public:
     const BacktestRun& Backtests() const { return *backtests_; }
     ResultsViews& ResultViews() { return *resultViews_; }
     const ResultsViews& ResultViews() const { return *resultViews_; }
+    AutoRun& AutoRuns() { return *autoRun_; }
+    const AutoRun& AutoRuns() const { return *autoRun_; }
+    GatedSettings& Gates() { return *gates_; }
+    const GatedSettings& Gates() const { return *gates_; }
+    // Mode, selected panel, tool tab, drawer and size of the bottom panel: the one record of them.
+    WorkspaceState& Workspace() { return workspace_; }
+    const WorkspaceState& Workspace() const { return workspace_; }
 
     // Layout constants of the bottom panel's regions, shared by the regions and the results panel.
     static constexpr Thickness BottomContentMargin{16, 4, 16, 12};
@@ -320,17 +330,11 @@ public:
 
     // The window's own view of its features' state, as it stood before the features had classes of their
     // own; new code goes through the accessors above.
-    using PanelMode = ResultsPanel::PanelSize;
     using DrawerState = LayoutPersistence::DrawerState;
     using enum LayoutPersistence::DrawerState;
     bool LibraryOpen() const { return Library().LibraryOpen(); }
     bool SectionCollapsed(int section) const { return Library().SectionCollapsed(section); }
     double SectionStarHeight(int section) const { return Library().SectionStarHeight(section); }
-    void SelectBottomTab(const QString& key, const QString& researchTool = QString()) {
-        Results().SelectTab(key, researchTool);
-    }
-    const QString& BottomTab() const { return Results().SelectedTab(); }
-    PanelMode BottomPanelMode() const { return Results().Size(); }
     int CurrentDrawer() const { return Layout().CurrentDrawer(); }
     void SetDrawerState(int state) { Layout().SetDrawerState(state); }
     int RememberedDrawerWidth() const { return Layout().RightDrawerWidth(); }
@@ -420,6 +424,9 @@ private:
     std::unique_ptr<IndicatorFlyout> indicatorMenu_;
     std::unique_ptr<IndicatorSettings> indicatorPanels_;
     std::unique_ptr<class StrategyIndicators> strategyIndicators_;
+    std::unique_ptr<AutoRun> autoRun_;
+    std::unique_ptr<GatedSettings> gates_;
+    WorkspaceState workspace_;
 };
 
 }  // namespace tavlin

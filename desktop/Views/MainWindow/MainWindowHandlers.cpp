@@ -97,21 +97,15 @@ void MainWindow::OnStatsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(Q
 void MainWindow::OnResultsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("results")); }
 void MainWindow::OnTradesTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("trades")); }
 void MainWindow::OnReturnsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("returns")); }
-void MainWindow::OnToolsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("tools")); }
-void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio")); }
-void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery")); }
-void MainWindow::OnToggleMinimize(QObject*, QEvent*) {
-    Results().OnToggleMinimize();
-    Layout().SavePanelSizeState();
-}
-void MainWindow::OnToggleMaximize(QObject*, QEvent*) {
-    Results().OnToggleMaximize();
-    Layout().SavePanelSizeState();
-}
+void MainWindow::OnToolsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("tools"), true); }
+void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio"), true); }
+void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery"), true); }
+void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
+void MainWindow::OnToggleMaximize(QObject*, QEvent*) { Results().OnToggleMaximize(); }
 void MainWindow::OnResultNotes(QObject*, QEvent*) { ResultViews().OnResultNotes(); }
-// The text of shown results and the research drawer belong to the strategy workspace, stored discoveries
-// to market discovery; neither is built yet.
-void MainWindow::OnCopyActiveTab(QObject*, QEvent*) {}
+void MainWindow::OnCopyActiveTab(QObject*, QEvent*) { Results().OnCopyActiveTab(); }
+// The research drawer and stored discoveries belong to the strategy workspace and market discovery, not
+// built yet.
 void MainWindow::OnOpenResearchTools(QObject*, QEvent*) {}
 void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
 
@@ -119,7 +113,7 @@ void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
 // history, bottom panel mode, the discovery target and its availability watch) belongs to the strategy
 // workspace and market discovery. OnDiscoveryToggle sits with the library's handlers.
 void MainWindow::OnHistoryToggle(QObject*, QEvent*) { Layout().ToggleDrawer(History); }
-void MainWindow::OnBacktestToggle(QObject*, QEvent*) { Layout().ToggleDrawer(BacktestDrawer); }
+void MainWindow::OnBacktestToggle(QObject*, QEvent*) { AutoRuns().OnBacktestToggle(); }
 void MainWindow::OnResearchToggle(QObject*, QEvent*) { Layout().ToggleDrawer(ResearchTools); }
 void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { Layout().ToggleDrawer(PortfolioTools); }
 
@@ -138,11 +132,7 @@ void MainWindow::OnAddEntryGroup(QObject*, QEvent*) { Builder().OnAddEntryGroup(
 void MainWindow::OnAddExitGroup(QObject*, QEvent*) { Builder().OnAddExitGroup(); }
 void MainWindow::OnBuilderAdd(QObject*) { Builder().OnBuilderAdd(); }
 void MainWindow::OnBuilderCancel(QObject*) { Builder().OnBuilderCancel(); }
-// Until the results panel has its modes, a run shows the Results tab itself.
-void MainWindow::OnRunBacktest(QObject*) {
-    Backtests().RunBacktest();
-    SelectBottomTab(QStringLiteral("results"));
-}
+void MainWindow::OnRunBacktest(QObject*) { AutoRuns().OnRunBacktest(); }
 void MainWindow::OnSaveStrategy(QObject*) {}
 void MainWindow::OnSaveMenu(QObject*) {}
 void MainWindow::OnClearStrategy(QObject*) {}

@@ -6,6 +6,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -33,8 +34,6 @@
 
 namespace tavlin::testing {
 namespace {
-
-using Mode = MainWindow::PanelMode;
 
 // The window's width beyond its centre column: rails, library and its splitter.
 int SideWidth(const MainWindow& window) { return window.width() - window.BottomPanel->width(); }
@@ -207,6 +206,13 @@ TEST_F(MainWindowBottomPanelTest, LookupFindsEveryNamedControlOfThePanelWithItsT
 
 TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
     EXPECT_EQ(VisibleContents(), std::vector<QWidget*>{window->StatsContent});
+    // The chart statistics' mode: its one header.
+    EXPECT_EQ(window->Results().Mode(), 0);
+    for (QWidget* header :
+         std::initializer_list<QWidget*>{window->ResultsTab, window->TradesTab, window->ReturnsTab,
+                                         window->ToolsTabHost, window->PortfolioTab, window->DiscoveryTab}) {
+        EXPECT_TRUE(header->isHidden()) << header->objectName().toStdString();
+    }
     EXPECT_EQ(window->BottomPanel->height(), 230);
     EXPECT_EQ(window->StatsTab->ForegroundRef().Key(), "TextPrimary");
     EXPECT_EQ(window->StatsTab->font().weight(), QFont::DemiBold);
@@ -245,7 +251,11 @@ TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
                              window->DiscoveryRunMetricsHost, window->DiscoveryResultsHost, window->SearchHost}) {
         EXPECT_TRUE(host->findChildren<QWidget*>().isEmpty()) << host->objectName().toStdString();
     }
-    EXPECT_EQ(window->BadgeHost->findChildren<QWidget*>().size(), 0);
+    // The badge names the chart's market and timeframe.
+    const QString badge =
+        QString::fromUtf8("BTCUSD · ") + QString::fromStdString(window->ChartLoad().Selection().Timeframe.Value());
+    const auto badgeTexts = window->BadgeHost->findChildren<TextBlock*>();
+    EXPECT_TRUE(std::any_of(badgeTexts.begin(), badgeTexts.end(), [&](TextBlock* t) { return t->text() == badge; }));
     // Hints show; summary lines, headings, chart boxes and the progress bar wait for results.
     EXPECT_EQ(window->OptHint->text(), "Choose the parameters to sweep in the Research drawer, then press Run.");
     EXPECT_EQ(window->WfHint->text(),
@@ -279,27 +289,30 @@ TEST_F(MainWindowBottomPanelTest, StartStateShowsTheStatsTabAndEmptyTexts) {
 
 TEST_F(MainWindowBottomPanelTest, EachTabShowsExactlyItsContentAndLooksActive) {
     struct Case {
+        int Mode;  // the mode whose header the tab is
         QWidget* PressOn;
         TextBlock* Tab;
         QWidget* Content;
         const char* Key;
     };
     const Case cases[] = {
-        {window->ResultsTab, window->ResultsTab, window->ResultsContent, "results"},
-        {window->TradesTab, window->TradesTab, window->TradesContent, "trades"},
-        {window->ReturnsTab, window->ReturnsTab, window->ReturnsContent, "returns"},
+        {1, window->ResultsTab, window->ResultsTab, window->ResultsContent, "results"},
+        {1, window->TradesTab, window->TradesTab, window->TradesContent, "trades"},
+        {1, window->ReturnsTab, window->ReturnsTab, window->ReturnsContent, "returns"},
         // The research tab takes presses on its text and its icon alike; without a tool, its empty state.
-        {window->ToolsTab, window->ToolsTab, window->ToolsEmpty, "tools"},
-        {window->ToolsTabHost->findChildren<Path*>().front(), window->ToolsTab, window->ToolsEmpty, "tools"},
-        {window->PortfolioTab, window->PortfolioTab, window->PortfolioContent, "portfolio"},
-        {window->DiscoveryTab, window->DiscoveryTab, window->DiscoveryContent, "discovery"},
-        {window->StatsTab, window->StatsTab, window->StatsContent, "stats"},
+        {1, window->ToolsTab, window->ToolsTab, window->ToolsEmpty, "tools"},
+        {1, window->ToolsTabHost->findChildren<Path*>().front(), window->ToolsTab, window->ToolsEmpty, "tools"},
+        {2, window->PortfolioTab, window->PortfolioTab, window->PortfolioContent, "portfolio"},
+        {3, window->DiscoveryTab, window->DiscoveryTab, window->DiscoveryContent, "discovery"},
+        {0, window->StatsTab, window->StatsTab, window->StatsContent, "stats"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Key);
+        window->Results().SetPanelMode(c.Mode);
+        QApplication::processEvents();
         QTest::mouseClick(c.PressOn, Qt::LeftButton, {}, QPoint(1, c.PressOn->height() / 2));
         QApplication::processEvents();
-        EXPECT_EQ(window->BottomTab(), c.Key);
+        EXPECT_EQ(window->Results().SelectedTab(), c.Key);
         EXPECT_EQ(VisibleContents(), std::vector<QWidget*>{c.Content});
         EXPECT_TRUE(c.Content->isVisible());
         for (TextBlock* tab : {window->StatsTab, window->ResultsTab, window->TradesTab, window->ReturnsTab,
@@ -310,30 +323,34 @@ TEST_F(MainWindowBottomPanelTest, EachTabShowsExactlyItsContentAndLooksActive) {
         }
         EXPECT_EQ(window->ToolsTabChevron->StrokeKey(), window->ToolsTab->ForegroundRef().Key());
     }
-    // Each research tool shows its own content.
+    // Each research tool shows its own content under the research tab, which then shows the tool last
+    // chosen.
+    window->Results().SetPanelMode(1);
     const std::pair<const char*, QWidget*> tools[] = {{"opt", window->OptContent},
                                                       {"wf", window->WfContent},
                                                       {"compare", window->CompareContent},
                                                       {"search", window->SearchContent},
-                                                      {"", window->ToolsEmpty}};
+                                                      {"tools", window->SearchContent}};
     for (const auto& [tool, content] : tools) {
-        window->SelectBottomTab("tools", tool);
+        window->Results().SelectTab(tool, false);
+        EXPECT_EQ(window->Results().SelectedTab(), "tools");
         EXPECT_EQ(VisibleContents(), std::vector<QWidget*>{content}) << tool;
+        EXPECT_EQ(window->ToolsTab->ForegroundRef().Key(), "TextPrimary");
     }
-    // An unknown key changes nothing.
-    window->SelectBottomTab("nonsense");
-    EXPECT_EQ(window->BottomTab(), "tools");
-    EXPECT_EQ(VisibleContents(), std::vector<QWidget*>{window->ToolsEmpty});
+    // An unknown name changes nothing.
+    window->Results().SelectTab("nonsense", false);
+    EXPECT_EQ(window->Results().SelectedTab(), "tools");
+    EXPECT_EQ(VisibleContents(), std::vector<QWidget*>{window->SearchContent});
 }
 
 TEST_F(MainWindowBottomPanelTest, ClearLinkFollowsTheResultsLabel) {
-    window->SelectBottomTab("discovery");
+    window->Results().SetPanelMode(3);
     QApplication::processEvents();
     EXPECT_FALSE(window->DiscoveryClearBtn->isVisible());
     window->DiscoveryResultsLabel->show();
     EXPECT_TRUE(window->DiscoveryClearBtn->isVisible());
     // Hiding the content around both leaves the link's own state alone.
-    window->SelectBottomTab("stats");
+    window->Results().SetPanelMode(0);
     EXPECT_FALSE(window->DiscoveryClearBtn->isHidden());
     window->DiscoveryResultsLabel->hide();
     EXPECT_TRUE(window->DiscoveryClearBtn->isHidden());
@@ -348,7 +365,7 @@ TEST_F(MainWindowBottomPanelTest, ClearLinkFollowsTheResultsLabel) {
 // The results content re-lays itself in the resize that crosses a breakpoint. Widths are of the
 // results content (the panel less the content's margins of 16 on each side).
 TEST_F(MainWindowBottomPanelTest, ResultsReLayAcrossBothBreakpointsAsTheUserResizes) {
-    window->SelectBottomTab("results");
+    window->Results().SetPanelMode(1);
     struct Case {
         int ResultsWidth;
         int KpiColumns;
@@ -405,7 +422,7 @@ TEST_F(MainWindowBottomPanelTest, ResultsReLayAcrossBothBreakpointsAsTheUserResi
 }
 
 TEST_F(MainWindowBottomPanelTest, LongKpiValuesShrinkInTheirCellAndShortOnesKeepTheirSize) {
-    window->SelectBottomTab("results");
+    window->Results().SetPanelMode(1);
     SetPanelWidth(560);
     window->ResReturn->setText("+12,345,678.9%");
     window->ResTrades->setText("7");
@@ -430,7 +447,8 @@ TEST_F(MainWindowBottomPanelTest, LongKpiValuesShrinkInTheirCellAndShortOnesKeep
     EXPECT_GT(lastInk, shot.width() * 3 / 4);
 }
 
-TEST_F(MainWindowBottomPanelTest, PanelModesKeepTheHeaderUsableAndRestoreTheHeight) {
+TEST_F(MainWindowBottomPanelTest, PanelSizesKeepTheHeaderUsableAndRestoreTheHeight) {
+    window->Results().SetPanelMode(1);
     auto* rows = qobject_cast<QSplitter*>(window->BottomPanel->parentWidget());
     ASSERT_NE(rows, nullptr);
     const int centre =
@@ -446,16 +464,22 @@ TEST_F(MainWindowBottomPanelTest, PanelModesKeepTheHeaderUsableAndRestoreTheHeig
 
     QTest::mouseClick(window->MinimizeBtn, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(window->BottomPanelMode(), Mode::Minimized);
+    EXPECT_EQ(window->Results().AppliedPanelSize(), "min");
     EXPECT_FALSE(window->BottomContentHost->isVisible());
     EXPECT_FALSE(window->BottomSplitter->isVisible());
     EXPECT_LT(window->BottomPanel->height(), 60);
     EXPECT_EQ(window->ChartHostPanel->height() + window->BottomPanel->height(), centre);
     EXPECT_EQ(window->BtnChevron->GeometryData(), IconGeometry::FromText("M18 15 L12 9 L6 15"));
     EXPECT_EQ(window->BtnChevron->toolTip(), "Restore");
-    // The tabs still answer while minimised.
+    // The tabs still answer while minimised, and a pressed tab opens the panel again.
     QTest::mouseClick(window->TradesTab, Qt::LeftButton);
-    EXPECT_EQ(window->BottomTab(), "trades");
+    QApplication::processEvents();
+    EXPECT_EQ(window->Results().SelectedTab(), "trades");
+    EXPECT_EQ(window->Results().AppliedPanelSize(), "normal");
+    EXPECT_EQ(window->BottomPanel->height(), 300);
+    QTest::mouseClick(window->MinimizeBtn, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Results().AppliedPanelSize(), "min");
     // Resizing the window keeps the panel at its header.
     window->resize(1200, 900);
     QApplication::processEvents();
@@ -465,7 +489,7 @@ TEST_F(MainWindowBottomPanelTest, PanelModesKeepTheHeaderUsableAndRestoreTheHeig
 
     QTest::mouseClick(window->BtnChevron, Qt::LeftButton, {}, window->BtnChevron->rect().center());
     QApplication::processEvents();
-    EXPECT_EQ(window->BottomPanelMode(), Mode::Normal);
+    EXPECT_EQ(window->Results().AppliedPanelSize(), "normal");
     EXPECT_TRUE(window->BottomContentHost->isVisible());
     EXPECT_TRUE(window->BottomSplitter->isVisible());
     EXPECT_EQ(window->BottomPanel->height(), 300);
@@ -473,7 +497,7 @@ TEST_F(MainWindowBottomPanelTest, PanelModesKeepTheHeaderUsableAndRestoreTheHeig
 
     QTest::mouseClick(window->MaximizeBtn, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(window->BottomPanelMode(), Mode::Maximized);
+    EXPECT_EQ(window->Results().AppliedPanelSize(), "max");
     EXPECT_FALSE(window->ChartHostPanel->isVisible());
     EXPECT_FALSE(window->BottomSplitter->isVisible());
     EXPECT_EQ(window->BottomPanel->height(), centre);
@@ -483,7 +507,7 @@ TEST_F(MainWindowBottomPanelTest, PanelModesKeepTheHeaderUsableAndRestoreTheHeig
     // Minimising a maximised panel goes straight to the header line; restoring gives back 300.
     QTest::mouseClick(window->MinimizeBtn, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(window->BottomPanelMode(), Mode::Minimized);
+    EXPECT_EQ(window->Results().AppliedPanelSize(), "min");
     EXPECT_TRUE(window->ChartHostPanel->isVisible());
     EXPECT_EQ(window->BtnMaximize->GeometryData(), IconGeometry::Expand());
     EXPECT_EQ(window->BtnMaximize->toolTip(), "Maximize results");
@@ -493,7 +517,7 @@ TEST_F(MainWindowBottomPanelTest, PanelModesKeepTheHeaderUsableAndRestoreTheHeig
     QTest::mouseClick(window->MaximizeBtn, Qt::LeftButton);
     QTest::mouseClick(window->MaximizeBtn, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(window->BottomPanelMode(), Mode::Normal);
+    EXPECT_EQ(window->Results().AppliedPanelSize(), "normal");
     EXPECT_EQ(window->BottomPanel->height(), 300);
     EXPECT_TRUE(window->ChartHostPanel->isVisible());
 }
@@ -796,16 +820,21 @@ TEST_F(BottomPanelGoldenTest, GoldenEveryContentInBothThemes) {
         const char* Tab;
         const char* Tool;
     };
-    const Content contents[] = {{"stats", ""},    {"results", ""},   {"trades", ""},       {"returns", ""},
-                                {"tools", "opt"}, {"tools", "wf"},   {"tools", "compare"}, {"tools", "search"},
-                                {"tools", ""},    {"portfolio", ""}, {"discovery", ""}};
+    // The research tab's empty state first: once a tool was chosen, the tab shows it.
+    const Content contents[] = {{"stats", ""},       {"results", ""},   {"trades", ""},   {"returns", ""},
+                                {"tools", ""},       {"tools", "opt"},  {"tools", "wf"},  {"tools", "compare"},
+                                {"tools", "search"}, {"portfolio", ""}, {"discovery", ""}};
     for (const char* theme : {"Dark", "Light"}) {
         SCOPED_TRACE(theme);
         auto w = Shown(theme, 860, 330);
         std::vector<QImage> shots;
         for (const Content& c : contents) {
-            w->SelectBottomTab(c.Tab, c.Tool);
-            shots.push_back(Panel(*w));
+            const std::string tab = c.Tab;
+            w->Results().SetPanelMode(tab == "stats" ? 0 : tab == "portfolio" ? 2 : tab == "discovery" ? 3 : 1);
+            w->Results().SelectTab(*c.Tool != 0 ? c.Tool : c.Tab, false);
+            // The portfolio and discovery modes fill the chart area; their sheet cell shows the panel's top.
+            const QImage shot = Panel(*w);
+            shots.push_back(shots.empty() ? shot : shot.copy(QRect(QPoint(0, 0), shots.front().size())));
         }
         const QString file = QString("bottom_panel_contents_%1.png").arg(QString(theme).toLower());
         EXPECT_TRUE(MatchesGolden(SheetOf(shots, 2), GoldenFolder("desktop/Views") + "/" + file));
@@ -813,18 +842,22 @@ TEST_F(BottomPanelGoldenTest, GoldenEveryContentInBothThemes) {
 }
 
 TEST_F(BottomPanelGoldenTest, GoldenResultsAtTheThreeWidths) {
-    std::vector<QImage> shots;
-    for (int width : {1200, 1000, 560}) {
-        auto w = Shown("Dark", width, 430);
-        w->SelectBottomTab("results");
-        QImage shot = Panel(*w);
-        // One sheet of three rows, each as wide as the widest.
-        QImage row(1200, shot.height(), QImage::Format_ARGB32);
-        row.fill(QColor(128, 128, 128));
-        QPainter(&row).drawImage(0, 0, shot);
-        shots.push_back(row);
+    for (const char* theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        std::vector<QImage> shots;
+        for (int width : {1200, 1000, 560}) {
+            auto w = Shown(theme, width, 430);
+            w->Results().SetPanelMode(1);
+            QImage shot = Panel(*w);
+            // One sheet of three rows, each as wide as the widest.
+            QImage row(1200, shot.height(), QImage::Format_ARGB32);
+            row.fill(QColor(128, 128, 128));
+            QPainter(&row).drawImage(0, 0, shot);
+            shots.push_back(row);
+        }
+        const QString file = QString("bottom_panel_widths_%1.png").arg(QString(theme).toLower());
+        EXPECT_TRUE(MatchesGolden(SheetOf(shots, 1), GoldenFolder("desktop/Views") + "/" + file));
     }
-    EXPECT_TRUE(MatchesGolden(SheetOf(shots, 1), GoldenFolder("desktop/Views") + "/bottom_panel_widths_dark.png"));
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ protected:
         QApplication::processEvents();
         strip = window->BottomPanel->findChild<TabStrip*>();
         ASSERT_NE(strip, nullptr);
+        // The strip with all seven headers shown; which of them a mode shows is the results panel's.
+        for (int i = 0; i < strip->TabCount(); ++i) strip->TabAt(i)->show();
+        QApplication::processEvents();
     }
     void TearDown() override {
         window.reset();
@@ -112,7 +115,7 @@ TEST_F(MainWindowTabStripTest, ChoosingAFoldedTabSelectsItAndTheButtonShowsIt) {
     EXPECT_EQ(last->text(), "Discovery");
     EXPECT_FALSE(last->isChecked());
     last->trigger();
-    EXPECT_EQ(window->BottomTab(), "discovery");
+    EXPECT_EQ(window->Results().SelectedTab(), "discovery");
     EXPECT_TRUE(strip->OverflowHoldsCurrent());
     EXPECT_FALSE(window->DiscoveryContent->isHidden());
     std::unique_ptr<QMenu> again(strip->BuildOverflowMenu());

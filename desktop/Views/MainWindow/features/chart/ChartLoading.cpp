@@ -223,6 +223,8 @@ void ChartLoading::FeedStrategyWorkspace() {
     const LiveMarket& live = window_.Live();
     feed.SetMarketAvailable(live.Tickers().empty() ||
                             live.IsAvailable(selection_.Exchange, selection_.Symbol, selection_.Market));
+    // The badge names the drawn timeframe.
+    window_.Results().RenderPanelBadge();
 }
 
 void ChartLoading::ShowChartLoadingSoon(std::uint32_t generation) {
@@ -314,7 +316,8 @@ void ChartLoading::SelectTicker(const TickerDto& ticker) {
     const QString coin = QString::fromStdString(ticker.BaseAsset.value_or(ticker.Symbol));
     window_.TickerIconHost->SetChild(CoinIconView::Create(coin, 20, window_.CoinIcons()));
     window_.TickerFutTag->setVisible(MarketTags::IsFuturesMarket(ticker.MarketType));
-    // 3. RenderPanelBadge: filled by the strategy workspace.
+    // 3.
+    window_.Results().RenderPanelBadge();
     ShowDataSource();
 }
 

@@ -292,22 +292,24 @@ void LayoutPersistence::SaveLoadedPortfolio(const std::optional<std::string>& id
 }
 
 void LayoutPersistence::SelectTabAndRemember(const QString& tab) {
-    window_.Results().SelectTab(tab);
+    window_.Results().SelectTab(tab, true);
     store_.SaveBottomTab(tab.toStdString());
 }
 
-void LayoutPersistence::SavePanelSizeState() { store_.SavePanelSizeState(static_cast<int>(window_.Results().Size())); }
+void LayoutPersistence::SavePanelSizeState() { store_.SavePanelSizeState(window_.Workspace().PanelSize); }
 
 void LayoutPersistence::RestorePanelSizeState() {
+    // Minimised (1) or maximised (2); anything else leaves the panel at its normal size.
     const int stored = store_.ReadPanelSizeState();
-    if (stored == static_cast<int>(ResultsPanel::PanelSize::Minimized) ||
-        stored == static_cast<int>(ResultsPanel::PanelSize::Maximized)) {
-        window_.Results().SetPanelSize(static_cast<ResultsPanel::PanelSize>(stored));
+    if (stored == 1 || stored == 2) {
+        window_.Workspace().PanelSize = stored;
+        window_.Results().ApplyPanelSizeState();
     }
 }
 
 QCoro::Task<> LayoutPersistence::RestoreOpenDrawerAsync() {
     reopeningDrawer_ = true;
+    window_.Results().SetRestoringOpenDrawer(true);
     std::exception_ptr failure;
     try {
         auto reopening = ReopenDrawerAsync();
@@ -316,6 +318,7 @@ QCoro::Task<> LayoutPersistence::RestoreOpenDrawerAsync() {
         failure = std::current_exception();
     }
     reopeningDrawer_ = false;
+    window_.Results().SetRestoringOpenDrawer(false);
     layoutRestored_ = true;
     if (failure) std::rethrow_exception(failure);
 }

@@ -114,7 +114,7 @@ std::string BacktestRun::MtfCandleKey(const std::string& timeframeCode) const {
 }
 
 void BacktestRun::RunBacktest() {
-    // Stopping a pending automatic run: filled by the auto-run.
+    window_.AutoRuns().StopAutoRunTimer();
     if (!window_.Feed().IsChartReady(2) || window_.Builder().EntryConditionCount() <= 0) return;
     const int run = ++runGeneration_;
     FireAndForget(RunAsync(run, BuildStrategy()));
@@ -140,9 +140,7 @@ void BacktestRun::CompleteRun(int run, const Strategy& strategy, const Timeframe
         const bool stopAssumed = std::any_of(result.Trades().begin(), result.Trades().end(),
                                              [](const Trade& trade) { return trade.StopAssumed; });
         window_.ResultViews().UpdateResults(std::move(result));
-        if (!window_.BtDrawer->isHidden() && window_.ResultViews().PanelMode() == 0) {
-            window_.ResultViews().SetPanelMode(1);
-        }
+        if (!window_.BtDrawer->isHidden() && window_.Results().Mode() == 0) window_.Results().SetPanelMode(1);
         if (intrabar == nullptr && stopAssumed) LoadIntrabarThenRerun(run);
         strategyOnChart_ = true;
         RefreshLoadedStrategyUi();
@@ -153,7 +151,7 @@ void BacktestRun::CompleteRun(int run, const Strategy& strategy, const Timeframe
         // A run never shows an error; the views keep what they showed.
         log_.Debug(error, "Backtest run {Run} ended without results", run);
     }
-    UpdateAutoRunButton();
+    window_.AutoRuns().UpdateAutoRunButton();
 }
 
 QCoro::Task<std::optional<BacktestRun::TimeframeCandles>> BacktestRun::GatherMtfCandlesAsync(Strategy strategy) {

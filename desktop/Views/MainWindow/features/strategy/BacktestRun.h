@@ -77,7 +77,6 @@ public:
     int EngineRuns() const { return engineRuns_; }
 
     // Operations of the features still to come, called where a run calls them.
-    void UpdateAutoRunButton() {}                   // the auto-run and gated settings fill this in
     void RefreshLoadedStrategyUi() {}               // the strategy library fills this in
     void UpdateRobustness(const Strategy&, int) {}  // the timing robustness fills this in
     void ReportFeatureUsed(const std::string& feature, bool ordinaryUse);

@@ -382,7 +382,7 @@ void ResultsViews::UpdateStats(const std::vector<CandleDto>& candles) {
 }
 
 void ResultsViews::RefreshResultNotesButton() {
-    window_.ResultNotesBtn->setVisible(panelMode_ == 1 && !notes_.empty());
+    window_.ResultNotesBtn->setVisible(window_.Results().Mode() == 1 && !notes_.empty());
     const bool warning = std::any_of(notes_.begin(), notes_.end(), [](const ResultNote& note) { return note.Warning; });
     window_.ResultNotesIcon->Stroke(warning ? "Amber" : "TextSecondary");
     window_.ResultNotesIcon->update();

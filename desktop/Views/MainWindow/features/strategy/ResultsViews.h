@@ -61,10 +61,6 @@ public:
     QWidget* RobustnessCell() const { return robustnessCell_; }
     TextBlock* RobustnessValue() const { return robustnessValue_; }
 
-    // The bottom panel's mode as the results read it (0 chart stats, 1 strategy results).
-    int PanelMode() const { return panelMode_; }
-    void SetPanelMode(int mode) { panelMode_ = mode; }  // the results panel modes fill in the rest
-
     static constexpr const char* NoClosedTradeTip = "No closed trades yet — the open trade has no final result.";
 
 private:
@@ -79,7 +75,6 @@ private:
     Flyout* notesFlyout_ = nullptr;
     QWidget* robustnessCell_ = nullptr;
     TextBlock* robustnessValue_ = nullptr;
-    int panelMode_ = 0;
 };
 
 }  // namespace tavlin

@@ -240,7 +240,8 @@ TEST_F(BacktestRunTest, TheRunButtonRunsAndShowsTheResults) {
     const int before = window->Backtests().EngineRuns();
     window->RunBtn->click();
     EXPECT_EQ(window->Backtests().EngineRuns(), before + 1);
-    EXPECT_EQ(window->BottomTab(), "results");
+    EXPECT_EQ(window->Results().SelectedTab(), "results");
+    EXPECT_EQ(window->Results().Mode(), 1);
 }
 
 // The first run while signed in reports the activation, once; every run reports the feature's use.

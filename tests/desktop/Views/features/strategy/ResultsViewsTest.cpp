@@ -49,7 +49,7 @@ std::string Key(const ColorRef& ref) { return ref.Key(); }
 
 TEST_F(ResultsViewsTest, ARunWhoseOnlyTradeIsOpen) {
     MainWindow& w = Window();
-    w.ResultViews().SetPanelMode(1);
+    w.Results().SetPanelMode(1);
     w.ResultViews().UpdateResults(BacktestResult({}, Curve({10000, 10100, 9900, 10050, 10200}), Open(),
                                                  Curve({10000, 10050, 10000, 10100, 10150}), {}, 10000, 10050));
     const QString tip = QString::fromUtf8(ResultsViews::NoClosedTradeTip);
@@ -80,7 +80,7 @@ TEST_F(ResultsViewsTest, ARunWhoseOnlyTradeIsOpen) {
 
 TEST_F(ResultsViewsTest, ARunWithoutTradesAndOneWhoseProfitFactorIsInfinite) {
     MainWindow& w = Window();
-    w.ResultViews().SetPanelMode(1);
+    w.Results().SetPanelMode(1);
     w.ResultViews().UpdateResults(BacktestResult({}, Curve({10000, 10000, 10000}), std::nullopt, {}, {}, 10000, 10000));
     EXPECT_EQ(w.ResPfNum->text(), "—");
     EXPECT_EQ(w.ResWin->text(), "—");
@@ -141,7 +141,7 @@ TEST_F(ResultsViewsTest, ACurveOfFewerThanTwoPointsClearsTheLastOne) {
 
 TEST_F(ResultsViewsTest, TheNotesIconTurnsAmberForAWarningAndTheFlyoutListsTheNotes) {
     MainWindow& w = Window();
-    w.ResultViews().SetPanelMode(1);
+    w.Results().SetPanelMode(1);
     Trade assumed = Winner(100, 95, 4);
     assumed.ExitReason = ExitReason::StopLoss;
     assumed.StopAssumed = true;

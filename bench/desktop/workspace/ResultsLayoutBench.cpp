@@ -1,0 +1,146 @@
+// The Results tab laid out again as the window is resized: a resize whose results width crosses 594
+// (the curve and the gauges change places) against a reference resize of one pixel that keeps the
+// arrangement, each to the panel painted. Goal: under 4 ms, one frame, for the crossing resize. Run with
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true so that the reference shares
+// every round.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "backtesting/strategy/model/Condition.h"
+#include "backtesting/strategy/model/Strategy.h"
+#include "backtesting/strategy/starters/ConditionTemplate.h"
+#include "client_core/auth/IAuthSession.h"
+#include "client_core/candles/ChartSlots.h"
+#include "client_core/storage/ILocalStorageService.h"
+#include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/app/AppServices.h"
+#include "devserver/DevServer.h"
+#include "tests/client_core/auth/FakeSecretStore.h"
+#include "tests/support/tavlin_testing/InMemoryLocalStorage.h"
+#include "tests/support/testserver/RunTask.h"
+
+namespace tavlin {
+namespace {
+
+constexpr int Candles = 2000;
+
+std::vector<CandleDto> Wave(int count) {
+    std::vector<CandleDto> candles;
+    double previous = 100;
+    DateTime open = DateTime::Utc(2025, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        const double close = 100 + 10 * std::sin(i / 9.0) + 3 * std::sin(i / 2.3) + 0.01 * i;
+        candles.emplace_back(open, TavlinTimeframe::OneHour(), previous, std::max(previous, close) * 1.004,
+                             std::min(previous, close) * 0.996, close, 1000 + (i % 7) * 10, true);
+        previous = close;
+        open = open + TimeSpan::FromHours(1);
+    }
+    return candles;
+}
+
+// The composition root of the benchmark's window, signed in at the development server in-process.
+AppServices& Services() {
+    static QTemporaryDir folder;
+    static testing::InMemoryLocalStorage settings;
+    static auto* server = [] {
+        devserver::DevServerSettings options;
+        options.Port = 0;
+        options.BothLoopbackFamilies = false;
+        options.FeedInterval = std::chrono::milliseconds(0);
+        options.ResearchStepInterval = std::chrono::milliseconds(0);
+        return new devserver::DevServer(options);
+    }();
+    static auto* services = [] {
+        AppServices::Options options;
+        options.DataRoot = QDir(folder.path()).filePath("Tavlin");
+        options.ApiBase = server->BaseUrl().toStdString();
+        options.AppVersion = "0.1.0";
+        options.KeyValueStore = std::shared_ptr<ILocalStorageService>(&settings, [](ILocalStorageService*) {});
+        options.Secrets = std::make_shared<testing::FakeSecretStore>();
+        auto* root = new AppServices(std::move(options));
+        testing::RunTask(root->Get<IAuthSession>()->LoginAsync(devserver::DevServer::DevAccountEmail,
+                                                               devserver::DevServer::DevAccountPassword));
+        return root;
+    }();
+    return *services;
+}
+
+// One shown window over the candles, holding the starter; built on first use, once its start-up ended,
+// and kept.
+MainWindow& Window() {
+    static MainWindow* window = [] {
+        WindowOptions options;
+        options.Timings.SplashFade = std::chrono::milliseconds(0);
+        options.Timings.SplashRemoveDelay = std::chrono::milliseconds(0);
+        auto* w = new MainWindow(Services(), std::move(options));
+        w->resize(1280, 820);
+        w->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (!(w->Startup().Finished() && w->Startup().StartupSplash() == nullptr) && clock.elapsed() < 30000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        std::vector<CandleDto> candles = Wave(Candles);
+        const auto slotMap = ChartSlots::Build(candles, TavlinTimeframe::OneHour(), std::set<std::int64_t>{});
+        w->Chart->SetCandles(candles, *slotMap);
+        w->Feed().SetMarket({TavlinExchange::Binance, "BTCUSDT", TavlinMarket::Spot, TavlinTimeframe::OneHour(), 1});
+        w->Feed().SetCandles(std::move(candles));
+        const auto rsi = ConditionTemplate::BuildSeriesRef("Relative Strength Index", 14, "Value");
+        const auto close = ConditionTemplate::BuildSeriesRef("Price", 0, "Close");
+        const auto sma = ConditionTemplate::BuildSeriesRef("Simple Moving Average", 50, "Value");
+        ConditionGroup entry;
+        entry.Conditions.push_back(Condition::Compare(rsi, ConditionOperator::CrossesAbove, 30));
+        ConditionGroup exit;
+        exit.Logic = ConditionLogic::Or;
+        exit.Conditions.push_back(std::make_shared<Condition>(close, ConditionOperator::CrossesBelow, sma));
+        w->Builder().SetGroups({entry}, {exit}, ConditionLogic::And, ConditionLogic::Or);
+        w->Builder().RenderConditionGroups();
+        w->Results().SetPanelMode(1);
+        w->Backtests().RunBacktest();
+        w->Results().SelectTab(QStringLiteral("results"), false);
+        QApplication::processEvents();
+        return w;
+    }();
+    return *window;
+}
+
+// Makes the results `width` DIPs wide (the content less its margins of 16 on each side), then lets the
+// layout run and paints the panel: one frame.
+void ResultsWidth(MainWindow& w, int width) {
+    static const int side = w.width() - w.ResultsContent->width();
+    w.resize(width + 32 + side, w.height());
+    QApplication::processEvents();
+    w.BottomPanel->repaint();
+}
+
+void BM_ResizeAcrossTheBreakpoint(benchmark::State& state) {
+    MainWindow& w = Window();
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        ResultsWidth(w, narrow ? 593 : 594);
+    }
+    state.counters["narrow"] = w.Results().ResultsLayoutNarrow().value_or(false) ? 1 : 0;
+}
+
+void BM_ResizeKeepingTheArrangement(benchmark::State& state) {
+    MainWindow& w = Window();
+    bool wider = false;
+    for (auto _ : state) {
+        wider = !wider;
+        ResultsWidth(w, wider ? 596 : 595);
+    }
+}
+
+BENCHMARK(BM_ResizeAcrossTheBreakpoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResizeKeepingTheArrangement)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavlin
