@@ -28,6 +28,7 @@
 #include "desktop/app/AppServices.h"
 #include "devserver/DevServer.h"
 #include "tavlin_testing/CapturedLog.h"
+#include "tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/client_core/auth/FakeSecretStore.h"
 #include "testserver/RunTask.h"
 
@@ -157,6 +158,16 @@ inline bool WaitForStartup(MainWindow& window) {
     // The splash removed, and deleted.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return done();
+}
+
+// Forgets the layout the last window remembered (its drawer, the panel's size, tab and height, the
+// widths and pane heights), so that a second window, a picture's other theme, starts as the first did.
+inline void ForgetLayout(InMemoryLocalStorage& store) {
+    for (const char* prefix :
+         {"right_drawer::", "right_drawer_width::", "bottom_panel_state::", "bottom_tab::", "bottom_panel_height::",
+          "pane_heights::", "library_width::", "library_sections::", "library_collapsed::", "library_open::"}) {
+        store.EraseStartingWith(prefix);
+    }
 }
 
 // A window built over the composition root and started: its chart follows the market's clock and never

@@ -28,6 +28,13 @@ public:
     bool Has(const std::string& key) const { return values_.count(key) != 0; }
     const std::vector<std::string>& Writes() const { return writes_; }
     void ClearWrites() { writes_.clear(); }
+    // Every key that starts with the prefix goes (each recorded as a write).
+    void EraseStartingWith(const std::string& prefix) {
+        for (auto it = values_.lower_bound(prefix); it != values_.end() && it->first.starts_with(prefix);) {
+            writes_.push_back(it->first);
+            it = values_.erase(it);
+        }
+    }
 
 private:
     std::map<std::string, std::string> values_;

@@ -349,7 +349,7 @@ TEST(ChartLoadingTest, GoldenChartAreaAfterOpeningSwitchingAndALiveCandleInBothT
         window.show();
         const QString suffix = QStringLiteral("_") + QString::fromLatin1(theme).toLower() + ".png";
         const auto matches = [&](const char* name) {
-            QApplication::processEvents();
+            PumpFor(std::chrono::milliseconds(300));  // the indicators' redraw and the layout settle
             CandleChart::SetHover(false, -1);
             return MatchesGolden(window.ChartHostPanel->grab().toImage(),
                                  GoldenFolder("desktop/Views/features/chart") + "/chart_" + name + suffix);

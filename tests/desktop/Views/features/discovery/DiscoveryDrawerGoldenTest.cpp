@@ -38,6 +38,7 @@ TEST_F(DiscoveryDrawerGoldenTest, TheServiceBlockInEachStateMatchesItsGolden) {
         service_.reset();
         settings_.Set(Key("discovery_bootstrapped::"), std::nullopt);
         settings_.Set(Key("discovery_email::"), std::nullopt);
+        ForgetLayout(settings_);
         ThemeManager::ResetToDefaults();
         auto window = Window();
         ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));

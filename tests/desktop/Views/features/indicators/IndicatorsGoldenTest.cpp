@@ -43,6 +43,7 @@ TEST(IndicatorsGoldenTest, GoldenIndicatorsOnTheChartFlyoutAndPanelsInBothThemes
         ASSERT_TRUE(PumpUntil([&] { return window.AccountData().IsLoadedForAccount("indicators"); }));
         const QString suffix = QStringLiteral("_") + QString::fromLatin1(theme).toLower() + ".png";
         const auto settle = [] {
+            PumpFor(std::chrono::milliseconds(300));
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();

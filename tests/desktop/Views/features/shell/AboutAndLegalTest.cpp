@@ -159,6 +159,8 @@ TEST_F(AboutTest, GoldenAboutInEachStateAndBothThemes) {
         if (state.Fail)
             server->Http().Route("GET", "/api/version").RespondOnce(devserver::ScriptedResponse::Error(500, "x"));
         Start(state.Given);
+        // The start-up check has its answer before the dialog opens, so the dialog starts none.
+        SpinUntil([&] { return Versions().VersionChecked() || Versions().VersionCheckFailed(); });
         for (const char* theme : {"Dark", "Light"}) {
             SCOPED_TRACE(std::string(state.Name) + " " + theme);
             ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));

@@ -430,6 +430,8 @@ TEST_F(VersionChecksTest, GoldenUpdateDialogInBothThemes) {
             SCOPED_TRACE(std::string(state.Name) + " " + theme);
             Publish();
             Start(state.Given);
+            // The dialog shows what the start-up check found: its answer comes first.
+            ASSERT_TRUE(SpinUntil([&] { return Versions().UpdateVersion().has_value(); }));
             ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
             QApplication::processEvents();
             FireAndForget(Versions().ShowUpdateDialogAsync());

@@ -13,6 +13,7 @@ protected:
     void Theme(const char* theme) {
         window.reset();
         Settle();
+        ForgetLayout(settings);
         ThemeManager::ResetToDefaults();
         // The window applies the stored theme itself; a change afterwards recolours it, and the builder's
         // cards are rebuilt as the window's re-render after a theme change does.
