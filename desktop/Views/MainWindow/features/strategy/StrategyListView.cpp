@@ -12,6 +12,10 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// A missing return ranks below (or, in the ascending order, above) every return.
+constexpr double lowest = std::numeric_limits<double>::lowest();
+constexpr double highest = std::numeric_limits<double>::max();
+
 bool ContainsIgnoringCase(const std::string& text, const QString& part) {
     return Q(text).contains(part, Qt::CaseInsensitive);
 }
@@ -33,8 +37,6 @@ std::vector<SavedStrategy> StrategyListView::ApplyStrategyView(const std::vector
         if (view.Direction && StrategyDirection(s) != *view.Direction) continue;
         kept.push_back(s);
     }
-    constexpr double lowest = std::numeric_limits<double>::lowest();
-    constexpr double highest = std::numeric_limits<double>::max();
     switch (view.SortBy) {
         case Name:
             std::stable_sort(kept.begin(), kept.end(), [](const SavedStrategy& a, const SavedStrategy& b) {
