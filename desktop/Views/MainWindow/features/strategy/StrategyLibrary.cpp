@@ -61,6 +61,7 @@ bool StrategyLibrary::HasUnsavedStrategyChanges() {
     UnsavedStrategyChanges::State state;
     state.EntryConditions = window_.EntryConditionCount();
     state.CurrentDocument = [this] { return Strategy::WriteStrategyJson(window_.Backtests().BuildStrategy()); };
+    state.CanonicalDocument = &StrategyLoading::CanonicalDocument;
     state.Loaded = &loaded_;
     state.ChartSymbol = chart.Symbol;
     state.ChartTimeframe = chart.Timeframe;

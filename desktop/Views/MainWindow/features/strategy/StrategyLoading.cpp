@@ -55,6 +55,22 @@ StrategySettingsForm StrategyLoading::FormValues(const Strategy& s) {
     return form;
 }
 
+StrategySettingsForm StrategyLoading::AsShown(StrategySettingsForm form) {
+    for (std::optional<double>* field :
+         {&form.Capital, &form.StopLoss, &form.TakeProfit, &form.PositionSize, &form.EntryOffset, &form.EntryTimeout,
+          &form.LimitOffset, &form.TakerFee, &form.MakerFee, &form.Slippage, &form.Funding, &form.FundingHours}) {
+        const std::optional<Decimal> shown = DecimalOf(*field);
+        *field = shown ? std::optional<double>(shown->ToDouble()) : std::nullopt;
+    }
+    return form;
+}
+
+std::string StrategyLoading::CanonicalDocument(const std::string& json) {
+    Strategy strategy = Strategy::ReadStrategyJson(json);
+    AsShown(FormValues(strategy)).ApplyTo(strategy);
+    return Strategy::WriteStrategyJson(strategy);
+}
+
 StrategySettingsForm StrategyLoading::DefaultForm() {
     StrategySettingsForm form;
     form.Capital = 10000;

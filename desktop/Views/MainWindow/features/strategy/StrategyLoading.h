@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <qcoro/qcorotask.h>
 
@@ -32,6 +33,11 @@ public:
 
     // The settings form of a strategy: fractions as percentages, the slippage in basis points.
     static StrategySettingsForm FormValues(const Strategy& strategy);
+    // The form as the steppers hold it once filled with it (each value as the decimal they show), so
+    // that a strategy read back from a filled form compares equal to the loaded one.
+    static StrategySettingsForm AsShown(StrategySettingsForm form);
+    // The loaded document as the builder writes it back once the document filled it.
+    static std::string CanonicalDocument(const std::string& json);
     // The form of a cleared drawer.
     static StrategySettingsForm DefaultForm();
     // Writes the form into the drawer's steppers and combos (the caller suppresses their reactions).

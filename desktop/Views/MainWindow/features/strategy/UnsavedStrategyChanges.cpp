@@ -6,10 +6,12 @@
 
 namespace tavlin {
 
-const std::string& UnsavedStrategyChanges::LoadedStrategyJson(const SavedStrategy& loaded) {
+const std::string& UnsavedStrategyChanges::LoadedStrategyJson(const SavedStrategy& loaded, const State& state) {
     if (!cache_ || !(cache_->first == loaded)) {
         ++canonicalReads_;
-        std::string canonical = Strategy::WriteStrategyJson(Strategy::ReadStrategyJson(loaded.StrategyJson));
+        std::string canonical = state.CanonicalDocument
+                                    ? state.CanonicalDocument(loaded.StrategyJson)
+                                    : Strategy::WriteStrategyJson(Strategy::ReadStrategyJson(loaded.StrategyJson));
         cache_.emplace(loaded, std::move(canonical));
     }
     return cache_->second;
@@ -21,7 +23,7 @@ bool UnsavedStrategyChanges::HasUnsavedStrategyChanges(const State& state) {
         if (state.Loaded == nullptr || !state.Loaded->has_value()) return true;
         const SavedStrategy& loaded = **state.Loaded;
         const std::string current = state.CurrentDocument ? state.CurrentDocument() : std::string();
-        const bool same = current == LoadedStrategyJson(loaded) && state.ChartSymbol == loaded.Symbol &&
+        const bool same = current == LoadedStrategyJson(loaded, state) && state.ChartSymbol == loaded.Symbol &&
                           state.ChartTimeframe == loaded.Timeframe;
         return !same;
     } catch (const std::exception&) {

@@ -19,6 +19,9 @@ public:
         int EntryConditions = 0;
         // The builder's current strategy document; may throw.
         std::function<std::string()> CurrentDocument;
+        // The loaded document as the builder would write it once loaded; read and written again when
+        // not given.
+        std::function<std::string(const std::string&)> CanonicalDocument;
         const std::optional<SavedStrategy>* Loaded = nullptr;
         std::string ChartSymbol;
         TavlinTimeframe ChartTimeframe;
@@ -32,7 +35,7 @@ public:
     int CanonicalReads() const { return canonicalReads_; }
 
 private:
-    const std::string& LoadedStrategyJson(const SavedStrategy& loaded);
+    const std::string& LoadedStrategyJson(const SavedStrategy& loaded, const State& state);
 
     // LoadedStrategyJsonCache: the loaded record and its document in canonical form.
     std::optional<std::pair<SavedStrategy, std::string>> cache_;

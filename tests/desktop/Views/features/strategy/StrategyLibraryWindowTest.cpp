@@ -73,7 +73,13 @@ protected:
         w.Builder().RenderConditionGroups();
     }
     // The account's stored list, replaced by these, read into the window and listed.
-    void Store(const std::vector<SavedStrategy>& strategies) {
+    // The store orders by the time saved, newest first: the given order is kept.
+    void Store(std::vector<SavedStrategy> strategies) {
+        for (std::size_t i = 0; i < strategies.size(); ++i) {
+            if (!strategies[i].SavedAtUtc) {
+                strategies[i].SavedAtUtc = DateTime::Utc(2026, 5, 1) - TimeSpan::FromMinutes(static_cast<double>(i));
+            }
+        }
         SavedItemStore::SaveStrategies(*Accounts().Store(), strategies);
         W().SavedStrategies().ReloadStrategies();
         W().StrategyListing().BuildStrategyList();
@@ -241,6 +247,8 @@ TEST_F(StrategyLibraryTest, AClickLoadsAStrategyOfAnotherMarketOntoTheChartAndRu
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(4, 4));
     ASSERT_TRUE(PumpUntil([&] { return w.Results().SelectedTab() == QStringLiteral("results"); }, 15s));
+    ASSERT_TRUE(PumpUntil([&] { return w.Backtests().EngineRuns() > runs; }, 15s))
+        << w.ChartLoad().LoadedChartKey().value_or("none") << " " << Chart().Message().toStdString();
 
     const ChartSelection& chart = w.ChartLoad().Selection();
     EXPECT_EQ(chart.Symbol, "ETHUSDT");
