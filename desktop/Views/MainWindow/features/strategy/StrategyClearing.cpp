@@ -40,9 +40,9 @@ QCoro::Task<> StrategyClearing::DetachStrategy() {
     const std::shared_ptr<bool> alive = alive_;
     // 1.
     if (window_.SavedStrategies().HasUnsavedStrategyChanges()) {
-        auto confirming = window_.Dialogs().ShowConfirmAsync(QString::fromUtf8(DiscardTitle),
-                                                             QString::fromUtf8(DiscardMessage),
-                                                             QStringLiteral("Discard"), QStringLiteral("Cancel"));
+        auto confirming =
+            window_.Dialogs().ShowConfirmAsync(QString::fromUtf8(DiscardTitle), QString::fromUtf8(DiscardMessage),
+                                               QStringLiteral("Discard"), QStringLiteral("Cancel"));
         const bool discard = co_await confirming;
         if (!*alive || !discard) co_return;
     }

@@ -22,7 +22,8 @@ void StrategyLibrary::WireStrategyLibrary() {
                                                  QString::fromStdString(loaded_->Id), loaded_->AutoNamed,
                                                  HasUnsavedStrategyChanges()};
     });
-    window_.StrategyIndicators().SetStrategySeries([this] { return window_.Backtests().BuildStrategy().RequiredSeries(); });
+    window_.StrategyIndicators().SetStrategySeries(
+        [this] { return window_.Backtests().BuildStrategy().RequiredSeries(); });
 }
 
 void StrategyLibrary::SetLoadedStrategy(std::optional<SavedStrategy> strategy) {

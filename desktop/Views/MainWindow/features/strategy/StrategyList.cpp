@@ -63,7 +63,7 @@ void StrategyList::BuildStrategyList() {
         empty->setObjectName(QStringLiteral("StrategyListEmpty"));
         empty->Foreground("TextSecondary").FontSize(11);
         empty->setWordWrap(true);
-        host->Add(empty);
+        host->Add(empty, Qt::AlignTop);
         return;
     }
     HighlightStrategyCards();
@@ -93,8 +93,7 @@ void StrategyList::HighlightStrategyCards() {
 }
 
 void StrategyList::ShowStrategySortMenu(QWidget* anchor, StrategyListView& view,
-                                        const std::vector<SavedStrategy>& strategies,
-                                        std::function<void()> onChanged) {
+                                        const std::vector<SavedStrategy>& strategies, std::function<void()> onChanged) {
     const auto change = [&view, onChanged](std::function<void(StrategyListView&)> edit) {
         return [&view, onChanged, edit] {
             edit(view);
@@ -144,7 +143,9 @@ void StrategyList::OnStrategyFilter(const QString& text) {
     BuildStrategyList();
 }
 
-void StrategyList::OnStrategySearchToggle() { UiKit::ToggleSearchBox(window_.StrategyFilter, window_.StrategySearchBtn); }
+void StrategyList::OnStrategySearchToggle() {
+    UiKit::ToggleSearchBox(window_.StrategyFilter, window_.StrategySearchBtn);
+}
 
 void StrategyList::OnStrategySort() {
     StrategyLibrary& library = window_.SavedStrategies();

@@ -116,7 +116,8 @@ Flyout* StrategyPicker::ShowStrategyPicker(MainWindow& window, QWidget* anchor, 
             view.Filter = text.toStdString();
             render();
         });
-        OnPointerPressed(search, [filter, searchIcon](QObject*, QEvent*) { UiKit::ToggleSearchBox(filter, searchIcon); });
+        OnPointerPressed(search,
+                         [filter, searchIcon](QObject*, QEvent*) { UiKit::ToggleSearchBox(filter, searchIcon); });
         OnPointerPressed(sort, [sort, sortIcon, &view, all, render](QObject*, QEvent*) {
             StrategyList::ShowStrategySortMenu(sort, view, *all, [sortIcon, &view, render] {
                 sortIcon->Stroke(view.IsFiltered() ? "Brand" : "TextSecondary");

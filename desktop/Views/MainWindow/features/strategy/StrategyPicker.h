@@ -29,8 +29,8 @@ struct StrategyPicker {
     // there are strategies, else emptyText. extend, when given, adds to the panel before it opens. The view
     // must outlive the pop-up; the pop-up deletes itself once closed.
     static Flyout* ShowStrategyPicker(MainWindow& window, QWidget* anchor, Flyout::Placement placement,
-                                      StrategyListView& view, std::vector<SavedStrategy> strategies,
-                                      Decorate decorate, Pick onPick, QString emptyText, Extend extend = {});
+                                      StrategyListView& view, std::vector<SavedStrategy> strategies, Decorate decorate,
+                                      Pick onPick, QString emptyText, Extend extend = {});
 };
 
 }  // namespace tavlin

@@ -92,8 +92,8 @@ QCoro::Task<> StrategySaving::SaveStrategyAsNewAsync() {
     StrategyLibrary& library = window_.SavedStrategies();
     // 2. The loaded strategy's own name counts as taken.
     auto prompt = window_.Dialogs().ShowNamePromptAsync(
-        QStringLiteral("Save As New"), QStringLiteral("Name this new strategy:"), QStringLiteral("Save"),
-        InitialName(), [&library](const QString& name) -> std::optional<QString> {
+        QStringLiteral("Save As New"), QStringLiteral("Name this new strategy:"), QStringLiteral("Save"), InitialName(),
+        [&library](const QString& name) -> std::optional<QString> {
             const auto error = library.ValidateStrategyName(name.toStdString(), std::nullopt);
             return error ? std::optional<QString>(QString::fromStdString(*error)) : std::nullopt;
         });

@@ -30,12 +30,18 @@ TEST(StrategyFormValuesTest, FractionsShowAsPercentagesAndTheSlippageInBasisPoin
         double expected;
     };
     const Row rows[] = {
-        {"InCap", form.Capital, 2500},          {"InSl", form.StopLoss, 2},
-        {"InTp", form.TakeProfit, 0},           {"InPosSize", form.PositionSize, 50},
-        {"InEntryOffset", form.EntryOffset, 0.3}, {"InEntryTimeout", form.EntryTimeout, 4},
-        {"InLimitOffset", form.LimitOffset, 1.5}, {"InTakerFee", form.TakerFee, 0.07},
-        {"InMakerFee", form.MakerFee, 0.02},    {"InSlippage", form.Slippage, 8},
-        {"InFunding", form.Funding, -0.01},     {"InFundingHours", form.FundingHours, 4},
+        {"InCap", form.Capital, 2500},
+        {"InSl", form.StopLoss, 2},
+        {"InTp", form.TakeProfit, 0},
+        {"InPosSize", form.PositionSize, 50},
+        {"InEntryOffset", form.EntryOffset, 0.3},
+        {"InEntryTimeout", form.EntryTimeout, 4},
+        {"InLimitOffset", form.LimitOffset, 1.5},
+        {"InTakerFee", form.TakerFee, 0.07},
+        {"InMakerFee", form.MakerFee, 0.02},
+        {"InSlippage", form.Slippage, 8},
+        {"InFunding", form.Funding, -0.01},
+        {"InFundingHours", form.FundingHours, 4},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);

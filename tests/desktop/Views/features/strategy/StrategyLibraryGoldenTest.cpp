@@ -12,12 +12,12 @@
 #include "desktop/Views/MainWindow/features/strategy/StrategyPicker.h"
 #include "desktop/app/ApplicationStyles.h"
 #include "desktop/chart/CandleChart.h"
-#include "golden/GoldenImage.h"
 #include "devserver/DevServer.h"
 #include "devserver/http/HttpServer.h"
 #include "devserver/http/ScriptedResponse.h"
 #include "devserver/hubs/HubServer.h"
 #include "devserver/market/SyntheticMarket.h"
+#include "golden/GoldenImage.h"
 #include "tests/desktop/Views/features/chart/ChartWindow.h"
 #include "tests/desktop/Views/features/strategy/StrategySamples.h"
 
@@ -44,8 +44,7 @@ QImage InPlace(QWidget& window, QWidget* part) {
 }
 
 std::vector<SavedStrategy> Library() {
-    SavedStrategy example = Saved("Trend Rider", "1f7e2c00-0000-4000-8000-00000000e001", "4h", 0.183, 74,
-                                  TradeDirection::Short);
+    SavedStrategy example = Saved("Trend", "1f7e2c00-0000-4000-8000-00000000e001", "4h", 0.183, 74);
     example.IsExample = true;
     example.Market = TavlinMarket::Futures;
     example.Symbol = "ETHUSDT";
@@ -57,7 +56,8 @@ std::vector<SavedStrategy> Library() {
     scoring.IsExample = true;
     scoring.Symbol = "SOLUSDT";
     SavedStrategy plain = Saved("Breakout with a name long enough to end in an ellipsis", "plain", "15m", 0.027, 55);
-    return {example, autoNamed, scoring, plain};
+    SavedStrategy shortOne = Saved("Fade", "short", "1h", 0.011, 48, TradeDirection::Short);
+    return {example, autoNamed, scoring, plain, shortOne};
 }
 
 TEST(StrategyLibraryGoldenTest, TheListThePickerThePillAndTheUpdateCardInBothThemes) {
@@ -70,14 +70,19 @@ TEST(StrategyLibraryGoldenTest, TheListThePickerThePillAndTheUpdateCardInBothThe
         w.show();
         Settle();
         IAccountData& accounts = *chart.Services().Services().Get<IAccountData>();
-        const auto store = [&](const std::vector<SavedStrategy>& strategies) {
+        // The store orders by the time saved, newest first: the given order is kept.
+        const auto store = [&](std::vector<SavedStrategy> strategies) {
+            for (std::size_t i = 0; i < strategies.size(); ++i) {
+                strategies[i].SavedAtUtc = DateTime::Utc(2026, 5, 1) - TimeSpan::FromMinutes(static_cast<double>(i));
+            }
             SavedItemStore::SaveStrategies(*accounts.Store(), strategies);
             w.SavedStrategies().ReloadStrategies();
             w.StrategyListing().BuildStrategyList();
             Settle();
         };
 
-        // The list.
+        // The list, with the watchlist collapsed to give it room.
+        if (!w.SectionCollapsed(0)) w.OnToggleWatchSection(nullptr, nullptr);
         w.SavedStrategies().SetExamplesBeingScored({"scoring-example"});
         store(Library());
         EXPECT_TRUE(MatchesGolden(InPlace(w, w.StrategyScroll), Golden("strategy_list", theme)));
@@ -96,17 +101,19 @@ TEST(StrategyLibraryGoldenTest, TheListThePickerThePillAndTheUpdateCardInBothThe
 
         // The picker.
         StrategyListView view;
-        Flyout* picker = StrategyPicker::ShowStrategyPicker(w, w.StrategySortBtn, Flyout::Placement::BottomEdgeAlignedLeft,
-                                                            view, Library(), {}, {}, QStringLiteral("No strategies yet."));
+        Flyout* picker =
+            StrategyPicker::ShowStrategyPicker(w, w.StrategySortBtn, Flyout::Placement::BottomEdgeAlignedLeft, view,
+                                               Library(), {}, {}, QStringLiteral("No strategies yet."));
         Settle();
         EXPECT_TRUE(MatchesGolden(picker->grab().toImage(), Golden("strategy_picker", theme)));
         picker->hide();
         Settle();
 
         // The pill, loaded and then edited.
-        RunTask(w.StrategyLoads().LoadStrategyAsync(w.SavedStrategies().Strategies()[3], true));
+        RunTask(w.StrategyLoads().LoadStrategyAsync(w.SavedStrategies().Strategies()[3], false));
         Settle();
         ASSERT_NE(w.StrategyPills().Pill(), nullptr);
+        ASSERT_FALSE(w.SavedStrategies().HasUnsavedStrategyChanges());
         EXPECT_TRUE(MatchesGolden(w.StrategyPills().Pill()->grab().toImage(), Golden("strategy_pill", theme)));
         w.InSl->SetValue(Decimal::Parse(std::string_view("3")));
         w.StrategyPills().RefreshStrategyPill();

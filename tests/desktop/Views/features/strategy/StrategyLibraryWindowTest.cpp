@@ -15,12 +15,12 @@
 #include "desktop/Views/MainWindow/features/strategy/StrategyNaming.h"
 #include "desktop/Views/MainWindow/features/strategy/StrategyPicker.h"
 #include "desktop/app/ApplicationStyles.h"
-#include "devserver/routes/SyncRoutes.h"
 #include "devserver/DevServer.h"
 #include "devserver/http/HttpServer.h"
 #include "devserver/http/ScriptedResponse.h"
 #include "devserver/hubs/HubServer.h"
 #include "devserver/market/SyntheticMarket.h"
+#include "devserver/routes/SyncRoutes.h"
 #include "tests/desktop/Views/features/chart/ChartWindow.h"
 #include "tests/desktop/Views/features/strategy/StrategySamples.h"
 
@@ -160,7 +160,7 @@ TEST_F(StrategyLibraryTest, TheNamePromptKeepsTheSuggestionRefusesClashesAndTake
     Build(SampleStrategy());
     const std::string suggested = w.SavedStrategies().SuggestedStrategyName();
     EXPECT_EQ(suggested, StrategyNaming::SuggestedStrategyName(1, 1, w.ChartLoad().Selection().Symbol,
-                                                                w.ChartLoad().Selection().Timeframe));
+                                                               w.ChartLoad().Selection().Timeframe));
 
     // The suggestion kept: named automatically, the label tells alike ones apart.
     Save(QString::fromStdString(suggested));
@@ -411,8 +411,10 @@ TEST_F(StrategyLibraryTest, ClearingAndDetachingEmptyTheDrawerAndAskFirstWhenUns
 TEST_F(StrategyLibraryTest, TheListFiltersSortsAndShowsItsEmptyTexts) {
     MainWindow& w = W();
     const auto emptyText = [&]() -> QString {
-        auto* text = w.StrategyListHost->findChild<QLabel*>(QStringLiteral("StrategyListEmpty"));
-        return text && !text->isHidden() ? text->text() : QString();
+        for (QLabel* text : w.StrategyListHost->findChildren<QLabel*>(QStringLiteral("StrategyListEmpty"))) {
+            if (!text->isHidden()) return text->text();
+        }
+        return QString();
     };
     Store({});
     EXPECT_EQ(emptyText(), QString::fromUtf8(StrategyList::NoStrategiesText));
@@ -460,10 +462,10 @@ TEST_F(StrategyLibraryTest, TheListFiltersSortsAndShowsItsEmptyTexts) {
         return items;
     };
     const QStringList items = choose(QString::fromUtf8("Strength (High\u2192Low)"));
-    EXPECT_EQ(items, (QStringList{"Recent", QString::fromUtf8("Name (A\u2013Z)"), QString::fromUtf8("Return (High\u2192Low)"),
-                                  QString::fromUtf8("Return (Low\u2192High)"),
-                                  QString::fromUtf8("Strength (High\u2192Low)"), "All Timeframes", "1m", "4h",
-                                  "All Directions", "Long Only", "Short Only"}));
+    EXPECT_EQ(items,
+              (QStringList{"Recent", QString::fromUtf8("Name (A\u2013Z)"), QString::fromUtf8("Return (High\u2192Low)"),
+                           QString::fromUtf8("Return (Low\u2192High)"), QString::fromUtf8("Strength (High\u2192Low)"),
+                           "All Timeframes", "1m", "4h", "All Directions", "Long Only", "Short Only"}));
     EXPECT_EQ(ListedLabels(), (std::vector<std::string>{"Carry", "Momentum", "Alpha"}));
     EXPECT_EQ(w.StrategySortBtn->StrokeKey(), "TextSecondary");
     choose(QStringLiteral("1m"));
@@ -491,12 +493,15 @@ TEST_F(StrategyLibraryTest, ThePickerHandsOnTheUndecoratedStrategyAndSaysWhyItIs
     QApplication::processEvents();
     const auto cards = popup->findChildren<Border*>(QStringLiteral("StrategyCard"));
     ASSERT_EQ(cards.size(), 2);
-    EXPECT_EQ(cards[0]->findChild<QLabel*>(QStringLiteral("StrategyLabel"))->text(), QStringLiteral("Momentum (shown)"));
+    EXPECT_EQ(cards[0]->findChild<QLabel*>(QStringLiteral("StrategyLabel"))->text(),
+              QStringLiteral("Momentum (shown)"));
+    const QPointer<Flyout> shown = popup;
     QTest::mouseClick(cards[1], Qt::LeftButton, {}, QPoint(4, 4));
-    QApplication::processEvents();
     EXPECT_EQ(picked, std::optional<std::string>("Carry"));
-    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "a pick closes the picker";
     QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull()) << "a closed picker goes";
 
     view.Filter = "zzz";
     popup = StrategyPicker::ShowStrategyPicker(w, w.StrategySortBtn, Flyout::Placement::BottomEdgeAlignedLeft, view,
@@ -505,8 +510,8 @@ TEST_F(StrategyLibraryTest, ThePickerHandsOnTheUndecoratedStrategyAndSaysWhyItIs
               QString::fromUtf8(StrategyPicker::NoMatchText));
     EXPECT_FALSE(popup->findChild<QLineEdit*>(QStringLiteral("StrategyPickerFilter"))->isHidden());
     popup->hide();
-    popup = StrategyPicker::ShowStrategyPicker(w, w.StrategySortBtn, Flyout::Placement::BottomEdgeAlignedLeft, view,
-                                               {}, {}, {}, QStringLiteral("Save a strategy first."));
+    popup = StrategyPicker::ShowStrategyPicker(w, w.StrategySortBtn, Flyout::Placement::BottomEdgeAlignedLeft, view, {},
+                                               {}, {}, QStringLiteral("Save a strategy first."));
     EXPECT_EQ(popup->findChild<QLabel*>(QStringLiteral("StrategyPickerEmpty"))->text(),
               QStringLiteral("Save a strategy first."));
     EXPECT_EQ(popup->findChild<QLineEdit*>(QStringLiteral("StrategyPickerFilter")), nullptr);

@@ -91,7 +91,8 @@ TEST(StrategyNamingTest, SaveKeepsThePlaceAndSaveAsNewGoesOnTopUnderANewId) {
         std::vector<std::string> names;
         for (const SavedStrategy& s : list) names.push_back(s.Name);
         EXPECT_EQ(names, c.names);
-        const auto placed = std::find_if(list.begin(), list.end(), [](const SavedStrategy& s) { return s.Name == "B2"; });
+        const auto placed =
+            std::find_if(list.begin(), list.end(), [](const SavedStrategy& s) { return s.Name == "B2"; });
         EXPECT_EQ(placed->Id, "id-b");
     }
     std::vector<SavedStrategy> list{a, b, c};

@@ -34,8 +34,8 @@ TEST(UnsavedStrategyChangesTest, OnlyTheDocumentTheSymbolAndTheTimeframeCount) {
         {"another symbol", 1, saved, [&] { return same; }, "ETHUSDT", "1h", true},
         {"another timeframe", 1, saved, [&] { return same; }, "BTCUSDT", "4h", true},
         {"an edited condition", 1, saved, [&] { return edited; }, "BTCUSDT", "1h", true},
-        {"the builder cannot be written", 1, saved,
-         []() -> std::string { throw std::runtime_error("unwritable"); }, "BTCUSDT", "1h", false},
+        {"the builder cannot be written", 1, saved, []() -> std::string { throw std::runtime_error("unwritable"); },
+         "BTCUSDT", "1h", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
