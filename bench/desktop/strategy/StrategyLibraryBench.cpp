@@ -26,6 +26,7 @@
 #include "desktop/Views/MainWindow/features/strategy/StrategyEngine.h"
 #include "desktop/app/AppServices.h"
 #include "devserver/DevServer.h"
+#include "devserver/market/SyntheticMarket.h"
 #include "tests/client_core/auth/FakeSecretStore.h"
 #include "tests/support/tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/support/testserver/RunTask.h"
