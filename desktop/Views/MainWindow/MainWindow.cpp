@@ -116,6 +116,12 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     strategyIndicators_ = std::make_unique<class StrategyIndicators>(*this, candles);
     autoRun_ = std::make_unique<AutoRun>(*this);
     gates_ = std::make_unique<GatedSettings>(*this);
+    strategyLibrary_ = std::make_unique<StrategyLibrary>(*this, accounts, WindowLog());
+    strategySaving_ = std::make_unique<StrategySaving>(*this);
+    strategyList_ = std::make_unique<StrategyList>(*this);
+    strategyLoading_ = std::make_unique<StrategyLoading>(*this);
+    strategyClearing_ = std::make_unique<StrategyClearing>(*this);
+    strategyPill_ = std::make_unique<StrategyPill>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -165,7 +171,10 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     // 10. The strategy workspace fills the strategy and portfolio lists (built again once the tickers are
     //     known).
     Step("ReloadStrategies");
+    strategyLibrary_->WireStrategyLibrary();
+    strategyLibrary_->ReloadStrategies();
     Step("BuildStrategyList");
+    strategyList_->BuildStrategyList();
     Step("ReloadPortfolios");
     Step("BuildPortfolioList");
     // 11. The four library lists never grow wider than their scroll viewers.

@@ -46,6 +46,12 @@
 #include "desktop/Views/MainWindow/features/strategy/ConditionBuilder.h"
 #include "desktop/Views/MainWindow/features/strategy/GatedSettings.h"
 #include "desktop/Views/MainWindow/features/strategy/ResultsViews.h"
+#include "desktop/Views/MainWindow/features/strategy/StrategyClearing.h"
+#include "desktop/Views/MainWindow/features/strategy/StrategyLibrary.h"
+#include "desktop/Views/MainWindow/features/strategy/StrategyList.h"
+#include "desktop/Views/MainWindow/features/strategy/StrategyLoading.h"
+#include "desktop/Views/MainWindow/features/strategy/StrategyPill.h"
+#include "desktop/Views/MainWindow/features/strategy/StrategySaving.h"
 #include "desktop/Views/MainWindow/features/watchlist/Watchlist.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
@@ -301,9 +307,11 @@ public:
     DiscoveryAvailability& Availability() { return *availability_; }
     const DiscoveryAvailability& Availability() const { return *availability_; }
 
-    // A strategy is loaded or the builder holds an entry condition (the strategy library adds the loaded
-    // strategy), and the conditions summed over the builder's entry (exit) groups.
-    bool HasStrategy() const { return builder_->EntryConditionCount() > 0; }
+    // A strategy is loaded or the builder holds an entry condition, and the conditions summed over the
+    // builder's entry (exit) groups.
+    bool HasStrategy() const {
+        return builder_->EntryConditionCount() > 0 || strategyLibrary_->LoadedStrategy().has_value();
+    }
     int EntryConditionCount() const { return builder_->EntryConditionCount(); }
     int ExitConditionCount() const { return builder_->ExitConditionCount(); }
     // What the strategy workspace reads of the chart: its market, the drawn candles, their readiness.
@@ -319,6 +327,17 @@ public:
     const AutoRun& AutoRuns() const { return *autoRun_; }
     GatedSettings& Gates() { return *gates_; }
     const GatedSettings& Gates() const { return *gates_; }
+    // The strategy library: the saved strategies and the loaded one, saving, the STRATEGIES list, loading
+    // onto the chart, clearing and detaching, and the strategy pill.
+    StrategyLibrary& SavedStrategies() { return *strategyLibrary_; }
+    const StrategyLibrary& SavedStrategies() const { return *strategyLibrary_; }
+    StrategySaving& StrategySaves() { return *strategySaving_; }
+    StrategyList& StrategyListing() { return *strategyList_; }
+    const StrategyList& StrategyListing() const { return *strategyList_; }
+    StrategyLoading& StrategyLoads() { return *strategyLoading_; }
+    StrategyClearing& StrategyClears() { return *strategyClearing_; }
+    StrategyPill& StrategyPills() { return *strategyPill_; }
+    const StrategyPill& StrategyPills() const { return *strategyPill_; }
     // Mode, selected panel, tool tab, drawer and size of the bottom panel: the one record of them.
     WorkspaceState& Workspace() { return workspace_; }
     const WorkspaceState& Workspace() const { return workspace_; }
@@ -426,6 +445,12 @@ private:
     std::unique_ptr<class StrategyIndicators> strategyIndicators_;
     std::unique_ptr<AutoRun> autoRun_;
     std::unique_ptr<GatedSettings> gates_;
+    std::unique_ptr<StrategyLibrary> strategyLibrary_;
+    std::unique_ptr<StrategySaving> strategySaving_;
+    std::unique_ptr<StrategyList> strategyList_;
+    std::unique_ptr<StrategyLoading> strategyLoading_;
+    std::unique_ptr<StrategyClearing> strategyClearing_;
+    std::unique_ptr<StrategyPill> strategyPill_;
     WorkspaceState workspace_;
 };
 

@@ -42,19 +42,11 @@ void MainWindow::OnToggleWatchEdit(QObject*, QEvent*) { Watch().OnToggleWatchEdi
 void MainWindow::OnWatchFilter(QObject*, const QString& text) { Watch().OnWatchFilter(text); }
 
 // Strategy workspace.
-void MainWindow::OnStrategySearchToggle(
-    QObject*, QEvent*) { /* Saved strategies belong to the strategy workspace, not built yet. */
-}
-void MainWindow::OnStrategySort(QObject*,
-                                QEvent*) { /* Saved strategies belong to the strategy workspace, not built yet. */
-}
-void MainWindow::OnStrategyRefresh(QObject*,
-                                   QEvent*) { /* Saved strategies belong to the strategy workspace, not built yet. */
-}
+void MainWindow::OnStrategySearchToggle(QObject*, QEvent*) { StrategyListing().OnStrategySearchToggle(); }
+void MainWindow::OnStrategySort(QObject*, QEvent*) { StrategyListing().OnStrategySort(); }
+void MainWindow::OnStrategyRefresh(QObject*, QEvent*) { Watch().OnStrategyRefresh(); }
 void MainWindow::OnToggleStrategyEdit(QObject*, QEvent*) { Watch().OnToggleStrategyEdit(); }
-void MainWindow::OnStrategyFilter(
-    QObject*, const QString&) { /* Saved strategies belong to the strategy workspace, not built yet. */
-}
+void MainWindow::OnStrategyFilter(QObject*, const QString& text) { StrategyListing().OnStrategyFilter(text); }
 void MainWindow::OnPortfolioSearchToggle(QObject*,
                                          QEvent*) { /* Portfolios belong to the strategy workspace, not built yet. */
 }
@@ -133,9 +125,9 @@ void MainWindow::OnAddExitGroup(QObject*, QEvent*) { Builder().OnAddExitGroup();
 void MainWindow::OnBuilderAdd(QObject*) { Builder().OnBuilderAdd(); }
 void MainWindow::OnBuilderCancel(QObject*) { Builder().OnBuilderCancel(); }
 void MainWindow::OnRunBacktest(QObject*) { AutoRuns().OnRunBacktest(); }
-void MainWindow::OnSaveStrategy(QObject*) {}
-void MainWindow::OnSaveMenu(QObject*) {}
-void MainWindow::OnClearStrategy(QObject*) {}
+void MainWindow::OnSaveStrategy(QObject*) { StrategySaves().OnSaveStrategy(); }
+void MainWindow::OnSaveMenu(QObject*) { StrategySaves().OnSaveMenu(); }
+void MainWindow::OnClearStrategy(QObject*) { StrategyClears().OnClearStrategy(); }
 void MainWindow::OnAddPortfolioStrategy(QObject*, QEvent*) {}
 void MainWindow::OnRunPortfolio(QObject*) {}
 void MainWindow::OnSavePortfolio(QObject*) {}

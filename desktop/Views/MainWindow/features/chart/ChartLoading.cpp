@@ -210,8 +210,10 @@ void ChartLoading::ApplyNewCandleSet(std::shared_ptr<const std::vector<CandleDto
     window_.Overlays().ApplyOverlays();
     // 8.
     window_.Panes().BuildOscPanes();
-    // 9. RunBacktest while a strategy is active: filled by the strategy workspace.
-    // 10. RefreshLoadedStrategyUi and ClearToolResults: filled by the strategy workspace.
+    // 9.
+    if (window_.Backtests().StrategyOnChart()) window_.Backtests().RunBacktest();
+    // 10. ClearToolResults: filled by the research drawer.
+    window_.Backtests().RefreshLoadedStrategyUi();
     // 11.
     FireAndForget(window_.Live().SubscribeLiveCandlesAsync());
 }

@@ -52,6 +52,8 @@ public:
     const ChartSelection& Selection() const { return selection_; }
     // The selected ticker's id; -1 until a ticker is selected.
     std::int32_t ChartTickerId() const { return chartTickerId_; }
+    // A saved strategy's ticker id, put with its market into the selection (no ticker of the list needed).
+    void SetChartTickerId(std::int32_t id) { chartTickerId_ = id; }
     // The selection as one text: Kraken|BTCUSD|1d|Spot.
     std::string ChartKey() const { return selection_.ChartKey(); }
 

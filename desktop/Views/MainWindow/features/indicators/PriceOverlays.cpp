@@ -114,7 +114,7 @@ void PriceOverlays::BuildOverlayLegend() {
     const std::size_t chips = n <= MaxChipsShownWhole ? n : ChipsBeforeMore;
     // 2. The same shape: texts and colours in place.
     const bool sameShape = n <= MaxChipsShownWhole && overlayLegendTexts_.size() == n &&
-                           host->Layout()->count() == static_cast<int>(n) &&
+                           host->Layout()->count() == static_cast<int>(n) + (window_.StrategyPills().Pill() ? 1 : 0) &&
                            std::all_of(overlayLegendTexts_.begin(), overlayLegendTexts_.end(),
                                        [](const QPointer<TextBlock>& text) { return !text.isNull(); });
     if (sameShape) {
@@ -171,7 +171,8 @@ void PriceOverlays::BuildOverlayLegend() {
         });
         host->AddWithMargin(more, {2, 1, 0, 0}, Qt::AlignLeft);
     }
-    // 5. RefreshStrategyPill: filled by the strategy workspace.
+    // 5.
+    window_.StrategyPills().RefreshStrategyPill();
 }
 
 void PriceOverlays::UpdateOverlayLegendValues() {

@@ -103,9 +103,9 @@ void AccountData::ResetAccountState() {
         ~Clear() { flag = false; }
     } clear{accountSwitching_};
     ++accountEpoch_;
-    // Cancelling the running sweeps and runs, ClearStrategyState, ResetResearchTools, forgetting the
-    // loaded portfolio, the run history, closing the drawer and the chart-statistics mode: filled by the
-    // strategy workspace.
+    // Cancelling the running sweeps and runs, ResetResearchTools, forgetting the loaded portfolio, the run
+    // history, closing the drawer and the chart-statistics mode: filled by the strategy workspace.
+    window_.StrategyClears().ClearStrategyState();
 }
 
 void AccountData::ReloadAccountScope(const std::set<std::string>& kinds) {
@@ -117,8 +117,8 @@ void AccountData::ReloadAccountScope(const std::set<std::string>& kinds) {
 
 void AccountData::Run(AccountScopeStep step) {
     switch (step) {
-        case AccountScopeStep::ReloadStrategies:         // filled by the strategy workspace
-        case AccountScopeStep::BuildStrategyList:        // filled by the strategy workspace
+        case AccountScopeStep::ReloadStrategies: window_.SavedStrategies().ReloadStrategies(); break;
+        case AccountScopeStep::BuildStrategyList: window_.StrategyListing().BuildStrategyList(); break;
         case AccountScopeStep::RefreshCompareSelection:  // filled by the strategy workspace
         case AccountScopeStep::ReloadPortfolios:         // filled by the strategy workspace
         case AccountScopeStep::BuildPortfolioList:       // filled by the strategy workspace

@@ -327,9 +327,25 @@ QCoro::Task<> LayoutPersistence::ReopenDrawerAsync() {
     switch (store_.ReadRightDrawer()) {
         case BacktestDrawer:
             if (window_.BtDrawer->isHidden()) {
-                // Loading the stored "loaded_strategy::" strategy (LoadStrategyAsync, the chart kept) and
-                // SetPanelMode(1): filled by the strategy workspace. Without it the drawer opens alone.
-                SetDrawerState(drawerState_ != BacktestDrawer ? BacktestDrawer : NoDrawer);
+                // The strategy that was loaded comes back on the chart as it is now.
+                std::optional<SavedStrategy> loaded;
+                if (const std::optional<Uuid> open = accounts_.AccountId()) {
+                    if (const std::optional<std::string> id = store_.ReadLoadedStrategy(*open)) {
+                        for (const SavedStrategy& s : window_.SavedStrategies().Strategies()) {
+                            if (s.Id == *id) {
+                                loaded = s;
+                                break;
+                            }
+                        }
+                    }
+                }
+                if (loaded) {
+                    auto loading = window_.StrategyLoads().LoadStrategyAsync(*loaded, true);
+                    co_await loading;
+                } else {
+                    SetDrawerState(drawerState_ != BacktestDrawer ? BacktestDrawer : NoDrawer);
+                    if (drawerState_ == BacktestDrawer) window_.Results().SetPanelMode(1);
+                }
             }
             break;
         case PortfolioTools:

@@ -126,6 +126,7 @@ QCoro::Task<> WindowStartup::RunStepsAsync() {
             // the two lists.
             Step("RunOnboardingIfReadyAsync");
             Step("BuildStrategyList");
+            window_.StrategyListing().BuildStrategyList();
             Step("BuildPortfolioList");
         }
     });

@@ -199,6 +199,8 @@ QCoro::Task<std::optional<BacktestRun::TimeframeCandles>> BacktestRun::GatherMtf
     co_return result;
 }
 
+void BacktestRun::RefreshLoadedStrategyUi() { window_.StrategyPills().RefreshLoadedStrategyUi(); }
+
 void BacktestRun::ReportActivatedOnce() {
     if (activatedReported_ || !services_.Auth || !services_.Api || !services_.Auth->IsSignedIn()) return;
     activatedReported_ = true;

@@ -73,11 +73,13 @@ public:
     std::int64_t LastRunMilliseconds() const { return lastRunMilliseconds_; }
     bool ActivatedReported() const { return activatedReported_; }
     bool StrategyOnChart() const { return strategyOnChart_; }
+    // A completed run sets it; the strategy library also sets it on a load and clears it with the drawer.
+    void SetStrategyOnChart(bool onChart) { strategyOnChart_ = onChart; }
     // Runs that reached the engine, for the tests and benchmarks that count them.
     int EngineRuns() const { return engineRuns_; }
 
     // Operations of the features still to come, called where a run calls them.
-    void RefreshLoadedStrategyUi() {}               // the strategy library fills this in
+    void RefreshLoadedStrategyUi();                 // the strategy library's
     void UpdateRobustness(const Strategy&, int) {}  // the timing robustness fills this in
     void ReportFeatureUsed(const std::string& feature, bool ordinaryUse);
 

@@ -381,6 +381,11 @@ void ResultsViews::UpdateStats(const std::vector<CandleDto>& candles) {
     window_.StatVol->setText(ResultTexts::Fixed(volume / static_cast<double>(count), 0, true));
 }
 
+void ResultsViews::ClearResultNotes() {
+    notes_.clear();
+    RefreshResultNotesButton();
+}
+
 void ResultsViews::RefreshResultNotesButton() {
     window_.ResultNotesBtn->setVisible(window_.Results().Mode() == 1 && !notes_.empty());
     const bool warning = std::any_of(notes_.begin(), notes_.end(), [](const ResultNote& note) { return note.Warning; });

@@ -43,6 +43,8 @@ public:
     // The chart's candles, oldest first; nothing changes for an empty list.
     void UpdateStats(const std::vector<CandleDto>& candles);
     void RefreshResultNotesButton();
+    // A cleared drawer has no notes.
+    void ClearResultNotes();
     void OnResultNotes();
 
     static Grid* BuildMetricGrid(const std::vector<MetricEntry>& entries);

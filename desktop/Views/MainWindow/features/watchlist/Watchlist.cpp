@@ -306,7 +306,7 @@ void Watchlist::SetStrategyEditMode(bool on) {
     strategyEditMode_ = on;
     window_.StrategyEditBtn->Stroke(on ? "Brand" : "TextSecondary");
     window_.StrategyEditBtn->update();
-    // BuildStrategyList: filled by the strategy workspace.
+    window_.StrategyListing().BuildStrategyList();
 }
 
 void Watchlist::SetPortfolioEditMode(bool on) {
@@ -319,8 +319,10 @@ void Watchlist::SetPortfolioEditMode(bool on) {
 void Watchlist::OnToggleWatchEdit() { SetWatchEditMode(!watchEditMode_); }
 void Watchlist::OnToggleStrategyEdit() { SetStrategyEditMode(!strategyEditMode_); }
 void Watchlist::OnTogglePortfolioEdit() { SetPortfolioEditMode(!portfolioEditMode_); }
-// ReloadStrategies, then BuildStrategyList: filled by the strategy workspace.
-void Watchlist::OnStrategyRefresh() {}
+void Watchlist::OnStrategyRefresh() {
+    window_.SavedStrategies().ReloadStrategies();
+    window_.StrategyListing().BuildStrategyList();
+}
 
 void Watchlist::WarmWatchlistCoins() {
     const auto& byId = window_.Live().TickersById();
