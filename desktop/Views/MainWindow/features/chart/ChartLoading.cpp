@@ -211,7 +211,8 @@ void ChartLoading::ApplyNewCandleSet(std::shared_ptr<const std::vector<CandleDto
     // 8.
     window_.Panes().BuildOscPanes();
     // 9. RunBacktest while a strategy is active: filled by the strategy workspace.
-    // 10. RefreshLoadedStrategyUi and ClearToolResults: filled by the strategy workspace.
+    // 10. RefreshLoadedStrategyUi: filled by the strategy library.
+    window_.ResearchResults().ClearToolResults();
     // 11.
     FireAndForget(window_.Live().SubscribeLiveCandlesAsync());
 }
