@@ -23,7 +23,6 @@ ColorRef GainBrush(double value) { return value >= 0 ? "AccentGreen" : "AccentRe
 
 }  // namespace
 
-
 void MetricHeaders::EnsureMetricHeaders(Grid* header, Cells& cells, const SortAction& sort) {
     if (!cells.empty()) return;
     for (std::size_t i = 0; i < MetricSort::Columns.size(); ++i) {

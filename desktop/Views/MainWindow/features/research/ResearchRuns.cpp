@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* kPlayGeometry =
     "M5 5 A2 2 0 0 1 8.008 3.272 L20.005 10.27 A2 2 0 0 1 20.008 13.728 L8.008 20.728 A2 2 0 0 1 5 19 Z";
-constexpr const char* kStopGeometry = "M5 3 H19 A2 2 0 0 1 21 5 V19 A2 2 0 0 1 19 21 H5 A2 2 0 0 1 3 19 V5 A2 2 0 0 1 5 3 Z";
+constexpr const char* kStopGeometry =
+    "M5 3 H19 A2 2 0 0 1 21 5 V19 A2 2 0 0 1 19 21 H5 A2 2 0 0 1 3 19 V5 A2 2 0 0 1 5 3 Z";
 
 // The run button's icon: one path of the 24-unit canvas filled opaque white, drawn 13 DIPs wide (11
 // while running).
@@ -153,9 +154,7 @@ Button* ResearchRuns::ButtonOf(Tool tool) const {
     return window_.OptBarRunBtn;
 }
 
-bool ResearchRuns::IsRunning(Tool tool) const {
-    return const_cast<ResearchRuns*>(this)->Slot(tool) != nullptr;
-}
+bool ResearchRuns::IsRunning(Tool tool) const { return const_cast<ResearchRuns*>(this)->Slot(tool) != nullptr; }
 
 bool ResearchRuns::CancelIfRunning(Tool tool) {
     const std::shared_ptr<std::stop_source>& slot = Slot(tool);
@@ -169,8 +168,8 @@ void ResearchRuns::Start(Tool tool, std::shared_ptr<const ResearchJobRequest> re
     // 5.
     auto source = std::make_shared<std::stop_source>();
     Slot(tool) = source;
-    FireAndForget(RunAsync(tool, std::move(request), &resultType, std::move(render), std::move(options),
-                           std::move(source)));
+    FireAndForget(
+        RunAsync(tool, std::move(request), &resultType, std::move(render), std::move(options), std::move(source)));
 }
 
 void ResearchRuns::ShowProgress(Tool tool, const std::shared_ptr<std::stop_source>& source, double progress) {
@@ -195,8 +194,8 @@ QCoro::Task<> ResearchRuns::RunAsync(Tool tool, std::shared_ptr<const ResearchJo
     window_.Results().SelectTab(QString::fromStdString(steps.ToolKey), true);
     // 7. Made here, on the UI thread: every value is posted back to it.
     QPointer<QObject> receiver = receiver_.get();
-    ResearchProgress progress = [this, alive, receiver, tool, weak = std::weak_ptr<std::stop_source>(source)](
-                                    double value) {
+    ResearchProgress progress = [this, alive, receiver, tool,
+                                 weak = std::weak_ptr<std::stop_source>(source)](double value) {
         if (receiver.isNull()) return;
         QMetaObject::invokeMethod(
             receiver.data(),

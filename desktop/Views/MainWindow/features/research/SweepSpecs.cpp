@@ -56,8 +56,7 @@ QString SweepSpecs::Summary(const std::vector<OptimizationParameterDto>& paramet
         const SweepParameter* known = FindParameter(p.Name);
         const QString label = known != nullptr ? QString::fromUtf8(known->Label.data(), known->Label.size())
                                                : QString::fromStdString(p.Name);
-        const QString unit =
-            known != nullptr ? QString::fromUtf8(known->Unit.data(), known->Unit.size()) : QString();
+        const QString unit = known != nullptr ? QString::fromUtf8(known->Unit.data(), known->Unit.size()) : QString();
         parts << label + QLatin1Char(' ') + Number(p.Min) + QString::fromUtf8("–") + Number(p.Max) + unit;
     }
     return parts.join(QString::fromUtf8(" × "));

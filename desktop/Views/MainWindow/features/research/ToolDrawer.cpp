@@ -154,9 +154,9 @@ void ToolDrawer::ShowResearchCards() {
     w.ResearchBack->hide();
     w.ResearchToolInfo->hide();
     w.ResearchCardsView->show();
-    for (QWidget* hidden : {static_cast<QWidget*>(w.OptSetup), static_cast<QWidget*>(w.WfSetup),
-                            static_cast<QWidget*>(w.CompareSetup), static_cast<QWidget*>(w.SearchSetup),
-                            static_cast<QWidget*>(w.ResearchFooter)}) {
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(w.OptSetup), static_cast<QWidget*>(w.WfSetup), static_cast<QWidget*>(w.CompareSetup),
+          static_cast<QWidget*>(w.SearchSetup), static_cast<QWidget*>(w.ResearchFooter)}) {
         hidden->hide();
     }
     RenderResearchCards();
@@ -193,8 +193,8 @@ Border* ToolDrawer::ResearchCard(const ResearchTool& tool, bool enabled) {
     info->setObjectName(QStringLiteral("ResearchCardInfo"));
     StyleClasses::Add(info, QStringLiteral("iconBtn"));
     info->Padding({2, 2, 2, 2});
-    info->SetChild(IconGeometry::Icon(
-        {IconShape::Styled(IconGeometry::FromText(kInfoGeometry), {QStringLiteral("icon")})}, 14));
+    info->SetChild(
+        IconGeometry::Icon({IconShape::Styled(IconGeometry::FromText(kInfoGeometry), {QStringLiteral("icon")})}, 14));
     Clickable(info, QStringLiteral("What ") + tool.Name + QStringLiteral(" is for"));
     const QString toolName = tool.Name;
     const std::shared_ptr<const QStringList> lines = tool.Explainer;

@@ -59,7 +59,7 @@ TEST(MetricSortTest, EachColumnReadsItsOwnMetric) {
 }
 
 TEST(MetricSortTest, TheOrderIsStableWithNaNLowestAndInfinityOnTop) {
-    const std::vector<OptimizationRowDto> rows{Row(1, 2), Row(2, kNaN), Row(3, 5), Row(4, 2),
+    const std::vector<OptimizationRowDto> rows{Row(1, 2),    Row(2, kNaN), Row(3, 5),     Row(4, 2),
                                                Row(5, kInf), Row(6, kNaN), Row(7, -kInf), Row(8, 5)};
     struct Case {
         const char* key;

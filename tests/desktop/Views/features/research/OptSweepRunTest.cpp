@@ -102,7 +102,8 @@ TEST_F(OptSweepComputedTest, ASweepAboveTheServersLimitIsRefusedAndItsMessageSho
     w.OptBarRunBtn->click();
     ASSERT_TRUE(research.WaitSweepIdle(20s));
     ResearchWindow::Settle();
-    EXPECT_TRUE(w.OptHeader->text().startsWith("That sweep has 25,010,001 combinations")) << w.OptHeader->text().toStdString();
+    EXPECT_TRUE(w.OptHeader->text().startsWith("That sweep has 25,010,001 combinations"))
+        << w.OptHeader->text().toStdString();
     EXPECT_TRUE(w.OptHeader->text().contains("10,000")) << w.OptHeader->text().toStdString();
     EXPECT_FALSE(w.OptHeader->text().contains("Optimize failed"));
     EXPECT_EQ(w.OptHost->layout()->count(), 0);
@@ -210,7 +211,9 @@ TEST_F(OptSweepScriptedTest, FailuresShowTheirLineAndTheButtonPlaysAgain) {
          },
          "Not enough candles to sweep."},
         {"a job cancelled on the server",
-         [&] { Routes().ScriptNextJob({{"cancelled", 0}}, "{}", devserver::ResearchJobRoutes::Pace::OnRead); },
+         [&] {
+             Routes().ScriptNextJob({{"cancelled", 0}}, "{}", devserver::ResearchJobRoutes::Pace::OnRead);
+         },
          "Optimization canceled."},
         {"a research error of the client", [&] { w.Runs().UseClient(std::make_shared<FailingClient>(true)); },
          "The server couldn't start that run."},

@@ -61,9 +61,7 @@ protected:
         }
         return order;
     }
-    QString Mark(const char* key) {
-        return W().Sweep().OptHeaderCells().at(key).Icon->property("sortMark").toString();
-    }
+    QString Mark(const char* key) { return W().Sweep().OptHeaderCells().at(key).Icon->property("sortMark").toString(); }
 
     ResearchWindow research;
 };
@@ -254,7 +252,8 @@ TEST_F(ResearchDrawerTest, TheSweepGridSendsItsRowsWithTheirClamps) {
     EXPECT_EQ(specs[0].Name, "StopLossPct");
     EXPECT_EQ(std::tie(specs[0].Min, specs[0].Max, specs[0].Step), std::make_tuple(1.0, 20.0, 1.0));
     EXPECT_TRUE(GridRow("StopLossPct").Min->isVisibleTo(w.OptGridHost));
-    EXPECT_FALSE(GridRow("TakeProfitPct").Min->isVisibleTo(w.OptGridHost));  // the range rows show only while switched on
+    EXPECT_FALSE(
+        GridRow("TakeProfitPct").Min->isVisibleTo(w.OptGridHost));  // the range rows show only while switched on
     struct Case {
         const char* name;
         std::optional<double> min, max, step;

@@ -60,10 +60,9 @@ TEST(ResearchGoldenTest, TheDrawerAndTheSweepPaneInEachStateMatchTheirGoldens) {
 
         OptimizationJobRequest request;
         request.Parameters = std::vector<OptimizationParameterDto>{{"StopLossPct", 1, 4, 1}};
-        w.Sweep().ShowOptimizationResult(
-            request, {Row(1, 0.081, 1.21, 1.8), Row(2, -0.034, -0.4, 0.7), Row(3, 0.152, 1.74,
-                                                                                std::numeric_limits<double>::infinity()),
-                      Row(4, 0.019, std::numeric_limits<double>::quiet_NaN(), 1.1)});
+        w.Sweep().ShowOptimizationResult(request, {Row(1, 0.081, 1.21, 1.8), Row(2, -0.034, -0.4, 0.7),
+                                                   Row(3, 0.152, 1.74, std::numeric_limits<double>::infinity()),
+                                                   Row(4, 0.019, std::numeric_limits<double>::quiet_NaN(), 1.1)});
         w.Sweep().SortOpt("return");
         EXPECT_TRUE(Matches(*w.OptContent, "table_sorted", theme));
 
