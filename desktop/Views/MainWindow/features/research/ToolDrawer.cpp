@@ -59,9 +59,6 @@ ToolDrawer::ToolDrawer(MainWindow& window) : window_(window) {}
 
 void ToolDrawer::WireResearchDrawer() {
     MainWindow& w = window_;
-    // The drawers' cell shows the first drawer it was given whatever the drawer state; the research drawer
-    // is that first one, so it starts hidden here unless it is the open drawer.
-    if (w.CurrentDrawer() != MainWindow::ResearchTools) w.ResearchDrawer->hide();
     // 1.
     new VisibilityWatch(w.ResearchDrawer, w, *this);
     // 2.
