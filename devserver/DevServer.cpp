@@ -47,7 +47,7 @@ DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopb
         // Mounted after the scripted routes, so that its routes answer.
         computed_ =
             std::make_unique<ComputedResearchRoutes>(*http_, *market_, signedIn, &SyncRoutes::BearerOf,
-                                                     ComputedResearchRoutes::Settings{settings.ResearchWorkers});
+                                                     ComputedResearchRoutes::Settings{settings.ResearchWorkers, now});
     }
     candleHub_ = std::make_unique<HubServer>(*http_, "/hubs/candles", settings.Hubs);
     tickerHub_ = std::make_unique<HubServer>(*http_, "/hubs/tickers", settings.Hubs);

@@ -103,8 +103,9 @@ SweepServer& ServerWith(unsigned workers) {
                                                   std::nullopt, DateTime::UtcNow());
     candles.pop_back();
     const DateTime windowStart = candles.front().OpenTime() - TimeSpan::FromHours(1);
-    candles = devserver::ComputedResearchRoutes::WindowCandles(slot->Server->Market(), "BTCUSDT", "Spot", "1h",
-                                                               windowStart, candles.back().OpenTime());
+    candles = devserver::ComputedResearchRoutes::WindowCandles(slot->Server->Market(), DateTime::UtcNow(), "binance",
+                                                               "BTCUSDT", "Spot", "1h", windowStart,
+                                                               candles.back().OpenTime());
     if (candles.size() != 5000) throw std::runtime_error("the window lacks candles");
     QJsonObject body{
         {"parameters", QJsonDocument::fromJson(R"([{"name":"StopLossPct","min":0.1,"max":100,"step":0.1}])").array()},

@@ -36,6 +36,10 @@ QPoint Flyout::PopupPosition() const {
         const QPoint bottomCentre = target_->mapToGlobal(QPoint(target_->width() / 2, target_->height()));
         return {bottomCentre.x() - size.width() / 2, bottomCentre.y() + gap};
     }
+    if (placement_ == Placement::Top) {
+        const QPoint topCentre = target_->mapToGlobal(QPoint(target_->width() / 2, 0));
+        return {topCentre.x() - size.width() / 2, topCentre.y() - gap - size.height()};
+    }
     if (placement_ == Placement::BottomEdgeAlignedRight) {
         const QPoint bottomRight = target_->mapToGlobal(QPoint(target_->width(), target_->height()));
         return {bottomRight.x() - size.width(), bottomRight.y() + gap};

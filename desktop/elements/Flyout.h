@@ -13,8 +13,9 @@ class Flyout : public QWidget {
     Q_OBJECT
 
 public:
-    // Bottom: below the target, centred on it. BottomEdgeAlignedRight: below it, right edges aligned.
-    enum class Placement { RightEdgeAlignedBottom, BottomEdgeAlignedLeft, BottomEdgeAlignedRight, Bottom };
+    // Bottom: below the target, centred on it. BottomEdgeAlignedRight: below it, right edges aligned. Top:
+    // above it, centred on it.
+    enum class Placement { RightEdgeAlignedBottom, BottomEdgeAlignedLeft, BottomEdgeAlignedRight, Bottom, Top };
 
     Flyout(QWidget* target, Placement placement);
 

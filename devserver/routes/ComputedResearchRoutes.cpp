@@ -47,11 +47,6 @@ QJsonValue TextOrNull(const std::string& text) {
     return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(text));
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 QByteArray ToBytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
@@ -62,6 +57,7 @@ ComputedResearchRoutes::ComputedResearchRoutes(HttpServer& server, const Synthet
       signedIn_(std::move(signedIn)),
       accountOf_(std::move(accountOf)),
       workers_(settings.Workers == 0 ? SweepComputation::Cores() : settings.Workers),
+      clock_(settings.Clock ? settings.Clock : std::function<DateTime()>(&DateTime::UtcNow)),
       context_(std::make_unique<QObject>()) {
     const auto guarded = [this](ScriptedResponse (ComputedResearchRoutes::*route)(const RecordedRequest&)) {
         return [this, route](const RecordedRequest& request) {
@@ -92,17 +88,20 @@ ComputedResearchRoutes::~ComputedResearchRoutes() {
     context_.reset();
 }
 
-std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMarket& market, const std::string& symbol,
+std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMarket& market, DateTime now,
+                                                             const std::string& exchange, const std::string& symbol,
                                                              const std::string& marketName,
                                                              const std::string& timeframe, DateTime windowStart,
                                                              DateTime windowEnd) {
     const std::optional<TavlinTimeframe> frame = TavlinTimeframe::TryParse(timeframe);
     if (!frame) throw ArgumentError("Unknown timeframe \"" + timeframe + "\".");
-    const DateTime now = DateTime::UtcNow();
+    // The market the chart loads its candles of: the exchange's listing of the symbol and market.
+    const TickerDto* ticker = market.Find(exchange, symbol, marketName);
+    if (ticker == nullptr) return {};
     std::vector<CandleDto> candles;
     std::optional<DateTime> from = windowStart;
     while (true) {
-        std::vector<CandleDto> page = market.Candles(symbol, Lower(marketName), *frame, 5000, from, windowEnd, now);
+        std::vector<CandleDto> page = market.Candles(*ticker, *frame, 5000, from, windowEnd, now);
         while (!page.empty() && page.back().OpenTime() > windowEnd) page.pop_back();
         if (page.empty()) break;
         const DateTime last = page.back().OpenTime();
@@ -206,9 +205,9 @@ std::optional<std::string> ComputedResearchRoutes::Compute(Job& job, const Optim
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
     }
-    std::vector<CandleDto> candles = WindowCandles(market_, request.Symbol, request.Market, request.Timeframe,
-                                                   request.WindowStart, request.WindowEnd);
-    if (Lower(request.Exchange) != "binance" || candles.empty()) {
+    std::vector<CandleDto> candles = WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market,
+                                                   request.Timeframe, request.WindowStart, request.WindowEnd);
+    if (candles.empty()) {
         throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
                                  " candles in the requested window.");
     }

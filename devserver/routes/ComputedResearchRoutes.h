@@ -41,6 +41,9 @@ public:
 
     struct Settings {
         unsigned Workers = 0;  // zero: the machine's cores
+        // The market's clock, which decides the candle still forming as the chart sees it; the system's
+        // when empty.
+        std::function<DateTime()> Clock;
     };
 
     // The market must outlive the routes.
@@ -56,9 +59,11 @@ public:
     void OnPush(Push push) { push_ = std::move(push); }
     unsigned Workers() const { return workers_; }
 
-    // The candles a run on the request's market and window works on: the market's candles of the
-    // timeframe whose open times lie from WindowStart to WindowEnd, as the chart loads them.
-    static std::vector<CandleDto> WindowCandles(const SyntheticMarket& market, const std::string& symbol,
+    // The candles a run on the request's market and window works on: the exchange's candles of the
+    // symbol, market and timeframe whose open times lie from WindowStart to WindowEnd, as the chart loads
+    // them; none for a market the exchange does not list.
+    static std::vector<CandleDto> WindowCandles(const SyntheticMarket& market, DateTime now,
+                                                const std::string& exchange, const std::string& symbol,
                                                 const std::string& marketName, const std::string& timeframe,
                                                 DateTime windowStart, DateTime windowEnd);
 
@@ -106,6 +111,7 @@ private:
     SignedIn signedIn_;
     AccountOf accountOf_;
     unsigned workers_;
+    std::function<DateTime()> clock_;
     Push push_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Job>> jobs_;

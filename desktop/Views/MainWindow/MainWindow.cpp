@@ -22,6 +22,7 @@
 #include "client_core/logging/Logger.h"
 #include "client_core/monitors/IConnectionMonitor.h"
 #include "client_core/monitors/ILiveDataMonitor.h"
+#include "client_core/research/IResearchJobClient.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/app/App.h"
 #include "desktop/app/AppServices.h"
@@ -122,6 +123,12 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     strategyLoading_ = std::make_unique<StrategyLoading>(*this);
     strategyClearing_ = std::make_unique<StrategyClearing>(*this);
     strategyPill_ = std::make_unique<StrategyPill>(*this);
+    tools_ = std::make_unique<ToolDrawer>(*this);
+    researchTab_ = std::make_unique<ResearchTab>(*this);
+    researchResults_ = std::make_unique<class ResearchResults>(*this);
+    runs_ = std::make_unique<ResearchRuns>(*this, services.Get<IResearchJobClient>());
+    sweepGrid_ = std::make_unique<OptSweepGrid>(*this);
+    sweep_ = std::make_unique<OptSweep>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -157,10 +164,15 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //    drawer) and market discovery (scope and buy-and-hold chips) fill their set-up.
     Step("WireBuilder");
     builder_->WireBuilder();
-    for (const char* step : {"BuildOptGrid", "BuildOptTargetDropdown", "BuildSearchChips", "BuildDiscoveryScopeChips",
-                             "BuildDiscoveryBhChips", "WireToolPopups", "WireResearchDrawer"}) {
-        Step(step);
-    }
+    Step("BuildOptGrid");
+    sweepGrid_->BuildOptGrid();
+    Step("BuildOptTargetDropdown");
+    sweepGrid_->BuildOptTargetDropdown();
+    for (const char* step : {"BuildSearchChips", "BuildDiscoveryScopeChips", "BuildDiscoveryBhChips"}) Step(step);
+    Step("WireToolPopups");
+    researchResults_->WireToolPopups();
+    Step("WireResearchDrawer");
+    tools_->WireResearchDrawer();
     // 9. The theme picker, the accent swatches and the strength picker.
     Step("BuildThemePicker");
     settings_->BuildThemePicker();
@@ -325,6 +337,7 @@ void MainWindow::WireAccountAvatar() {
 }
 
 MainWindow::~MainWindow() {
+    lifetime_.End();
     scaleContext_.reset();
     // Hidden first, the flyouts close and the pointer leaves while every control and feature is there.
     // Then the controls go before the features, since their event filters and hooks call into those.

@@ -24,6 +24,13 @@
 #include "desktop/Views/MainWindow/features/indicators/LowerPanes.h"
 #include "desktop/Views/MainWindow/features/indicators/PriceOverlays.h"
 #include "desktop/Views/MainWindow/features/indicators/StrategyIndicators.h"
+#include "desktop/Views/MainWindow/features/research/OptSweep.h"
+#include "desktop/Views/MainWindow/features/research/OptSweepGrid.h"
+#include "desktop/Views/MainWindow/features/research/ResearchResults.h"
+#include "desktop/Views/MainWindow/features/research/ResearchRuns.h"
+#include "desktop/Views/MainWindow/features/research/ResearchTab.h"
+#include "desktop/Views/MainWindow/features/research/ToolDrawer.h"
+#include "desktop/Views/MainWindow/features/research/WindowLifetime.h"
 #include "desktop/Views/MainWindow/features/shell/AboutDialog.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
@@ -338,6 +345,21 @@ public:
     StrategyClearing& StrategyClears() { return *strategyClearing_; }
     StrategyPill& StrategyPills() { return *strategyPill_; }
     const StrategyPill& StrategyPills() const { return *strategyPill_; }
+    // The research drawer and its tools: the cards and opening of the drawer, the research tab, the tools'
+    // results panes and stale rule, the run procedure, the sweep grid and the optimisation sweep.
+    ToolDrawer& Tools() { return *tools_; }
+    ResearchTab& ResearchTabs() { return *researchTab_; }
+    class ResearchResults& ResearchResults() {
+        return *researchResults_;
+    }
+    const class ResearchResults& ResearchResults() const { return *researchResults_; }
+    ResearchRuns& Runs() { return *runs_; }
+    OptSweepGrid& SweepSetup() { return *sweepGrid_; }
+    const OptSweepGrid& SweepSetup() const { return *sweepGrid_; }
+    OptSweep& Sweep() { return *sweep_; }
+    const OptSweep& Sweep() const { return *sweep_; }
+    // Ended first when the window goes: asynchronous flows stop at their next resumption.
+    const WindowLifetime& Lifetime() const { return lifetime_; }
     // Mode, selected panel, tool tab, drawer and size of the bottom panel: the one record of them.
     WorkspaceState& Workspace() { return workspace_; }
     const WorkspaceState& Workspace() const { return workspace_; }
@@ -451,6 +473,13 @@ private:
     std::unique_ptr<StrategyLoading> strategyLoading_;
     std::unique_ptr<StrategyClearing> strategyClearing_;
     std::unique_ptr<StrategyPill> strategyPill_;
+    std::unique_ptr<ToolDrawer> tools_;
+    std::unique_ptr<ResearchTab> researchTab_;
+    std::unique_ptr<class ResearchResults> researchResults_;
+    std::unique_ptr<ResearchRuns> runs_;
+    std::unique_ptr<OptSweepGrid> sweepGrid_;
+    std::unique_ptr<OptSweep> sweep_;
+    WindowLifetime lifetime_;
     WorkspaceState workspace_;
 };
 

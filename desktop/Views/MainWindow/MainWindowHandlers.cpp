@@ -89,7 +89,7 @@ void MainWindow::OnStatsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(Q
 void MainWindow::OnResultsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("results")); }
 void MainWindow::OnTradesTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("trades")); }
 void MainWindow::OnReturnsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("returns")); }
-void MainWindow::OnToolsTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("tools"), true); }
+void MainWindow::OnToolsTab(QObject*, QEvent*) { ResearchTabs().OnToolsTab(); }
 void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio"), true); }
 void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery"), true); }
 void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
@@ -98,7 +98,7 @@ void MainWindow::OnResultNotes(QObject*, QEvent*) { ResultViews().OnResultNotes(
 void MainWindow::OnCopyActiveTab(QObject*, QEvent*) { Results().OnCopyActiveTab(); }
 // The research drawer and stored discoveries belong to the strategy workspace and market discovery, not
 // built yet.
-void MainWindow::OnOpenResearchTools(QObject*, QEvent*) {}
+void MainWindow::OnOpenResearchTools(QObject*, QEvent*) { Tools().OnOpenResearchTools(); }
 void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
 
 // Right rail. The buttons switch the drawer; what each drawer loads or selects when it opens (run
@@ -106,14 +106,14 @@ void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
 // workspace and market discovery. OnDiscoveryToggle sits with the library's handlers.
 void MainWindow::OnHistoryToggle(QObject*, QEvent*) { Layout().ToggleDrawer(History); }
 void MainWindow::OnBacktestToggle(QObject*, QEvent*) { AutoRuns().OnBacktestToggle(); }
-void MainWindow::OnResearchToggle(QObject*, QEvent*) { Layout().ToggleDrawer(ResearchTools); }
+void MainWindow::OnResearchToggle(QObject*, QEvent*) { Tools().OnResearchToggle(); }
 void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { Layout().ToggleDrawer(PortfolioTools); }
 
 // The strategy workspace is not built yet; its handlers do nothing until it is.
-void MainWindow::OnResearchBack(QObject*, QEvent*) {}
-void MainWindow::OnResearchToolInfo(QObject*, QEvent*) {}
+void MainWindow::OnResearchBack(QObject*, QEvent*) { Tools().OnResearchBack(); }
+void MainWindow::OnResearchToolInfo(QObject*, QEvent*) { Tools().OnResearchToolInfo(); }
 void MainWindow::OnAddCompareStrategy(QObject*, QEvent*) {}
-void MainWindow::OnRunOptimizeTab(QObject*) {}
+void MainWindow::OnRunOptimizeTab(QObject*) { Sweep().OnRunOptimizeTab(); }
 void MainWindow::OnWalkForward(QObject*) {}
 void MainWindow::OnConditionSearch(QObject*) {}
 void MainWindow::OnHistorySearchToggle(QObject*, QEvent*) {}

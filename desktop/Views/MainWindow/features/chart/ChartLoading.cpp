@@ -212,7 +212,8 @@ void ChartLoading::ApplyNewCandleSet(std::shared_ptr<const std::vector<CandleDto
     window_.Panes().BuildOscPanes();
     // 9.
     if (window_.Backtests().StrategyOnChart()) window_.Backtests().RunBacktest();
-    // 10. ClearToolResults: filled by the research drawer.
+    // 10.
+    window_.ResearchResults().ClearToolResults();
     window_.Backtests().RefreshLoadedStrategyUi();
     // 11.
     FireAndForget(window_.Live().SubscribeLiveCandlesAsync());

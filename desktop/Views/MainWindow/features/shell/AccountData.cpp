@@ -103,8 +103,10 @@ void AccountData::ResetAccountState() {
         ~Clear() { flag = false; }
     } clear{accountSwitching_};
     ++accountEpoch_;
-    // Cancelling the running sweeps and runs, ResetResearchTools, forgetting the loaded portfolio, the run
-    // history, closing the drawer and the chart-statistics mode: filled by the strategy workspace.
+    // The running research jobs are cancelled and the research tools reset.
+    window_.Runs().OnAccountReload();
+    // Forgetting the loaded portfolio, the run history, closing the drawer and the chart-statistics mode:
+    // filled by the strategy workspace.
     window_.StrategyClears().ClearStrategyState();
 }
 

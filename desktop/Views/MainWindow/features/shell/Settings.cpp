@@ -319,6 +319,8 @@ void Settings::RestyleAfterThemeChange() {
     // until those exist; their names keep the order.
     Restyle("ChartToolbar");          // timeframe chips, range buttons, log scale
     Restyle("StrategyPanelHeaders");  // bottom-panel tabs, sort marks, optimisation grid
+    window_.SweepSetup().BuildOptGrid();
+    window_.Sweep().RefreshOptSortMarks();
     Restyle("BuildWatchlist");
     Restyle("StrategyLists");  // strategies, portfolios, allocation rows, condition groups
     Restyle("SettingsPickers");

@@ -436,7 +436,8 @@ void ConditionBuilder::RenderConditionGroups() {
     RenderSide(window_.ExitHost, exitGroups_, false, ThemeManager::GetColor("AccentRed"));
     ShowForm(formOpen_ && window_.BuilderHost->parentWidget() != parking_);
     window_.Backtests().RefreshLoadedStrategyUi();
-    // Rebuilding the research tool cards while the research drawer shows them: filled by the research drawer.
+    // The research tool cards follow the entry conditions while the research drawer shows them.
+    if (!window_.ResearchDrawer->isHidden() && !window_.Workspace().OpenTool) window_.Tools().RenderResearchCards();
 }
 
 void ConditionBuilder::RenderSide(StackPanel* host, const std::vector<GroupPtr>& groups, bool isEntry,

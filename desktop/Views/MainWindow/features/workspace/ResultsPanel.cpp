@@ -158,7 +158,9 @@ void ResultsPanel::SelectTab(const QString& name, bool reveal) {
     }
     if (shown != nullptr) shown->show();
     // 4. A new comparison refresh each time CompareContent shows: filled by the strategy comparison.
-    // 5. The research tab's empty-state link and caption: filled by the research drawer.
+    // 5.
+    w.Tools().RefreshToolsEmptyLink();
+    w.ResearchTabs().RefreshToolsTabLabel();
     HighlightTabs();
     RenderPanelBadge();
 }
