@@ -335,4 +335,9 @@ QCoro::Task<> WelcomeTour::ChangeSyncAsync(QPointer<ToggleSwitch> toggle, QPoint
     if (toggle) toggle->setEnabled(true);
 }
 
+Border* WelcomeTour::Overlay() const { return overlay_.data(); }
+Border* WelcomeTour::Card() const { return card_.data(); }
+Button* WelcomeTour::PrimaryButton() const { return primary_.data(); }
+Button* WelcomeTour::SecondaryButton() const { return secondary_.data(); }
+
 }  // namespace tavlin

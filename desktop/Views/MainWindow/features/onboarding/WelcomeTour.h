@@ -49,11 +49,11 @@ public:
                                          QWidget* control);
 
     // The open tour (null while closed) and its screen, for the window's tests.
-    Border* Overlay() const { return overlay_.data(); }
-    Border* Card() const { return card_.data(); }
+    Border* Overlay() const;
+    Border* Card() const;
     int StepIndex() const { return step_; }
-    Button* PrimaryButton() const { return primary_.data(); }
-    Button* SecondaryButton() const { return secondary_.data(); }
+    Button* PrimaryButton() const;
+    Button* SecondaryButton() const;
     // How often the screen was drawn since the tour opened.
     int Renders() const { return renders_; }
 

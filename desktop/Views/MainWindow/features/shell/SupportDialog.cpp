@@ -403,4 +403,16 @@ void SupportDialog::Close() {
     ++opened_;
 }
 
+Border* SupportDialog::Overlay() const { return overlay_.data(); }
+Border* SupportDialog::Card() const { return card_.data(); }
+ComboBox* SupportDialog::KindList() const { return kinds_.data(); }
+QPlainTextEdit* SupportDialog::MessageBox() const { return message_.data(); }
+TextBox* SupportDialog::ReplyBox() const { return reply_.data(); }
+TextBlock* SupportDialog::StatusLine() const { return status_.data(); }
+Button* SupportDialog::SendButton() const { return send_.data(); }
+Button* SupportDialog::CancelButton() const { return cancel_.data(); }
+
+QWidget* SupportDialog::LogRow() const { return logRow_.data(); }
+QCheckBox* SupportDialog::LogCheck() const { return logCheck_.data(); }
+
 }  // namespace tavlin

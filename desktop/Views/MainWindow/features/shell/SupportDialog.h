@@ -70,16 +70,16 @@ public:
     static std::string OsDescription();
 
     // The open dialog's parts (null while closed) for the window's tests.
-    Border* Overlay() const { return overlay_.data(); }
-    Border* Card() const { return card_.data(); }
-    ComboBox* KindList() const { return kinds_.data(); }
-    QPlainTextEdit* MessageBox() const { return message_.data(); }
-    TextBox* ReplyBox() const { return reply_.data(); }
-    QWidget* LogRow() const { return logRow_.data(); }
-    QCheckBox* LogCheck() const { return logCheck_.data(); }
-    TextBlock* StatusLine() const { return status_.data(); }
-    Button* SendButton() const { return send_.data(); }
-    Button* CancelButton() const { return cancel_.data(); }
+    Border* Overlay() const;
+    Border* Card() const;
+    ComboBox* KindList() const;
+    QPlainTextEdit* MessageBox() const;
+    TextBox* ReplyBox() const;
+    QWidget* LogRow() const;
+    QCheckBox* LogCheck() const;
+    TextBlock* StatusLine() const;
+    Button* SendButton() const;
+    Button* CancelButton() const;
     bool FrontDoor() const { return frontDoor_; }
     // Sends still waiting on the log excerpt or the server, also of dialogs closed meanwhile.
     int SendsRunning() const { return sendsRunning_; }
