@@ -159,7 +159,7 @@ void BM_BuildFiveThousandHoursFromTiers(benchmark::State& state) {
 // thread's work too.
 BENCHMARK(BM_BuildFiveThousandHoursFromTiers)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-QCoro::Task<CandleList> NoFetch(ChartSeries, DateTime, std::int32_t) { co_return std::nullopt; }
+QCoro::Task<LoadedCandles> NoFetch(ChartSeries, DateTime, std::int32_t) { co_return std::nullopt; }
 QCoro::Task<> NoDelay(std::chrono::milliseconds) { co_return; }
 
 // The chart's load from its start to the publish of the first cached set of 5,000 one-hour candles,

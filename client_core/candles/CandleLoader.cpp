@@ -12,11 +12,11 @@ QCoro::Task<bool> CandleLoader::TryTopUpAsync(TavlinExchange exchange, std::stri
     }
 }
 
-QCoro::Task<CandleList> CandleLoader::LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
+QCoro::Task<LoadedCandles> CandleLoader::LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
                                                 TavlinMarket market, std::int32_t limit) {
     try {
         auto building = library_.TryBuildAsync(exchange, symbol, market, timeframe, limit, std::nullopt, std::nullopt);
-        CandleList built = co_await building;
+        LoadedCandles built = co_await building;
         if (built) {
             auto topping = TryTopUpAsync(exchange, symbol, market);
             (void)topping;  // runs on in the background; it never raises
@@ -29,7 +29,7 @@ QCoro::Task<CandleList> CandleLoader::LoadAsync(TavlinExchange exchange, std::st
     }
 }
 
-QCoro::Task<CandleList> CandleLoader::ServerTaskAsync(TavlinExchange exchange, std::string symbol,
+QCoro::Task<LoadedCandles> CandleLoader::ServerTaskAsync(TavlinExchange exchange, std::string symbol,
                                                       TavlinTimeframe timeframe, TavlinMarket market,
                                                       std::int32_t limit) {
     try {
@@ -40,7 +40,7 @@ QCoro::Task<CandleList> CandleLoader::ServerTaskAsync(TavlinExchange exchange, s
     }
 }
 
-QCoro::Task<CandleList> CandleLoader::TopUpTaskAsync(TavlinExchange exchange, std::string symbol,
+QCoro::Task<LoadedCandles> CandleLoader::TopUpTaskAsync(TavlinExchange exchange, std::string symbol,
                                                      TavlinTimeframe timeframe, TavlinMarket market,
                                                      std::int32_t limit) {
     auto topping = TryTopUpAsync(exchange, symbol, market);
@@ -55,15 +55,15 @@ QCoro::Task<std::optional<CacheFirstCandles>> CandleLoader::LoadCacheFirstAsync(
     TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe, TavlinMarket market, std::int32_t limit) {
     try {
         auto building = library_.TryBuildAsync(exchange, symbol, market, timeframe, limit, std::nullopt, std::nullopt);
-        CandleList built = co_await building;
+        LoadedCandles built = co_await building;
         CacheFirstCandles answer;
         if (built) {
             answer.Cached = std::move(*built);
             answer.Complete =
-                std::make_shared<QCoro::Task<CandleList>>(TopUpTaskAsync(exchange, symbol, timeframe, market, limit));
+                std::make_shared<QCoro::Task<LoadedCandles>>(TopUpTaskAsync(exchange, symbol, timeframe, market, limit));
         } else {
             answer.Complete =
-                std::make_shared<QCoro::Task<CandleList>>(ServerTaskAsync(exchange, symbol, timeframe, market, limit));
+                std::make_shared<QCoro::Task<LoadedCandles>>(ServerTaskAsync(exchange, symbol, timeframe, market, limit));
         }
         co_return answer;
     } catch (const std::exception&) {

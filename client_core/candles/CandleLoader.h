@@ -12,7 +12,7 @@ public:
     CandleLoader(CoinCandleLibrary& library, ITavlinApiService& api, Logger logger)
         : library_(library), api_(api), logger_(std::move(logger)) {}
 
-    QCoro::Task<CandleList> LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
+    QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
                                       TavlinMarket market, std::int32_t limit) override;
     QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange exchange, std::string symbol,
                                                                       TavlinTimeframe timeframe, TavlinMarket market,
@@ -23,9 +23,9 @@ public:
     QCoro::Task<bool> TryTopUpAsync(TavlinExchange exchange, std::string symbol, TavlinMarket market);
 
 private:
-    QCoro::Task<CandleList> ServerTaskAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
+    QCoro::Task<LoadedCandles> ServerTaskAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
                                             TavlinMarket market, std::int32_t limit);
-    QCoro::Task<CandleList> TopUpTaskAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
+    QCoro::Task<LoadedCandles> TopUpTaskAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
                                            TavlinMarket market, std::int32_t limit);
 
     CoinCandleLibrary& library_;

@@ -116,7 +116,7 @@ QCoro::Task<ChartLoadOutcome> ChartCandles::LoadAsync(ChartSeries series, Before
         drawn = true;
         outcome.DrawnFromCacheMs = watch.elapsed();
     }
-    CandleList complete;
+    LoadedCandles complete;
     if (answer && answer->Complete) {
         complete = co_await *answer->Complete;
         if (loadGeneration_ != generation) co_return superseded;
@@ -221,7 +221,7 @@ QCoro::Task<> ChartCandles::FillAsync(std::uint32_t generation) {
                 std::min<std::int64_t>((clock_().Ticks() - first.Ticks()) / length + 2, 5000));
             const ChartSeries series = *series_;
             auto fetching = fetch_(series, first, count);
-            const CandleList fetched = co_await fetching;
+            const LoadedCandles fetched = co_await fetching;
             if (loadGeneration_ != generation || candles_->empty()) break;
             if (fetched && !fetched->empty()) {
                 if (static_cast<std::int64_t>(fetched->size()) >= count && fetched->front().OpenTime() > first) {

@@ -36,7 +36,7 @@ struct ChartCandlesChange {
 // UI thread only; generations keep concurrent loads and fills apart.
 class ChartCandles {
 public:
-    using FetchFunction = std::function<QCoro::Task<CandleList>(ChartSeries, DateTime, std::int32_t)>;
+    using FetchFunction = std::function<QCoro::Task<LoadedCandles>(ChartSeries, DateTime, std::int32_t)>;
     using DelayFunction = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
     using Clock = std::function<DateTime()>;
     using BeforeDraw = std::function<QCoro::Task<>()>;

@@ -16,13 +16,13 @@
 
 namespace tavlin {
 
-using CandleList = std::optional<std::vector<CandleDto>>;
+using LoadedCandles = std::optional<std::vector<CandleDto>>;
 
 // The local copy at once, and the complete set still to come. The complete task is shared, so that it
 // runs on whether or not the caller awaits it.
 struct CacheFirstCandles {
     std::vector<CandleDto> Cached;
-    std::shared_ptr<QCoro::Task<CandleList>> Complete;
+    std::shared_ptr<QCoro::Task<LoadedCandles>> Complete;
 };
 
 // The one place where the program asks for the candles of a market: the local library first, the
@@ -30,7 +30,7 @@ struct CacheFirstCandles {
 class ICandleLoader {
 public:
     virtual ~ICandleLoader() = default;
-    virtual QCoro::Task<CandleList> LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
+    virtual QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
                                               TavlinMarket market, std::int32_t limit) = 0;
     virtual QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange exchange,
                                                                               std::string symbol,

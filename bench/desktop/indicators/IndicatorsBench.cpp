@@ -151,7 +151,7 @@ void BM_LiveCandleRecomputesAll(benchmark::State& state) {
 }
 
 void BM_HoverLegendUpdate(benchmark::State& state) {
-    MainWindow& w = Window();
+    Window();  // built before the first round: its legends follow the hover
     int slot = Count - 200;
     for (auto _ : state) {
         CandleChart::SetHover(true, slot);

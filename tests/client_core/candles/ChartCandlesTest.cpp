@@ -29,18 +29,18 @@ std::vector<CandleDto> Minutes(int from, int count, bool lastOpen = false) {
     return list;
 }
 
-QCoro::Task<CandleList> Ready(CandleList list) { co_return list; }
+QCoro::Task<LoadedCandles> Ready(LoadedCandles list) { co_return list; }
 
 // Answers the cache at once and hands out the complete set when the test says so.
 class FakeLoader final : public ICandleLoader {
 public:
-    CandleList cached;
-    CandleList complete;
+    LoadedCandles cached;
+    LoadedCandles complete;
     bool hasAnswer = true;
     bool holdComplete = false;
     bool released = false;
 
-    QCoro::Task<CandleList> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
+    QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
                                       std::int32_t) override {
         co_return complete;
     }
@@ -49,13 +49,13 @@ public:
         if (!hasAnswer) co_return std::nullopt;
         CacheFirstCandles answer;
         answer.Cached = cached.value_or(std::vector<CandleDto>{});
-        answer.Complete = std::make_shared<QCoro::Task<CandleList>>(Complete(this));
+        answer.Complete = std::make_shared<QCoro::Task<LoadedCandles>>(Complete(this));
         co_return answer;
     }
     QCoro::Task<std::optional<std::vector<TickerDto>>> LoadTickersAsync() override { co_return std::nullopt; }
 
 private:
-    static QCoro::Task<CandleList> Complete(FakeLoader* self) {
+    static QCoro::Task<LoadedCandles> Complete(FakeLoader* self) {
         if (self->holdComplete) {
             auto waiting = QCoro::sleepFor(std::chrono::milliseconds(1));
             while (!self->released) {
@@ -76,7 +76,7 @@ protected:
     static QCoro::Task<> NoDelay(std::chrono::milliseconds) { co_return; }
 
     FakeLoader loader;
-    std::deque<CandleList> pages;
+    std::deque<LoadedCandles> pages;
     std::vector<std::pair<DateTime, int>> asked;
     std::vector<std::chrono::milliseconds> delays;
     DateTime now = Start + TimeSpan::FromMinutes(300);
@@ -85,7 +85,7 @@ protected:
     ChartCandles chart{loader,
                        [this](ChartSeries, DateTime since, std::int32_t count) {
                            asked.emplace_back(since, count);
-                           CandleList page = pages.empty() ? CandleList{} : pages.front();
+                           LoadedCandles page = pages.empty() ? LoadedCandles{} : pages.front();
                            if (!pages.empty()) pages.pop_front();
                            return Ready(page);
                        },
@@ -116,8 +116,8 @@ TEST_F(ChartCandlesTest, DrawsTheCacheThenTheCompleteSet) {
 TEST_F(ChartCandlesTest, OutcomesWithoutEnoughCandles) {
     struct Case {
         const char* name;
-        CandleList cached;
-        CandleList complete;
+        LoadedCandles cached;
+        LoadedCandles complete;
         ChartLoadResult result;
         std::int64_t drawnMs;
     };

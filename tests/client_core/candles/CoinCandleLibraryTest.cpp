@@ -39,7 +39,7 @@ protected:
         if (library) RunTask(library->DisposeAsync());
     }
 
-    QCoro::Task<CandleList> Build() {
+    QCoro::Task<LoadedCandles> Build() {
         return library->TryBuildAsync(TavlinExchange::Binance, "btcusdt", TavlinMarket{}, TavlinTimeframe::OneHour(),
                                       5000, std::nullopt, std::nullopt);
     }
@@ -66,7 +66,7 @@ TEST_F(CoinCandleLibraryTest, QueuesAnUnknownCoinAndBuildsItOnceDownloaded) {
     EXPECT_FALSE(RunTask(Build()).has_value());
     ASSERT_TRUE(ProcessEventsUntil([&] { return !updated.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(updated, std::vector<std::int32_t>{Coin});
-    const CandleList built = RunTask(Build());
+    const LoadedCandles built = RunTask(Build());
     ASSERT_TRUE(built.has_value());
     EXPECT_EQ(built->size(), 5000u);
     EXPECT_EQ(built->back().OpenTime(), DateTime::Utc(2026, 6, 1, 11, 0));
@@ -127,7 +127,7 @@ TEST_F(CoinCandleLibraryTest, LoaderFallsBackToTheServerThenServesTheCacheFirst)
                                                           TavlinTimeframe::OneHour(), TavlinMarket{}, 300));
     ASSERT_TRUE(first.has_value());
     EXPECT_TRUE(first->Cached.empty());
-    const CandleList fromServer = RunTask(std::move(*first->Complete));
+    const LoadedCandles fromServer = RunTask(std::move(*first->Complete));
     ASSERT_TRUE(fromServer.has_value());
     EXPECT_EQ(fromServer->size(), 2u);
 
@@ -138,7 +138,7 @@ TEST_F(CoinCandleLibraryTest, LoaderFallsBackToTheServerThenServesTheCacheFirst)
                                                            TavlinTimeframe::OneHour(), TavlinMarket{}, 300));
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->Cached.size(), 300u);
-    const CandleList complete = RunTask(std::move(*second->Complete));  // rebuilt after the top-up
+    const LoadedCandles complete = RunTask(std::move(*second->Complete));  // rebuilt after the top-up
     ASSERT_TRUE(complete.has_value());
     EXPECT_EQ(complete->back().OpenTime(), DateTime::Utc(2026, 6, 1, 12, 0));
     EXPECT_FALSE(complete->back().IsFinalized());

@@ -83,7 +83,7 @@ QCoro::Task<std::optional<std::vector<CandleDto>>> ChartLoading::FetchCandlesSin
     auto asking =
         api->GetHistoricalCandlesAsync(series.Exchange, series.Symbol, series.Timeframe, series.Market, limit, since);
     std::vector<CandleDto> answer = co_await asking;
-    co_return CandleList(std::move(answer));
+    co_return LoadedCandles(std::move(answer));
 }
 
 QCoro::Task<> ChartLoading::ReloadCandlesAsync() {

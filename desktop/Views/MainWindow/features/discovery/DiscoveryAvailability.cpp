@@ -40,14 +40,14 @@ void DiscoveryAvailability::OnDiscoveryToggle() {
     const bool open = window_.CurrentDrawer() != LayoutPersistence::Discovery;
     window_.Layout().SetDrawerState(open ? LayoutPersistence::Discovery : LayoutPersistence::NoDrawer);
     if (!open) {
-        SetPanelMode(0);
+        window_.Results().SetPanelMode(0);
         return;
     }
     UpdateDiscoveryTargetLabel();
     LoadDiscoveryCredentials();
     RestartDiscoveryWatch();
-    SetPanelMode(3);
-    window_.Results().SelectTab(QStringLiteral("discovery"));
+    window_.Results().SetPanelMode(3);
+    window_.Results().SelectTab(QStringLiteral("discovery"), false);
     if (!runInProgress_) ShowDiscoveryCenter();
 }
 

@@ -109,7 +109,6 @@ private:
     QString TypedEmail() const;
 
     // Operations of the pieces still to come, called where this drawer calls them.
-    void SetPanelMode(int) {}                // the results panel's modes fill this in
     void ShowDiscoveryCenter() {}            // the discovery centre fills this in
     void ReloadDiscoveryList() {}            // the discovery results list fills this in (OnDiscoveryFilter)
     void EnableWorkerSwitch(bool) {}         // background scanning fills this in: enabled exactly when available

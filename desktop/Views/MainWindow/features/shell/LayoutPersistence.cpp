@@ -350,11 +350,8 @@ QCoro::Task<> LayoutPersistence::ReopenDrawerAsync() {
             break;
         default: break;
     }
-    // The bottom-panel modes are the results panel's; until it has them every tab belongs to mode 0.
-    WorkspaceState workspace;
-    workspace.SelectedPanel = window_.Results().SelectedTab().toStdString();
-    if (const std::optional<std::string> tab = store_.ReadBottomTabFor(workspace)) {
-        window_.Results().SelectTab(QString::fromStdString(*tab));
+    if (const std::optional<std::string> tab = store_.ReadBottomTabFor(window_.Workspace())) {
+        window_.Results().SelectTab(QString::fromStdString(*tab), true);
     }
     co_return;
 }

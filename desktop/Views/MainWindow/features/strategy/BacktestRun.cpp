@@ -170,7 +170,7 @@ QCoro::Task<std::optional<BacktestRun::TimeframeCandles>> BacktestRun::GatherMtf
             if (loader) {
                 auto loading =
                     loader->LoadAsync(market.Exchange, market.Symbol, timeframe, market.Market, kOtherTimeframeLimit);
-                CandleList loaded = co_await loading;
+                LoadedCandles loaded = co_await loading;
                 if (alive.expired()) co_return std::nullopt;
                 if (loaded) list = std::move(*loaded);
             }
@@ -193,7 +193,7 @@ QCoro::Task<std::optional<BacktestRun::TimeframeCandles>> BacktestRun::GatherMtf
     if (!loader) co_return result;
     for (const TavlinTimeframe& timeframe : timeframes) {
         auto loading = loader->LoadAsync(exchange, symbol, timeframe, market, kOtherTimeframeLimit);
-        CandleList loaded = co_await loading;
+        LoadedCandles loaded = co_await loading;
         if (loaded && !loaded->empty()) result.emplace(timeframe, std::move(*loaded));
     }
     co_return result;

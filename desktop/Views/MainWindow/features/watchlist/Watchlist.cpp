@@ -208,7 +208,7 @@ Border* Watchlist::BuildUnavailableWatchRow(const TickerDto& ticker) {
 }
 
 void Watchlist::HighlightWatchRows() {
-    const bool portfolio = window_.Results().SelectedTab() == QStringLiteral("portfolio");
+    const bool portfolio = window_.Workspace().Mode == 2;
     const std::int32_t chartId = window_.ChartLoad().ChartTickerId();
     for (const auto& [row, id] : watchRows_) {
         if (!row) continue;

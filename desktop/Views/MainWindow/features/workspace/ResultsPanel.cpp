@@ -114,8 +114,9 @@ void ResultsPanel::SetPanelMode(int mode) {
     const bool fills = mode == 2 || mode == 3;
     w.MinimizeBtn->setVisible(!fills);
     w.MaximizeBtn->setVisible(!fills);
-    // 6. The watchlist row, strategy card and portfolio card highlights: filled by the watchlist, the
-    //    strategy library and the portfolios.
+    // 6. The watchlist rows; the strategy card and portfolio card highlights: filled by the strategy
+    //    library and the portfolios.
+    w.Watch().HighlightWatchRows();
     // 7.
     if (changed) SelectTab(SelectedTab(), false);
     // 8.

@@ -37,7 +37,7 @@ TEST_F(DiscoveryAvailabilityTest, OpeningFillsTheDrawerAndWatchesTheServiceUntil
     EXPECT_EQ(window->DiscoveryTargetLabel->text(), "BTCUSD · 1 Day");
     EXPECT_EQ(window->DiscoveryEmail->text(), "you@example.com");
     EXPECT_TRUE(window->DiscoveryPassword->text().isEmpty());
-    EXPECT_EQ(window->BottomTab(), "discovery");
+    EXPECT_EQ(window->Results().SelectedTab(), "discovery");
     EXPECT_TRUE(window->Availability().WatchRunning());
     // The first refresh runs at once, and the watch asks again after its pause.
     EXPECT_TRUE(WaitUntil([&] { return HealthHits() == 1; }, 2'500));

@@ -53,9 +53,9 @@ private:
 class SlowTickers final : public ICandleLoader {
 public:
     explicit SlowTickers(const IAccountData& accounts) : accounts_(accounts) {}
-    QCoro::Task<CandleList> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
+    QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
                                       std::int32_t) override {
-        co_return CandleList{};
+        co_return LoadedCandles{};
     }
     QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange, std::string, TavlinTimeframe,
                                                                       TavlinMarket, std::int32_t) override {

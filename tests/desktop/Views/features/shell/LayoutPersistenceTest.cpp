@@ -113,11 +113,12 @@ TEST_F(LayoutPersistenceTest, EachBadSizeOrStateIsIgnoredAlone) {
         const char* PanelState;
         const char* PaneHeights;
         int ExpectedWidth;
-        MainWindow::PanelMode ExpectedPanel;
+        int ExpectedPanel;
         std::optional<double> Rsi;
         std::optional<double> Macd;
     };
-    using Size = MainWindow::PanelMode;
+    // The panel's size states.
+    enum Size { Normal = 0, Minimized = 1, Maximized = 2 };
     const Case cases[] = {
         {"all good", "400", "max", "RSI\t120\nMACD\t90", 400, Size::Maximized, 120, 90},
         {"minimised", "400", "min", "RSI\t120", 400, Size::Minimized, 120, std::nullopt},
@@ -136,7 +137,7 @@ TEST_F(LayoutPersistenceTest, EachBadSizeOrStateIsIgnoredAlone) {
         fresh.Set(Key("library_width::"), "300");
         auto window = Shown(fresh);
         EXPECT_EQ(window->RememberedDrawerWidth(), c.ExpectedWidth);
-        EXPECT_EQ(window->BottomPanelMode(), c.ExpectedPanel);
+        EXPECT_EQ(window->Workspace().PanelSize, c.ExpectedPanel);
         EXPECT_EQ(window->Layout().PaneHeight("RSI"), c.Rsi);
         EXPECT_EQ(window->Layout().PaneHeight("MACD"), c.Macd);
         EXPECT_EQ(window->LibraryPane->width(), 300);
@@ -156,8 +157,8 @@ TEST_F(LayoutPersistenceTest, ThePanelSizeAndTheChosenTabAreStored) {
         EXPECT_EQ(store.Get(Key("bottom_tab::"), ""), "trades");
     }
     auto window = Shown(store);
-    EXPECT_EQ(window->BottomPanelMode(), MainWindow::PanelMode::Maximized);
-    EXPECT_EQ(window->BottomTab(), "stats");
+    EXPECT_EQ(window->Workspace().PanelSize, 2);  // maximised
+    EXPECT_EQ(window->Results().SelectedTab(), "stats");
 }
 
 // Two accounts on one server keep their own last charts; each window opens its account's.

@@ -76,9 +76,9 @@ void SubmitSignIn(MainWindow& window, const char* email = DevServer::DevAccountE
 // A ticker route that answers nothing, the rest left to nobody.
 class NoTickers final : public ICandleLoader {
 public:
-    QCoro::Task<CandleList> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
+    QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
                                       std::int32_t) override {
-        co_return CandleList{};
+        co_return LoadedCandles{};
     }
     QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange, std::string, TavlinTimeframe,
                                                                       TavlinMarket, std::int32_t) override {

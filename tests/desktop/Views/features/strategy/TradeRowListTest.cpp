@@ -92,7 +92,7 @@ private:
 // trades wherever the view scrolls.
 TEST_F(TradeRowListTest, ALongListBuildsTheRowsInViewWhereverItScrolls) {
     MainWindow& w = Window();
-    w.SelectBottomTab(QStringLiteral("trades"));
+    w.Results().SelectTab(QStringLiteral("trades"), true);
     Settle();
     TradesTab tab(w);
     const std::vector<Trade> trades = Trades(600);
@@ -146,7 +146,7 @@ TEST_F(TradeRowListTest, ALongListBuildsTheRowsInViewWhereverItScrolls) {
 // and no widgets pile up.
 TEST_F(TradeRowListTest, ANewRunReusesTheRowsAndLeavesNoneOfTheLastRun) {
     MainWindow& w = Window();
-    w.SelectBottomTab(QStringLiteral("trades"));
+    w.Results().SelectTab(QStringLiteral("trades"), true);
     Settle();
     TradesTab tab(w);
     tab.Show(Trades(400));

@@ -206,8 +206,7 @@ TEST_F(WatchlistWindowTest, WithoutAnAvailableChartTickerABuildSelectsTheWatched
     WatchOnly({eth.TickerId, btc.TickerId});
     EXPECT_EQ(RowOf(btc.TickerId)->BackgroundRef().Resolve(), ThemeManager::GetColor("SelectedPill"));
     EXPECT_EQ(RowOf(eth.TickerId)->BackgroundRef().Resolve().alpha(), 0);
-    Window().Results().SelectTab("portfolio");
-    Watch().HighlightWatchRows();
+    Window().Results().SetPanelMode(2);
     EXPECT_EQ(RowOf(btc.TickerId)->BackgroundRef().Resolve().alpha(), 0);
 }
 
