@@ -182,7 +182,7 @@ QCoro::Task<> Onboarding::ScoreExamplesAsync(std::shared_ptr<IAccountItemStore> 
         try {
             auto loading =
                 candles_.LoadAsync(example.Exchange, example.Symbol, example.Timeframe, example.Market, ExampleCandles);
-            CandleList candles = co_await loading;
+            LoadedCandles candles = co_await loading;
             if (!*alive) co_return;
             if (candles && candles->size() >= 2) {
                 Strategy strategy = Strategy::ReadStrategyJson(example.StrategyJson);

@@ -1,5 +1,7 @@
 #include "desktop/Views/MainWindow/features/onboarding/WelcomeSteps.h"
 
+#include <QStringList>
+
 #include "core/records/RecordTextBuilder.h"
 
 namespace tavlin {

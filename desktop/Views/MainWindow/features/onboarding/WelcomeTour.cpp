@@ -238,7 +238,7 @@ QWidget* WelcomeTour::BuildWelcomePreferences(std::function<void()> changed) {
     auto* chips = new StackPanel(Qt::Horizontal);
     chips->setObjectName(QStringLiteral("WelcomeThemeChips"));
     chips->Spacing(6);
-    for (const QString theme : {QStringLiteral("Dark"), QStringLiteral("Light")}) {
+    for (const QString& theme : {QStringLiteral("Dark"), QStringLiteral("Light")}) {
         const bool selected = theme == ThemeManager::CurrentTheme();
         auto* chip = new Border();
         chip->setObjectName(QStringLiteral("WelcomeTheme") + theme);
