@@ -12,8 +12,8 @@ QCoro::Task<bool> CandleLoader::TryTopUpAsync(TavlinExchange exchange, std::stri
     }
 }
 
-QCoro::Task<LoadedCandles> CandleLoader::LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
-                                                TavlinMarket market, std::int32_t limit) {
+QCoro::Task<LoadedCandles> CandleLoader::LoadAsync(TavlinExchange exchange, std::string symbol,
+                                                   TavlinTimeframe timeframe, TavlinMarket market, std::int32_t limit) {
     try {
         auto building = library_.TryBuildAsync(exchange, symbol, market, timeframe, limit, std::nullopt, std::nullopt);
         LoadedCandles built = co_await building;
@@ -30,8 +30,8 @@ QCoro::Task<LoadedCandles> CandleLoader::LoadAsync(TavlinExchange exchange, std:
 }
 
 QCoro::Task<LoadedCandles> CandleLoader::ServerTaskAsync(TavlinExchange exchange, std::string symbol,
-                                                      TavlinTimeframe timeframe, TavlinMarket market,
-                                                      std::int32_t limit) {
+                                                         TavlinTimeframe timeframe, TavlinMarket market,
+                                                         std::int32_t limit) {
     try {
         auto asking = api_.GetHistoricalCandlesAsync(exchange, symbol, timeframe, market, limit);
         co_return co_await asking;
@@ -41,8 +41,8 @@ QCoro::Task<LoadedCandles> CandleLoader::ServerTaskAsync(TavlinExchange exchange
 }
 
 QCoro::Task<LoadedCandles> CandleLoader::TopUpTaskAsync(TavlinExchange exchange, std::string symbol,
-                                                     TavlinTimeframe timeframe, TavlinMarket market,
-                                                     std::int32_t limit) {
+                                                        TavlinTimeframe timeframe, TavlinMarket market,
+                                                        std::int32_t limit) {
     auto topping = TryTopUpAsync(exchange, symbol, market);
     if (!co_await topping) {
         co_return std::nullopt;
@@ -59,11 +59,11 @@ QCoro::Task<std::optional<CacheFirstCandles>> CandleLoader::LoadCacheFirstAsync(
         CacheFirstCandles answer;
         if (built) {
             answer.Cached = std::move(*built);
-            answer.Complete =
-                std::make_shared<QCoro::Task<LoadedCandles>>(TopUpTaskAsync(exchange, symbol, timeframe, market, limit));
+            answer.Complete = std::make_shared<QCoro::Task<LoadedCandles>>(
+                TopUpTaskAsync(exchange, symbol, timeframe, market, limit));
         } else {
-            answer.Complete =
-                std::make_shared<QCoro::Task<LoadedCandles>>(ServerTaskAsync(exchange, symbol, timeframe, market, limit));
+            answer.Complete = std::make_shared<QCoro::Task<LoadedCandles>>(
+                ServerTaskAsync(exchange, symbol, timeframe, market, limit));
         }
         co_return answer;
     } catch (const std::exception&) {

@@ -13,7 +13,7 @@ public:
         : library_(library), api_(api), logger_(std::move(logger)) {}
 
     QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
-                                      TavlinMarket market, std::int32_t limit) override;
+                                         TavlinMarket market, std::int32_t limit) override;
     QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange exchange, std::string symbol,
                                                                       TavlinTimeframe timeframe, TavlinMarket market,
                                                                       std::int32_t limit) override;
@@ -24,9 +24,9 @@ public:
 
 private:
     QCoro::Task<LoadedCandles> ServerTaskAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
-                                            TavlinMarket market, std::int32_t limit);
+                                               TavlinMarket market, std::int32_t limit);
     QCoro::Task<LoadedCandles> TopUpTaskAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
-                                           TavlinMarket market, std::int32_t limit);
+                                              TavlinMarket market, std::int32_t limit);
 
     CoinCandleLibrary& library_;
     ITavlinApiService& api_;

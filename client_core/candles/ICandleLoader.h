@@ -31,7 +31,7 @@ class ICandleLoader {
 public:
     virtual ~ICandleLoader() = default;
     virtual QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange exchange, std::string symbol, TavlinTimeframe timeframe,
-                                              TavlinMarket market, std::int32_t limit) = 0;
+                                                 TavlinMarket market, std::int32_t limit) = 0;
     virtual QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange exchange,
                                                                               std::string symbol,
                                                                               TavlinTimeframe timeframe,

@@ -14,7 +14,7 @@ const QRegularExpression& Jwt() {
 }
 
 const QRegularExpression& Bearer() {
-    static const QRegularExpression pattern(QStringLiteral("\\b(Bearer)\\s+[A-Za-z0-9\\-._~+/\\[\\]]+=*"),
+    static const QRegularExpression pattern(QStringLiteral("\\b(Bearer)\\s+[A-Za-z0-9\\-._~+/]{8,}=*"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }

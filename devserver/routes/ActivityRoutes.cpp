@@ -83,8 +83,8 @@ std::string ActivityRoutes::Describe(const SupportMessageDto& message) {
     std::string line = message.Category + " from " + message.Email.value_or("(no address)") + ", version " +
                        message.AppVersion.value_or("?") + ", " + message.Os.value_or("unknown system") + ": " +
                        message.Message;
-    line += message.AppLog ? " [log of " + std::to_string(message.AppLog->size()) + " characters, not shown]"
-                           : " [no log]";
+    line +=
+        message.AppLog ? " [log of " + std::to_string(message.AppLog->size()) + " characters, not shown]" : " [no log]";
     return line;
 }
 

@@ -101,13 +101,12 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
         *this, auth,
         SupportDialog::Sources{apiClient, [&services](int count) { return services.ReadRecentLogLines(count); },
                                QDir::homePath(), services.AppVersion()},
-        WindowLog());
+        chartLog);
     // The strategy list's saved strategies, read from the open account until the strategy workspace holds them.
-    tour_ = std::make_unique<WelcomeTour>(*this, *services.Get<ISyncService>(), [&accounts] {
-        return SavedItemStore::LoadStrategies(*accounts.Store());
-    });
+    tour_ = std::make_unique<WelcomeTour>(*this, *services.Get<ISyncService>(),
+                                          [&accounts] { return SavedItemStore::LoadStrategies(*accounts.Store()); });
     onboarding_ = std::make_unique<class Onboarding>(*this, accounts, *services.Get<IWatchlistService>(), candles,
-                                                     apiClient, WindowLog());
+                                                     apiClient, chartLog);
     usage_ = std::make_unique<FeatureUsage>(auth, apiClient);
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>(options.Discovery.ServiceAddress());

@@ -41,7 +41,7 @@ public:
     bool released = false;
 
     QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
-                                      std::int32_t) override {
+                                         std::int32_t) override {
         co_return complete;
     }
     QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange, std::string, TavlinTimeframe,

@@ -61,8 +61,8 @@ bool HasWatchlist(IAccountItemStore& store) { return store.Get("watchlist", "mai
 
 }  // namespace
 
-Onboarding::Onboarding(MainWindow& window, IAccountData& accounts, IWatchlistService& watchlist,
-                       ICandleLoader& candles, ApiSource api, Logger log)
+Onboarding::Onboarding(MainWindow& window, IAccountData& accounts, IWatchlistService& watchlist, ICandleLoader& candles,
+                       ApiSource api, Logger log)
     : window_(window),
       accounts_(accounts),
       watchlist_(watchlist),

@@ -77,7 +77,8 @@ void WelcomeTour::ShowWelcomeTour() {
     card->SetChild(body);
     card_ = card;
     Render();
-    overlay_ = window_.Dialogs().ShowModal(card, DialogKit::PromptZIndex, {}, [this] { Close(); }, false);
+    overlay_ = window_.Dialogs().ShowModal(
+        card, DialogKit::PromptZIndex, {}, [this] { Close(); }, false);
     overlay_->setObjectName(QStringLiteral("WelcomeOverlay"));
     if (primary_) primary_->setFocus(Qt::OtherFocusReason);
 }
@@ -137,8 +138,10 @@ void WelcomeTour::Render() {
                                             : QStringLiteral("Next"),
                                  "TavlinPrimaryButton", {20, 7, 20, 7}, "WelcomePrimary");
     // Queued: the press must not delete its own button while it is being handled.
-    QObject::connect(secondary, &QPushButton::clicked, secondary, [this] { OnSecondary(); }, Qt::QueuedConnection);
-    QObject::connect(primary, &QPushButton::clicked, primary, [this] { OnPrimary(); }, Qt::QueuedConnection);
+    QObject::connect(
+        secondary, &QPushButton::clicked, secondary, [this] { OnSecondary(); }, Qt::QueuedConnection);
+    QObject::connect(
+        primary, &QPushButton::clicked, primary, [this] { OnPrimary(); }, Qt::QueuedConnection);
     primary->setAutoDefault(true);
     primary_ = primary;
     secondary_ = secondary;
@@ -288,7 +291,8 @@ QWidget* WelcomeTour::BuildWelcomePreferences(std::function<void()> changed) {
     QObject::connect(crash, &QAbstractButton::toggled, crash, [](bool on) { CrashReporting::SetEnabled(on); });
     page->Add(WelcomePreferenceRow(
         QStringLiteral("Send crash reports"),
-        QStringLiteral("If Tavlin crashes, a report helps us fix it. It never includes your email, strategies or trades."),
+        QStringLiteral(
+            "If Tavlin crashes, a report helps us fix it. It never includes your email, strategies or trades."),
         crash));
 
     ToggleSwitch* sync = WelcomeToggle(sync_.SyncStrategiesAndPortfolios());

@@ -383,9 +383,10 @@ void SupportDialog::ShowFailure() {
     status_->setTextFormat(Qt::RichText);
     status_->setText(QStringLiteral("<span style=\"color:%1\">%2</span><a href=\"mailto:%3\" style=\"color:%4; "
                                     "text-decoration: underline;\">%3</a>")
-                         .arg(red.name(), QString::fromUtf8("Couldn't send — check your connection and try again, "
-                                                            "or email ")
-                                              .toHtmlEscaped(),
+                         .arg(red.name(),
+                              QString::fromUtf8("Couldn't send — check your connection and try again, "
+                                                "or email ")
+                                  .toHtmlEscaped(),
                               address.toHtmlEscaped(), brand.name()));
     status_->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     status_->setOpenExternalLinks(false);

@@ -54,7 +54,7 @@ class SlowTickers final : public ICandleLoader {
 public:
     explicit SlowTickers(const IAccountData& accounts) : accounts_(accounts) {}
     QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
-                                      std::int32_t) override {
+                                         std::int32_t) override {
         co_return LoadedCandles{};
     }
     QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange, std::string, TavlinTimeframe,

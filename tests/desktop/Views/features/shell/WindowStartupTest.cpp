@@ -77,7 +77,7 @@ void SubmitSignIn(MainWindow& window, const char* email = DevServer::DevAccountE
 class NoTickers final : public ICandleLoader {
 public:
     QCoro::Task<LoadedCandles> LoadAsync(TavlinExchange, std::string, TavlinTimeframe, TavlinMarket,
-                                      std::int32_t) override {
+                                         std::int32_t) override {
         co_return LoadedCandles{};
     }
     QCoro::Task<std::optional<CacheFirstCandles>> LoadCacheFirstAsync(TavlinExchange, std::string, TavlinTimeframe,
