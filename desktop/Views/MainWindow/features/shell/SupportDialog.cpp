@@ -97,8 +97,10 @@ SupportDialog::SupportDialog(MainWindow& window, IAuthSession& session, Sources 
 SupportDialog::~SupportDialog() { *alive_ = false; }
 
 ColorRef SupportDialog::Colour(const char* key) const {
-    // Inside the front-door scope a key's colour is taken now, so that it keeps the front door's palette.
-    return frontDoor_ ? ColorRef(ThemeManager::GetBrush(key).Color()) : ColorRef(key);
+    // In front-door mode a key's colour is taken now from the front door's palette, and kept.
+    if (!frontDoor_) return ColorRef(key);
+    const ScopeEnd scope = ThemeManager::BeginFrontDoor();
+    return ColorRef(ThemeManager::GetBrush(key).Color());
 }
 
 std::optional<std::string> SupportDialog::ThreePartVersion(const std::string& version) {

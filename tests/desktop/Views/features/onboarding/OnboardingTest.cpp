@@ -183,6 +183,8 @@ TEST_F(OnboardingTest, SeedingFollowsTheTickerListTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Start();
+        // A watchlist stands already: only the examples are seeded.
+        Watchlist().Add(KrakenSpotIds({"AVAXUSD"}).front());
         std::vector<TickerDto> tickers = server->Market().Tickers();
         c.Change(tickers);
         window->Live().ApplyTickers(tickers);

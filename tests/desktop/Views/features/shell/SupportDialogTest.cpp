@@ -275,14 +275,18 @@ TEST_F(SupportDialogTest, ASendLeftByClosingTheDialogOrTheWindowEndsQuietly) {
             EXPECT_NE(Support().SendButton(), nullptr);
         }
     }
-    // A send that hangs while the window goes.
-    server->Http().Route("POST", "/api/support").RespondOnce(devserver::ScriptedResponse::Hanging());
+    // A send still waiting while the window goes resumes into nothing of it.
+    devserver::ScriptedResponse late = devserver::ScriptedResponse::WithStatus(204);
+    late.Delay = std::chrono::milliseconds(800);
+    server->Http().Route("POST", "/api/support").RespondOnce(late);
     Support().ShowSupportDialog(QStringLiteral("Question"));
     Type(QStringLiteral("hello"));
     QTest::mouseClick(Support().SendButton(), Qt::LeftButton);
     PumpEvents();
+    const std::size_t before = server->Activity().SupportMessages().size();
     window.reset();
-    PumpEvents(20);
+    EXPECT_TRUE(WaitUntil([&] { return server->Activity().SupportMessages().size() > before; }));
+    QTest::qWait(300);
 }
 
 TEST_F(SupportDialogTest, KindsTextsAndTheLogRow) {

@@ -54,6 +54,7 @@ protected:
         window = StartedWindow(*services);
         window->resize(1200, 760);
         window->show();
+        window->activateWindow();
         PumpEvents();
     }
     std::shared_ptr<IAuthSession> Session() const { return services->Services().Get<IAuthSession>(); }
