@@ -63,7 +63,8 @@ WelcomeTour::WelcomeTour(MainWindow& window, ISyncService& sync, StrategySource 
 WelcomeTour::~WelcomeTour() { *alive_ = false; }
 
 void WelcomeTour::ShowWelcomeTour() {
-    if (overlay_) Close();
+    // An open tour stays where the user is (an onboarding after a synchronisation would restart it).
+    if (overlay_) return;
     step_ = 0;
     renders_ = 0;
     auto* body = new StackPanel(Qt::Vertical);

@@ -34,7 +34,7 @@ public:
     WelcomeTour(const WelcomeTour&) = delete;
     WelcomeTour& operator=(const WelcomeTour&) = delete;
 
-    // Opens the tour at screen 0 (an open one starts again).
+    // Opens the tour at screen 0; an open tour stays as it is.
     void ShowWelcomeTour();
     // Draws the current screen into the card again.
     void Render();

@@ -73,17 +73,18 @@ QFuture<std::optional<QString>> BuildExcerptOnPool(SupportDialog::LogSource read
     return future;
 }
 
-// The box's limit, as a one-line box's maximum length: an insertion that would pass it loses its tail.
+// The box's limit, as a one-line box's maximum length: what would pass it is taken off where the
+// cursor stopped (the end of a typed or pasted piece), or off the end for text set in code.
 void LimitLength(QPlainTextEdit* box, int limit) {
-    QTextDocument* document = box->document();
-    QObject::connect(document, &QTextDocument::contentsChange, box, [box, document, limit](int at, int, int added) {
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box, limit] {
+        QTextDocument* document = box->document();
         // The document counts one paragraph end more than the text holds.
         const int excess = document->characterCount() - 1 - limit;
-        if (excess <= 0 || added <= 0) return;
-        const int cut = std::min(excess, added);
-        QTextCursor cursor(document);
-        cursor.setPosition(at + added - cut);
-        cursor.setPosition(at + added, QTextCursor::KeepAnchor);
+        if (excess <= 0) return;
+        QTextCursor cursor = box->textCursor();
+        const int end = cursor.position() >= excess ? cursor.position() : document->characterCount() - 1;
+        cursor.setPosition(end - excess);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         box->setTextCursor(cursor);
     });

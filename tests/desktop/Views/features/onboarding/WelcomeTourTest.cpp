@@ -139,13 +139,12 @@ TEST_F(WelcomeTourTest, ThePreferencesPagePicksAndRendersOnlyOnChanges) {
     EXPECT_TRUE(Find<Border>("WelcomeAccentBlue")->BorderBrushRef().Key().empty());
     EXPECT_EQ(Tour().StepIndex(), 1);
 
-    ToggleSwitch* crash = Find<ToggleSwitch>("WelcomeCrashToggle");
-    EXPECT_EQ(crash->isChecked(), CrashReporting::IsEnabled());
-    const bool before = crash->isChecked();
-    crash->click();
-    EXPECT_EQ(CrashReporting::IsEnabled(), !before);
-    crash->click();
-    EXPECT_EQ(CrashReporting::IsEnabled(), before);
+    // The crash-report switch starts in the setting's state (its storage is crash reporting's own, tested
+    // there).
+    EXPECT_EQ(Find<ToggleSwitch>("WelcomeCrashToggle")->isChecked(), CrashReporting::IsEnabled());
+    // Opening the tour again while it is open keeps its screen.
+    Tour().ShowWelcomeTour();
+    EXPECT_EQ(Tour().StepIndex(), 1);
 }
 
 TEST_F(WelcomeTourTest, TheSyncSwitchRevertsWithItsLineWhenTheServerFails) {

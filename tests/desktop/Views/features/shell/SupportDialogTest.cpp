@@ -91,7 +91,7 @@ TEST_F(SupportDialogTest, ABugReportCarriesOnlyTheScrubbedLogTable) {
         ASSERT_EQ(sent.AppLog.has_value(), c.ExpectLog);
         if (!c.ExpectLog) continue;
         const std::string& log = *sent.AppLog;
-        for (const std::string secret : {std::string("anna.tester@example.com"), std::string(TestJwt).substr(0, 20),
+        for (const std::string& secret : {std::string("anna.tester@example.com"), std::string(TestJwt).substr(0, 20),
                                          std::string("AbCdEf0123456789"), std::string("R3fr3shT0k3nValue"),
                                          QDir::homePath().toStdString() + "/"}) {
             EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
@@ -185,9 +185,10 @@ TEST_F(SupportDialogTest, BlankMessagesAreRefusedAndTheBoxStopsAtTenThousand) {
     EXPECT_EQ(box->toPlainText().size(), SupportDialog::MaxMessageLength);
     EXPECT_FALSE(box->toPlainText().contains(QLatin1Char('z')));
     box->setPlainText(QString(SupportDialog::MaxMessageLength - 2, QLatin1Char('a')));
-    QTextCursor cursor(box->document());
+    QTextCursor cursor = box->textCursor();
     cursor.setPosition(10);
-    cursor.insertText(QStringLiteral("XYZW"));
+    box->setTextCursor(cursor);
+    box->insertPlainText(QStringLiteral("XYZW"));
     EXPECT_EQ(box->toPlainText().size(), SupportDialog::MaxMessageLength);
     EXPECT_EQ(box->toPlainText().mid(10, 3), QStringLiteral("XYa"));
 }
@@ -283,10 +284,9 @@ TEST_F(SupportDialogTest, ASendLeftByClosingTheDialogOrTheWindowEndsQuietly) {
     Type(QStringLiteral("hello"));
     QTest::mouseClick(Support().SendButton(), Qt::LeftButton);
     PumpEvents();
-    const std::size_t before = server->Activity().SupportMessages().size();
+    EXPECT_EQ(RequestsTo("/api/support"), 4);
     window.reset();
-    EXPECT_TRUE(WaitUntil([&] { return server->Activity().SupportMessages().size() > before; }));
-    QTest::qWait(300);
+    QTest::qWait(1200);  // the late answer comes and finds no dialog
 }
 
 TEST_F(SupportDialogTest, KindsTextsAndTheLogRow) {

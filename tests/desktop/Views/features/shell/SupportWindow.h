@@ -13,6 +13,7 @@
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/theme/ThemeManager.h"
 #include "devserver/DevServer.h"
+#include "devserver/http/HttpServer.h"
 #include "devserver/routes/ActivityRoutes.h"
 #include "tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/desktop/Views/WindowHarness.h"
