@@ -21,6 +21,7 @@
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/elements/Border.h"
 #include "desktop/elements/Button.h"
+#include "desktop/theme/ThemeManager.h"
 
 namespace tavlin::bench {
 namespace {

@@ -12,7 +12,9 @@ QString WelcomeStep::ToString() const {
     RecordTextBuilder builder("WelcomeStep");
     builder.AddText("Title", Title.toStdString());
     builder.AddText("Lead", Lead.toStdString());
-    builder.AddText("Points", "[" + points.join(QStringLiteral(", ")).toStdString() + "]");
+    // Joined as QString: GCC 12 warns falsely about std::string concatenations here.
+    const std::string listed = (QLatin1Char('[') + points.join(QStringLiteral(", ")) + QLatin1Char(']')).toStdString();
+    builder.AddText("Points", listed);
     return QString::fromStdString(builder.Str());
 }
 

@@ -6,10 +6,12 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QSysInfo>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
+#include <algorithm>
 #include <cctype>
 #include <exception>
 
@@ -161,12 +163,10 @@ void SupportDialog::ShowSupportDialog(const QString& kind) {
     message->setPlaceholderText(feedback ? QStringLiteral("Your feedback") : QStringLiteral("How can we help?"));
     message->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     message->setTabChangesFocus(true);
-    message->setMinimumHeight(InterfaceScale::ToPixelsRounded(110));
-    message->setMaximumHeight(InterfaceScale::ToPixelsRounded(220));
     message->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background-color: %1; color: %2; border: %3px solid %4; border-radius: %5px; "
                        "padding: %6px; font-size: %7px; }")
-            .arg(ThemeManager::GetBrush("TextControlBackground").Color().name(QColor::HexArgb),
+            .arg(ThemeManager::GetBrush("InputFill").Color().name(QColor::HexArgb),
                  ThemeManager::GetBrush("TextPrimary").Color().name(QColor::HexArgb))
             .arg(InterfaceScale::ToPixelsRounded(1))
             .arg(ThemeManager::GetBrush("WhiteHair").Color().name(QColor::HexArgb))
@@ -174,6 +174,15 @@ void SupportDialog::ShowSupportDialog(const QString& kind) {
             .arg(InterfaceScale::ToPixelsRounded(4))
             .arg(InterfaceScale::ToPixelsRounded(13)));
     LimitLength(message, MaxMessageLength);
+    // As tall as its text between the two limits, like a wrapping box that accepts Return.
+    const auto fitHeight = [message] {
+        const qreal lines = message->document()->documentLayout()->documentSize().height();
+        const int text = static_cast<int>(lines * message->fontMetrics().lineSpacing()) + 2 * message->frameWidth() +
+                         InterfaceScale::ToPixelsRounded(8) + static_cast<int>(message->document()->documentMargin() * 2);
+        message->setFixedHeight(std::clamp(text, InterfaceScale::ToPixelsRounded(110), InterfaceScale::ToPixelsRounded(220)));
+    };
+    fitHeight();
+    QObject::connect(message, &QPlainTextEdit::textChanged, message, fitHeight);
     message_ = message;
 
     // The reply address: the account's, or a box for one while signed out.
@@ -185,6 +194,14 @@ void SupportDialog::ShowSupportDialog(const QString& kind) {
         auto* box = new TextBox();
         box->setObjectName(QStringLiteral("SupportReplyBox"));
         box->setPlaceholderText(QString::fromUtf8("Your email (optional — so we can reply)"));
+        if (frontDoor_) {
+            // The application's text-box look follows its own theme; the front door's is dark.
+            box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 4px; "
+                                              "padding: 4px 8px; color: %3; }")
+                                   .arg(ThemeManager::GetBrush("InputFill").Color().name(QColor::HexArgb),
+                                        ThemeManager::GetBrush("WhiteHair").Color().name(QColor::HexArgb),
+                                        ThemeManager::GetBrush("TextPrimary").Color().name(QColor::HexArgb)));
+        }
         reply_ = box;
         const QPointer<TextBox> source(box);
         replyAddress_ = [source]() -> std::optional<std::string> {
