@@ -17,6 +17,7 @@
 #include "bench/desktop/app/BenchRoot.h"
 #include "client_core/account/IAccountData.h"
 #include "client_core/account/IAccountItemStore.h"
+#include "client_core/account/SavedItemStore.h"
 #include "client_core/candles/ICandleLoader.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/elements/Border.h"
@@ -25,6 +26,8 @@
 
 namespace tavlin::bench {
 namespace {
+
+DateTime MarketNow() { return DateTime::Utc(2026, 6, 1, 12, 0, 0); }
 
 // The development server, made and run on its own thread for the whole process.
 struct ServerThread {
@@ -39,6 +42,8 @@ struct ServerThread {
                 settings.BothLoopbackFamilies = false;
                 settings.FeedInterval = std::chrono::milliseconds(0);
                 settings.ResearchStepInterval = std::chrono::milliseconds(0);
+                // The market stands still at a time inside its history, as in the window tests.
+                settings.Clock = [] { return MarketNow(); };
                 server = new devserver::DevServer(settings);
                 base = server->BaseUrl().toStdString();
                 port = server->Port();
@@ -110,6 +115,8 @@ void BM_TourScreenChange(benchmark::State& state) {
     for (auto _ : state) {
         if (tour.StepIndex() == 4) {
             state.PauseTiming();
+            tour.PrimaryButton()->click();  // the last screen's button closes the tour
+            QCoreApplication::processEvents();
             tour.ShowWelcomeTour();
             QCoreApplication::processEvents();
             state.ResumeTiming();
@@ -180,6 +187,9 @@ void BM_SixExamplesScoredOffTheUiThread(benchmark::State& state) {
         worstStall = std::max(worstStall, watch.StopMs());
     }
     state.counters["max_ui_stall_ms"] = worstStall;
+    int scored = 0;
+    for (const SavedStrategy& s : SavedItemStore::LoadStrategies(*store)) scored += s.Return.has_value() ? 1 : 0;
+    state.counters["scored"] = scored;
     state.SetLabel("6 examples, 500 candles each, backtest and score on the pool");
 }
 BENCHMARK(BM_SixExamplesScoredOffTheUiThread)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,12 @@
 #include "desktop/Views/MainWindow/features/shell/SupportDialog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QCoro/QCoroFuture>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QSysInfo>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -178,8 +178,10 @@ void SupportDialog::ShowSupportDialog(const QString& kind) {
     const auto fitHeight = [message] {
         const qreal lines = message->document()->documentLayout()->documentSize().height();
         const int text = static_cast<int>(lines * message->fontMetrics().lineSpacing()) + 2 * message->frameWidth() +
-                         InterfaceScale::ToPixelsRounded(8) + static_cast<int>(message->document()->documentMargin() * 2);
-        message->setFixedHeight(std::clamp(text, InterfaceScale::ToPixelsRounded(110), InterfaceScale::ToPixelsRounded(220)));
+                         InterfaceScale::ToPixelsRounded(8) +
+                         static_cast<int>(message->document()->documentMargin() * 2);
+        message->setFixedHeight(
+            std::clamp(text, InterfaceScale::ToPixelsRounded(110), InterfaceScale::ToPixelsRounded(220)));
     };
     fitHeight();
     QObject::connect(message, &QPlainTextEdit::textChanged, message, fitHeight);

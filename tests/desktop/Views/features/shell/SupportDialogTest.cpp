@@ -92,8 +92,8 @@ TEST_F(SupportDialogTest, ABugReportCarriesOnlyTheScrubbedLogTable) {
         if (!c.ExpectLog) continue;
         const std::string& log = *sent.AppLog;
         for (const std::string& secret : {std::string("anna.tester@example.com"), std::string(TestJwt).substr(0, 20),
-                                         std::string("AbCdEf0123456789"), std::string("R3fr3shT0k3nValue"),
-                                         QDir::homePath().toStdString() + "/"}) {
+                                          std::string("AbCdEf0123456789"), std::string("R3fr3shT0k3nValue"),
+                                          QDir::homePath().toStdString() + "/"}) {
             EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
         }
         EXPECT_NE(log.find("~/.local/share/Tavlin/tavlin.db"), std::string::npos) << log;
