@@ -23,9 +23,12 @@ public:
         layout_->setContentsMargins(0, 0, 0, 0);
     }
 
+    // A child declared hidden stays hidden: the stacked layout would show the first child it gets.
     template <typename T>
     T* Add(T* child) {
+        const bool declaredHidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden();
         layout_->addWidget(child);
+        if (declaredHidden) child->hide();
         child->raise();
         RaiseAligned();
         return child;

@@ -245,6 +245,8 @@ TEST_F(MainWindowDrawersTest, SteppersCarryTheirLimitsAndIncrements) {
 TEST_F(MainWindowDrawersTest, TypedStepperEntriesAreBoundedAndTextThatIsNoNumberIsRefused) {
     auto window = ShownWindow();
     window->SetDrawerState(MainWindow::BacktestDrawer);
+    // The stop-loss takes typed values while its switch is on.
+    window->SlToggle->setChecked(true);
     QApplication::processEvents();
     struct Case {
         TavlinStepper* stepper;

@@ -83,9 +83,8 @@ TEST_F(MainWindowRegionsTest, StartStateOfTheThreeRegions) {
          {window->WatchFilter, window->StrategyFilter, window->PortfolioFilter, window->DiscoveryFilter}) {
         EXPECT_TRUE(filter->isHidden());
     }
-    for (StackPanel* host :
-         {window->WatchlistHost, window->StrategyListHost, window->PortfolioListHost, window->DiscoveryListHost,
-          window->RangeHost, window->TfHost, window->DrawRailHost, window->OverlayLegendHost}) {
+    // The lists whose features fill them later start empty.
+    for (StackPanel* host : {window->StrategyListHost, window->PortfolioListHost, window->DiscoveryListHost}) {
         EXPECT_EQ(host->findChildren<QWidget*>().size(), 0) << host->objectName().toStdString();
     }
     EXPECT_EQ(window->WatchFilter->placeholderText(), QString::fromUtf8("Filter watchlist…"));
@@ -101,11 +100,13 @@ TEST_F(MainWindowRegionsTest, GeometryOfTheTitleBarRailAndChartArea) {
     // The library button 14 from the top of the rail; the account host 14 above the bottom.
     EXPECT_EQ(TopLeftIn(*window, *window->LibraryRailHost).y(), 28 + 14);
     EXPECT_EQ(window->LibraryRailHost->size(), QSize(38, 38));
-    // Floating parts of the chart host: toolbar at 10,10, drawing rail at 10,120, legend at 8,71.
+    // Floating parts of the chart host: toolbar at 10,10, legend at 8,71, the drawing rail 10 from the left,
+    // 96 down or 8 below the legend.
     const QPoint host = TopLeftIn(*window, *window->ChartHostPanel);
     EXPECT_EQ(TopLeftIn(*window, *window->ChartTopToolbar) - host, QPoint(10, 10));
-    EXPECT_EQ(TopLeftIn(*window, *window->DrawRailBand) - host, QPoint(10, 120));
     EXPECT_EQ(TopLeftIn(*window, *window->OverlayLegendHost) - host, QPoint(8, 71));
+    const int legendBottom = 71 + window->OverlayLegendHost->height();
+    EXPECT_EQ(TopLeftIn(*window, *window->DrawRailBand) - host, QPoint(10, std::max(96, legendBottom + 8)));
     // The time axis and the bottom bar below the chart, the bar along the host's bottom edge.
     EXPECT_EQ(window->TimeAxisStrip->height(), 20);
     EXPECT_EQ(TopLeftIn(*window, *window->ChartBottomBar).y() + window->ChartBottomBar->height(),
@@ -117,7 +118,9 @@ TEST_F(MainWindowRegionsTest, GeometryOfTheTitleBarRailAndChartArea) {
     ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(hit == window->TickerPickerPill || window->TickerPickerPill->isAncestorOf(hit));
     // A press through the crosshair lands on the chart.
-    EXPECT_EQ(window->childAt(host + QPoint(400, 300)), window->Chart);
+    const QPoint middle =
+        TopLeftIn(*window, *window->Chart) + QPoint(window->Chart->width() / 2, window->Chart->height() / 2);
+    EXPECT_EQ(window->childAt(middle), window->Chart);
 }
 
 TEST_F(MainWindowRegionsTest, TheLibrarySwitchHidesAndRestoresThePane) {
@@ -312,16 +315,9 @@ TEST_F(MainWindowRegionsTest, TheBadgeOverhangsTheBellsCornerGrowsLeftAndLetsPre
     EXPECT_FALSE(hit == window->NotificationsBadge || window->NotificationsBadge->isAncestorOf(hit));
 }
 
-TEST_F(MainWindowRegionsTest, TheDrawingRailShowsOnceItHoldsToolsAndTheAxisLabelsTheChartsSlots) {
-    EXPECT_FALSE(window->DrawRail->isVisible());
-    auto* tool = new Border;
-    tool->Width(30).Height(28);
-    window->DrawRailHost->Add(tool);
-    QApplication::processEvents();
+TEST_F(MainWindowRegionsTest, TheDrawingRailShowsItsToolsAndTheAxisLabelsTheChartsSlots) {
     EXPECT_TRUE(window->DrawRail->isVisible());
-    delete tool;
-    QApplication::processEvents();
-    EXPECT_FALSE(window->DrawRail->isVisible());
+    EXPECT_FALSE(window->DrawRailHost->findChildren<QWidget*>().isEmpty());
 
     ASSERT_EQ(window->TimeAxisStrip->Times.size(), window->Chart->Slots().size());
     EXPECT_EQ(window->TimeAxisStrip->Times.back(), window->Chart->Slots().back().T);

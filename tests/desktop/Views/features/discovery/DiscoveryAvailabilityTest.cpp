@@ -288,10 +288,14 @@ TEST_F(DiscoveryAvailabilityTest, ReauthorizingShowsTheCardAgainAndAsksForThePas
 TEST_F(DiscoveryAvailabilityTest, NothingResumesIntoAWindowThatClosedOrWentWhileTheWatchWaited) {
     watchInterval_ = std::chrono::milliseconds(300);
     AnswerHealth(HealthJson(true, true));
+    // Each window reopens the drawer the one before left open.
+    const auto OpenDrawer = [](MainWindow& window) {
+        if (window.DiscoveryDrawer->isHidden()) window.OnDiscoveryToggle(nullptr, nullptr);
+    };
     {
         // Closed while the watch waits between two refreshes.
         auto window = Window();
-        window->OnDiscoveryToggle(nullptr, nullptr);
+        OpenDrawer(*window);
         ASSERT_TRUE(WaitUntil([&] { return HealthHits() >= 2; }));
         window->close();
         EXPECT_FALSE(window->Availability().WatchRunning());
@@ -307,7 +311,7 @@ TEST_F(DiscoveryAvailabilityTest, NothingResumesIntoAWindowThatClosedOrWentWhile
     {
         // Gone while the watch waits between two refreshes.
         auto window = Window();
-        window->OnDiscoveryToggle(nullptr, nullptr);
+        OpenDrawer(*window);
         const int before = HealthHits();
         ASSERT_TRUE(WaitUntil([&] { return HealthHits() >= before + 2; }));
         window.reset();
@@ -319,9 +323,9 @@ TEST_F(DiscoveryAvailabilityTest, NothingResumesIntoAWindowThatClosedOrWentWhile
     {
         // Gone while a refresh waits for the service's answer.
         Service().Route("GET", "/discovery/health").Respond(ScriptedResponse::Hanging());
-        auto window = Window();
         const int before = HealthHits();
-        window->OnDiscoveryToggle(nullptr, nullptr);
+        auto window = Window();
+        OpenDrawer(*window);
         ASSERT_TRUE(WaitUntil([&] { return HealthHits() == before + 1; }));
         window.reset();
         PumpFor(1'000);

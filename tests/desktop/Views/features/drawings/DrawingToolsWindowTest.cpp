@@ -286,11 +286,18 @@ TEST_F(DrawingToolsWindowTest, TheRailStaysBetweenTheLegendAndTheBottomBar) {
     PumpFor(std::chrono::milliseconds(50));
     const double scale = InterfaceScale::Factor();
     const double host = Window().ChartHostPanel->height() / scale;
+    // 96 down, or 8 below the legend when it reaches further.
+    QWidget* legend = Window().OverlayLegendHost;
+    const double legendBottom =
+        legend->isVisibleTo(Window().ChartHostPanel)
+            ? (legend->mapTo(Window().ChartHostPanel, QPoint(0, 0)).y() + legend->height()) / scale
+            : 0;
+    const double top = std::max(96.0, legendBottom + 8);
     const double expected =
-        host - Window().ChartBottomBar->height() / scale - Window().TimeAxisStrip->height() / scale - 8 - 96;
+        host - Window().ChartBottomBar->height() / scale - Window().TimeAxisStrip->height() / scale - 8 - top;
     EXPECT_NEAR(Window().DrawRail->maximumHeight(), InterfaceScale::ToPixelsRounded(expected), 1);
     auto* chartHost = Window().ChartHostPanel;
-    EXPECT_DOUBLE_EQ(chartHost->AlignedMargin(Window().DrawRailBand)->Top, 96);
+    EXPECT_NEAR(chartHost->AlignedMargin(Window().DrawRailBand)->Top, top, 0.5);
     // A taller window gives the rail more room.
     Window().resize(1200, 900);
     PumpFor(std::chrono::milliseconds(50));

@@ -54,6 +54,7 @@ TEST_F(LayoutPersistenceTest, TheStoredDrawerReopensAndEveryLaterChangeIsStored)
         InMemoryLocalStorage fresh;
         fresh.Set(Key("right_drawer::"), c.Stored);
         fresh.Set("right_drawer::" + NobodyListens, "history");
+        fresh.ClearWrites();
         auto window = Shown(fresh);
         EXPECT_TRUE(window->Layout().LayoutRestored());
         EXPECT_FALSE(window->Layout().ReopeningDrawer());

@@ -139,6 +139,8 @@ public:
         WindowOptions options;
         options.Timings = QuickTimings();
         options.VersionSources = std::move(sources);
+        // The connection monitor asks for the version too: kept still, it leaves every answer to the checks.
+        options.StartServices = services->LiveServices();
         options.Observer = [this](std::string_view step) { steps.emplace_back(step); };
         window = std::make_unique<MainWindow>(services->Services(), std::move(options));
         window->resize(1200, 760);

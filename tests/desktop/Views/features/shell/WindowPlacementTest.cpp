@@ -124,6 +124,7 @@ TEST_F(WindowPlacementWindowTest, WithoutAStoredPlacementTheWindowFillsThePrimar
 
 TEST_F(WindowPlacementWindowTest, TheWindowIsSavedOnce600MsAfterItLastMoved) {
     Store({30, 20, 700, 500, false});
+    store.ClearWrites();  // only the window's own saves count
     auto window = OwnedWindow(store);
     window->show();
     // The first observation at start-up saves too.
