@@ -36,7 +36,16 @@ DevServer::DevServer(DevServerSettings settings) : localhost_(settings.BothLoopb
     // Jobs move on by themselves and are announced on the user hub, as the server's own would be.
     research_->SetDefaultPace(ResearchJobRoutes::Pace::OnTimer);
     if (settings.ResearchStepInterval.count() > 0) research_->AdvanceEvery(settings.ResearchStepInterval);
-    activity_ = std::make_unique<ActivityRoutes>(*http_);
+    // A new account's watchlist: the first ten of the market's Kraken spot coins (BTC, ETH, SOL …).
+    std::vector<std::string> suggested;
+    for (const TickerDto& ticker : market_->Tickers()) {
+        if (suggested.size() == OnboardingWatchlistSize) break;
+        if (ticker.ExchangeName == "kraken" && ticker.MarketType == "spot" && ticker.IsActive &&
+            ticker.InceptionDate.has_value()) {
+            suggested.push_back(ticker.Symbol);
+        }
+    }
+    activity_ = std::make_unique<ActivityRoutes>(*http_, std::move(suggested));
     versions_ = std::make_unique<VersionRoutes>(*http_, settings.MinimumClient, settings.LatestClient,
                                                 settings.UpdateFeedFolder);
 

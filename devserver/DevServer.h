@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,8 @@ public:
     static constexpr const char* UnverifiedAccountEmail = "unverified@tavlin.localhost";
     static constexpr const char* OutdatedTermsAccountEmail = "old-terms@tavlin.localhost";
     static constexpr const char* OutdatedTerms = "2025-01-01";
+    // How many coins /api/onboarding suggests for a new account's watchlist.
+    static constexpr std::size_t OnboardingWatchlistSize = 10;
 
     explicit DevServer(DevServerSettings settings = {});
     ~DevServer();

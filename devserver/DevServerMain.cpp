@@ -18,6 +18,7 @@
 
 #include "devserver/DevServer.h"
 #include "devserver/hubs/HubServerSettings.h"
+#include "devserver/routes/ActivityRoutes.h"
 #include "devserver/routes/AuthRoutes.h"
 #include "devserver/routes/SentCode.h"
 
@@ -87,6 +88,12 @@ int main(int argc, char** argv) {
         server.Auth().OnCodeSent([](const tavlin::devserver::SentCode& sent) {
             std::printf("tavlin-dev-server: sent %s code %s to %s\n", sent.Purpose.c_str(), sent.Code.c_str(),
                         sent.Email.c_str());
+            std::fflush(stdout);
+        });
+        // Support messages go nowhere either: printed, without the log a bug report may carry.
+        server.Activity().OnSupportMessage([](const tavlin::SupportMessageDto& message) {
+            std::printf("tavlin-dev-server: support message %s\n",
+                        tavlin::devserver::ActivityRoutes::Describe(message).c_str());
             std::fflush(stdout);
         });
         std::printf("tavlin-dev-server: ready on %s (pid %lld)\n", server.BaseUrl().toUtf8().constData(),

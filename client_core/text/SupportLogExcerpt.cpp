@@ -1,6 +1,7 @@
 #include "client_core/text/SupportLogExcerpt.h"
 
 #include "client_core/text/EmailRedactor.h"
+#include "client_core/text/TokenRedactor.h"
 
 namespace tavlin {
 
@@ -16,7 +17,7 @@ std::optional<QString> SupportLogExcerpt::Build(const QStringList& lines, const 
         text.replace(folder, QStringLiteral("~"), Qt::CaseSensitive);
     }
 
-    text = EmailRedactor::Redact(text);
+    text = TokenRedactor::Redact(EmailRedactor::Redact(text));
 
     if (text.size() > MaxChars) {
         text = text.right(MaxChars);

@@ -6,8 +6,8 @@
 
 namespace tavlin {
 
-// The tail of the log that goes with a support message, with the user's home folder and e-mail
-// addresses taken out.
+// The tail of the log that goes with a support message, with the user's home folder, e-mail addresses
+// and credentials (bearer values, access and refresh tokens, JWT-shaped strings) taken out.
 class SupportLogExcerpt {
 public:
     static constexpr qsizetype MaxLines = 400;

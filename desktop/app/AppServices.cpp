@@ -1,5 +1,6 @@
 #include "desktop/app/AppServices.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "client_core/account/AccountDataScope.h"
@@ -33,6 +34,7 @@
 #include "client_core/storage/SqliteKeyValueStore.h"
 #include "desktop/app/ApiBase.h"
 #include "desktop/app/LogSetup.h"
+#include "desktop/logging/RecentLogLines.h"
 #include "desktop/updater/AppUpdater.h"
 
 #ifndef TAVLIN_VERSION
@@ -121,6 +123,16 @@ void AppServices::Install(std::unique_ptr<AppServices> services) {
 }
 
 std::string AppServices::BuildVersion() { return TAVLIN_VERSION; }
+
+QStringList AppServices::ReadRecentLogLines(int count) const {
+    QStringList lines;
+    if (count <= 0) return lines;
+    const std::filesystem::path folder = paths_.LogsDir().toStdString();
+    for (const std::string& line : RecentLogLines(folder, static_cast<std::size_t>(count))) {
+        lines << QString::fromStdString(line);
+    }
+    return lines;
+}
 
 AppUpdater& AppServices::Updater() {
     if (!updater_) {

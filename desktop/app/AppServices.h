@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,6 +76,9 @@ public:
     NoticeBoard& Notices() const { return *notices_; }
     // The one updater, made on first read. Read on the UI thread only, so making it takes no lock.
     AppUpdater& Updater();
+    // The last `count` lines of the application's rolling log files, oldest first; empty without logs.
+    // Reads the files (safe on any thread); a file that cannot be read throws std::system_error.
+    QStringList ReadRecentLogLines(int count) const;
     // A logger for the category, writing where every service writes.
     Logger LoggerFor(std::string category) const { return Logger(options_.LogSink, std::move(category)); }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include "client_core/account/IAccountData.h"
 #include "client_core/account/IWatchlistService.h"
 #include "client_core/account/NoticeBoard.h"
+#include "client_core/account/SavedItemStore.h"
 #include "client_core/account/sync/ISyncService.h"
 #include "client_core/api/ITavlinApiService.h"
 #include "client_core/async/FireAndForget.h"
@@ -95,6 +97,18 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
         services.LoggerFor("MainWindow"), std::move(options.VersionSources));
     about_ = std::make_unique<AboutDialog>(*this);
     legal_ = std::make_unique<LegalNotices>(*this, std::move(options.LegalNoticesResource));
+    const auto apiClient = [&services] { return services.Get<ITavlinApiService>(); };
+    support_ = std::make_unique<SupportDialog>(
+        *this, auth,
+        SupportDialog::Sources{apiClient, [&services](int count) { return services.ReadRecentLogLines(count); },
+                               QDir::homePath(), services.AppVersion()},
+        chartLog);
+    // The strategy list's saved strategies, read from the open account until the strategy workspace holds them.
+    tour_ = std::make_unique<WelcomeTour>(*this, *services.Get<ISyncService>(),
+                                          [&accounts] { return SavedItemStore::LoadStrategies(*accounts.Store()); });
+    onboarding_ = std::make_unique<class Onboarding>(*this, accounts, *services.Get<IWatchlistService>(), candles,
+                                                     apiClient, chartLog);
+    usage_ = std::make_unique<FeatureUsage>(auth, apiClient);
     // Market discovery's own two, never looked up from the composition root.
     discovery_ = std::make_unique<DiscoveryApiService>(options.Discovery.ServiceAddress());
     discoveryProcess_ = std::make_unique<DiscoveryServiceProcess>(options.Discovery.Launcher);
@@ -303,10 +317,9 @@ void MainWindow::BuildHelpMenu() {
             OpenSettingsFlyout();
         }
     };
-    // The welcome tour fills "Getting Started", the support dialog "Send Feedback" and "Contact Support".
-    handlers.OnGettingStarted = [] {};
-    handlers.OnSendFeedback = [] {};
-    handlers.OnContactSupport = [] {};
+    handlers.OnGettingStarted = [this] { tour_->ShowWelcomeTour(); };
+    handlers.OnSendFeedback = [this] { support_->ShowFeedbackDialog(); };
+    handlers.OnContactSupport = [this] { support_->ShowSupportDialog(); };
     QMenuBar* menu = ApplicationMenu::Create(this, std::move(handlers));
 #ifndef Q_OS_MACOS
     // Only macOS has an application menu outside the window; elsewhere the window keeps the menu's

@@ -24,6 +24,8 @@
 #include "desktop/Views/MainWindow/features/indicators/LowerPanes.h"
 #include "desktop/Views/MainWindow/features/indicators/PriceOverlays.h"
 #include "desktop/Views/MainWindow/features/indicators/StrategyIndicators.h"
+#include "desktop/Views/MainWindow/features/onboarding/Onboarding.h"
+#include "desktop/Views/MainWindow/features/onboarding/WelcomeTour.h"
 #include "desktop/Views/MainWindow/features/research/OptSweep.h"
 #include "desktop/Views/MainWindow/features/research/OptSweepGrid.h"
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
@@ -35,6 +37,7 @@
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
 #include "desktop/Views/MainWindow/features/shell/AccountMenu.h"
 #include "desktop/Views/MainWindow/features/shell/DialogKit.h"
+#include "desktop/Views/MainWindow/features/shell/FeatureUsage.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 #include "desktop/Views/MainWindow/features/shell/LegalNotices.h"
 #include "desktop/Views/MainWindow/features/shell/LibraryShell.h"
@@ -42,6 +45,7 @@
 #include "desktop/Views/MainWindow/features/shell/Settings.h"
 #include "desktop/Views/MainWindow/features/shell/SignIn.h"
 #include "desktop/Views/MainWindow/features/shell/StatusBar.h"
+#include "desktop/Views/MainWindow/features/shell/SupportDialog.h"
 #include "desktop/Views/MainWindow/features/shell/SyncToggle.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
 #include "desktop/Views/MainWindow/features/shell/VersionChecks.h"
@@ -304,6 +308,14 @@ public:
     VersionChecks& Versions() { return *versions_; }
     AboutDialog& About() { return *about_; }
     LegalNotices& Legal() { return *legal_; }
+    // Feedback, bug reports and questions; the welcome tour and the new account's onboarding; the
+    // feature-usage reports of the research tools, portfolios and discovery.
+    SupportDialog& Support() { return *support_; }
+    WelcomeTour& Tour() { return *tour_; }
+    class Onboarding& Onboard() {
+        return *onboarding_;
+    }
+    FeatureUsage& Usage() { return *usage_; }
     WindowStartup& Startup() { return *startup_; }
     const WindowStartup& Startup() const { return *startup_; }
     AppServices& Services() const { return services_; }
@@ -430,6 +442,10 @@ private:
     std::unique_ptr<VersionChecks> versions_;
     std::unique_ptr<AboutDialog> about_;
     std::unique_ptr<LegalNotices> legal_;
+    std::unique_ptr<SupportDialog> support_;
+    std::unique_ptr<WelcomeTour> tour_;
+    std::unique_ptr<class Onboarding> onboarding_;
+    std::unique_ptr<FeatureUsage> usage_;
     std::unique_ptr<WindowStartup> startup_;
     std::unique_ptr<ChartLoading> chartLoading_;
     std::unique_ptr<LiveMarket> live_;

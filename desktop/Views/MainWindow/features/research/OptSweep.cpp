@@ -62,7 +62,8 @@ void OptSweep::RunOptimization() {
     }
     // 2.
     if (w.EntryConditionCount() == 0) return;
-    // 3. ReportFeatureUsed: filled by feature-usage reporting
+    // 3.
+    w.Usage().ReportFeatureUsed("optimization");
     // 4.
     std::vector<OptimizationParameterDto> specs = w.SweepSetup().SelectedOptSpecs();
     if (specs.empty()) {

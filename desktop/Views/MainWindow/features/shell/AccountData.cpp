@@ -51,7 +51,7 @@ void AccountData::WireAccountData() {
         &sync_, &ISyncService::Synced, &window_,
         [this] {
             accountSynced_ = true;
-            // RunOnboardingIfReadyAsync: filled by the welcome tour and onboarding.
+            FireAndForget(window_.Onboard().RunOnboardingIfReadyAsync());
         },
         Qt::QueuedConnection);
     accounts_.Start();

@@ -160,9 +160,9 @@ void AccountMenu::ShowAccountMenu(QWidget* anchor) {
     separator();
     content->Add(item(T("Account"), [this] { FireAndForget(ShowAccountAsync()); }));
     separator();
-    content->Add(item(T("Getting Started"), [] { /* ShowWelcomeTour: filled by the welcome tour */ }));
-    content->Add(item(T("Send Feedback"), [] { /* ShowSupportDialog("Feedback"): filled by the support dialog */ }));
-    content->Add(item(T("Contact Support"), [] { /* ShowSupportDialog("Question"): filled by the support dialog */ }));
+    content->Add(item(T("Getting Started"), [this] { window_.Tour().ShowWelcomeTour(); }));
+    content->Add(item(T("Send Feedback"), [this] { window_.Support().ShowSupportDialog(T("Feedback")); }));
+    content->Add(item(T("Contact Support"), [this] { window_.Support().ShowSupportDialog(T("Question")); }));
     content->Add(item(T("About"), [this] { window_.ShowAbout(); }));
     separator();
     content->Add(item(

@@ -315,9 +315,7 @@ QWidget* SignInFlow::FooterRow() {
     footerSlot_ = row->Place(new Border(), 0, 0);
     auto* trouble = LinkText(T("Contact support"));
     trouble->FontSize(11);
-    OnPointerPressed(trouble, [this](QObject*, QEvent*) {
-        // ShowSupportDialog("Question"): filled by the support and feedback dialog.
-    });
+    OnPointerPressed(trouble, [this](QObject*, QEvent*) { window_.Support().ShowSupportDialog(T("Question")); });
     row->Place(trouble, 0, 1);
     return row;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "client_core/account/IAccountData.h"
+#include "client_core/async/FireAndForget.h"
 #include "client_core/async/OperationCanceledError.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/candles/ICandleLoader.h"
@@ -122,9 +123,9 @@ QCoro::Task<> WindowStartup::RunStepsAsync() {
             Step("BuildWatchlist");
             window_.Watch().BuildWatchlist();
             window_.ChartLoad().SelectChartTickerIfNone();
-            // Onboarding fills RunOnboardingIfReadyAsync (started without waiting), the strategy workspace
-            // the two lists.
+            // The onboarding starts without being waited for; the strategy workspace fills the two lists.
             Step("RunOnboardingIfReadyAsync");
+            FireAndForget(window_.Onboard().RunOnboardingIfReadyAsync());
             Step("BuildStrategyList");
             window_.StrategyListing().BuildStrategyList();
             Step("BuildPortfolioList");

@@ -55,7 +55,8 @@ QCoro::Task<> StrategyClearing::DetachStrategy() {
     } else {
         layout.ApplyDrawerState();
     }
-    // 4. ResetResearchTools: filled by the research drawer.
+    // 4.
+    window_.ResearchResults().ResetResearchTools();
     window_.Results().SetPanelMode(ChartStatsMode);
 }
 

@@ -376,7 +376,13 @@ TEST_F(WindowStartupTest, TheSplashIsShownOnceAndTheFrontDoorLookEndsWithIt) {
     QWidget* splash = startup.StartupSplash();
     startup.ShowStartupSplash();
     EXPECT_EQ(startup.StartupSplash(), splash);
-    EXPECT_EQ(window->RootGrid->Overlays().size(), 1u);
+    // Besides the welcome tour, which the first synchronisation of this new account may have opened.
+    const auto overlays = [&] {
+        auto open = window->RootGrid->Overlays();
+        std::erase(open, static_cast<QWidget*>(window->Tour().Overlay()));
+        return open;
+    };
+    EXPECT_EQ(overlays().size(), 1u);
     EXPECT_TRUE(startup.FrontDoor());
     EXPECT_FALSE(window->LibraryRailHost->isEnabled());
     EXPECT_TRUE(window->TitleLockup->toolTip().isEmpty());
@@ -385,7 +391,7 @@ TEST_F(WindowStartupTest, TheSplashIsShownOnceAndTheFrontDoorLookEndsWithIt) {
     auto hiding = startup.HideStartupSplashAsync();
     ASSERT_TRUE(SpinUntil([&] { return hiding.isReady(); }));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(window->RootGrid->Overlays().empty());
+    EXPECT_TRUE(overlays().empty());
     EXPECT_FALSE(startup.FrontDoor());
     EXPECT_TRUE(window->LibraryRailHost->isEnabled());
     EXPECT_EQ(window->TitleLockup->toolTip(), "About Tavlin");
