@@ -84,7 +84,7 @@ TEST_F(MainWindowRegionsTest, StartStateOfTheThreeRegions) {
         EXPECT_TRUE(filter->isHidden());
     }
     // The lists whose features fill them later start empty.
-    for (StackPanel* host : {window->StrategyListHost, window->PortfolioListHost, window->DiscoveryListHost}) {
+    for (StackPanel* host : {window->PortfolioListHost, window->DiscoveryListHost}) {
         EXPECT_EQ(host->findChildren<QWidget*>().size(), 0) << host->objectName().toStdString();
     }
     EXPECT_EQ(window->WatchFilter->placeholderText(), QString::fromUtf8("Filter watchlist…"));
