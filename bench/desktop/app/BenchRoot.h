@@ -21,6 +21,7 @@
 #include "client_core/hubs/IUserHubService.h"
 #include "client_core/monitors/IConnectionMonitor.h"
 #include "client_core/monitors/ILiveDataMonitor.h"
+#include "client_core/storage/ILocalStorageService.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/ApplicationStyles.h"
 #include "devserver/DevServer.h"
@@ -41,17 +42,21 @@ inline QApplication& Application() {
     return app;
 }
 
-// The development server in-process on loopback, pushing nothing by itself.
+// A development server of its own, in-process on loopback, pushing nothing by itself; kept for the
+// process's life.
+inline devserver::DevServer& NewServer() {
+    devserver::DevServerSettings settings;
+    settings.Port = 0;
+    settings.BothLoopbackFamilies = false;
+    settings.FeedInterval = std::chrono::milliseconds(0);
+    settings.ResearchStepInterval = std::chrono::milliseconds(0);
+    return *new devserver::DevServer(settings);
+}
+
+// The development server the benchmarks share.
 inline devserver::DevServer& Server() {
-    static auto* server = [] {
-        devserver::DevServerSettings settings;
-        settings.Port = 0;
-        settings.BothLoopbackFamilies = false;
-        settings.FeedInterval = std::chrono::milliseconds(0);
-        settings.ResearchStepInterval = std::chrono::milliseconds(0);
-        return new devserver::DevServer(settings);
-    }();
-    return *server;
+    static devserver::DevServer& server = NewServer();
+    return server;
 }
 
 // This machine has no keychain service: a keychain in memory stands in for it.
@@ -110,6 +115,22 @@ struct Root {
     QTemporaryDir temp;
     std::unique_ptr<AppServices> services;
 };
+
+// A composition root of a window benchmark of its own: its data in `folder`, its key-value state in
+// `store`, signed in at `server`; kept for the process's life.
+inline AppServices& SignedInServices(const devserver::DevServer& server, const QTemporaryDir& folder,
+                                     ILocalStorageService& store) {
+    AppServices::Options options;
+    options.DataRoot = QDir(folder.path()).filePath("Tavlin");
+    options.ApiBase = server.BaseUrl().toStdString();
+    options.AppVersion = "0.1.0";
+    options.KeyValueStore = std::shared_ptr<ILocalStorageService>(&store, [](ILocalStorageService*) {});
+    options.Secrets = std::make_shared<MemorySecrets>();
+    auto* root = new AppServices(std::move(options));
+    testing::RunTask(root->Get<IAuthSession>()->LoginAsync(devserver::DevServer::DevAccountEmail,
+                                                           devserver::DevServer::DevAccountPassword));
+    return *root;
+}
 
 inline void Pump(const std::function<bool()>& done, int limitMs = 10000) {
     QElapsedTimer clock;

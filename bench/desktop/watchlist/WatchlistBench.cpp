@@ -13,13 +13,13 @@
 #include <memory>
 
 #include "api_contracts/market/TickerKey.h"
+#include "bench/desktop/app/BenchRoot.h"
 #include "client_core/account/IWatchlistService.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
 #include "devserver/DevServer.h"
-#include "tests/client_core/auth/FakeSecretStore.h"
 #include "tests/support/tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/support/testserver/RunTask.h"
 
@@ -28,34 +28,12 @@ namespace {
 
 constexpr int WatchedCoins = 100;
 
-devserver::DevServer& Server() {
-    static auto* server = [] {
-        devserver::DevServerSettings options;
-        options.Port = 0;
-        options.BothLoopbackFamilies = false;
-        options.FeedInterval = std::chrono::milliseconds(0);
-        options.ResearchStepInterval = std::chrono::milliseconds(0);
-        return new devserver::DevServer(options);
-    }();
-    return *server;
-}
-
+// The composition root of the benchmark's window, signed in at a development server of its own.
 AppServices& Services() {
     static QTemporaryDir folder;
     static testing::InMemoryLocalStorage settings;
-    static auto* services = [] {
-        AppServices::Options options;
-        options.DataRoot = QDir(folder.path()).filePath("Tavlin");
-        options.ApiBase = Server().BaseUrl().toStdString();
-        options.AppVersion = "0.1.0";
-        options.KeyValueStore = std::shared_ptr<ILocalStorageService>(&settings, [](ILocalStorageService*) {});
-        options.Secrets = std::make_shared<testing::FakeSecretStore>();
-        auto* root = new AppServices(std::move(options));
-        testing::RunTask(root->Get<IAuthSession>()->LoginAsync(devserver::DevServer::DevAccountEmail,
-                                                               devserver::DevServer::DevAccountPassword));
-        return root;
-    }();
-    return *services;
+    static AppServices& services = bench::SignedInServices(bench::NewServer(), folder, settings);
+    return services;
 }
 
 void Settle() {

@@ -16,13 +16,14 @@
 #include "backtesting/strategy/model/Condition.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "backtesting/strategy/starters/ConditionTemplate.h"
+#include "bench/desktop/app/BenchCandles.h"
+#include "bench/desktop/app/BenchRoot.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/candles/ChartSlots.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
 #include "devserver/DevServer.h"
-#include "tests/client_core/auth/FakeSecretStore.h"
 #include "tests/support/tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/support/testserver/RunTask.h"
 
@@ -31,45 +32,12 @@ namespace {
 
 constexpr int Candles = 2000;
 
-std::vector<CandleDto> Wave(int count) {
-    std::vector<CandleDto> candles;
-    double previous = 100;
-    DateTime open = DateTime::Utc(2025, 1, 1);
-    for (int i = 0; i < count; ++i) {
-        const double close = 100 + 10 * std::sin(i / 9.0) + 3 * std::sin(i / 2.3) + 0.01 * i;
-        candles.emplace_back(open, TavlinTimeframe::OneHour(), previous, std::max(previous, close) * 1.004,
-                             std::min(previous, close) * 0.996, close, 1000 + (i % 7) * 10, true);
-        previous = close;
-        open = open + TimeSpan::FromHours(1);
-    }
-    return candles;
-}
-
-// The composition root of the benchmark's window, signed in at the development server in-process.
+// The composition root of the benchmark's window, signed in at a development server of its own.
 AppServices& Services() {
     static QTemporaryDir folder;
     static testing::InMemoryLocalStorage settings;
-    static auto* server = [] {
-        devserver::DevServerSettings options;
-        options.Port = 0;
-        options.BothLoopbackFamilies = false;
-        options.FeedInterval = std::chrono::milliseconds(0);
-        options.ResearchStepInterval = std::chrono::milliseconds(0);
-        return new devserver::DevServer(options);
-    }();
-    static auto* services = [] {
-        AppServices::Options options;
-        options.DataRoot = QDir(folder.path()).filePath("Tavlin");
-        options.ApiBase = server->BaseUrl().toStdString();
-        options.AppVersion = "0.1.0";
-        options.KeyValueStore = std::shared_ptr<ILocalStorageService>(&settings, [](ILocalStorageService*) {});
-        options.Secrets = std::make_shared<testing::FakeSecretStore>();
-        auto* root = new AppServices(std::move(options));
-        testing::RunTask(root->Get<IAuthSession>()->LoginAsync(devserver::DevServer::DevAccountEmail,
-                                                               devserver::DevServer::DevAccountPassword));
-        return root;
-    }();
-    return *services;
+    static AppServices& services = bench::SignedInServices(bench::NewServer(), folder, settings);
+    return services;
 }
 
 // One shown window over the candles, holding the starter; built on first use, once its start-up ended,
@@ -87,7 +55,7 @@ MainWindow& Window() {
         while (!(w->Startup().Finished() && w->Startup().StartupSplash() == nullptr) && clock.elapsed() < 30000) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        std::vector<CandleDto> candles = Wave(Candles);
+        std::vector<CandleDto> candles = bench::HourlyWave(Candles);
         const auto slotMap = ChartSlots::Build(candles, TavlinTimeframe::OneHour(), std::set<std::int64_t>{});
         w->Chart->SetCandles(candles, *slotMap);
         w->Feed().SetMarket({TavlinExchange::Binance, "BTCUSDT", TavlinMarket::Spot, TavlinTimeframe::OneHour(), 1});

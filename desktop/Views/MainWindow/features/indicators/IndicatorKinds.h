@@ -48,7 +48,7 @@ struct IndicatorKinds {
     // "N0" from 1000, "0.##" from 1, else "0.######" (by magnitude).
     static QString FormatLegendValue(double value);
 
-    // Whether the Tide pane's RSI glow follows the raw RSI: by the trigger, Auto by the spec's timeframe
+    // Whether the Tide pane's RSI glow follows the raw RSI: by the trigger, Auto by the pane's timeframe
     // or, without one, the chart's.
     static bool UsesRawRsi(const OscSpec& spec, const std::string& chartTimeframe);
     // Every kind but Rsi, Macd and TavlinTide draws one line in a colour of its own.

@@ -220,7 +220,7 @@ QWidget* IndicatorSettings::BuildOscRow(const std::shared_ptr<OscSpec>& spec) {
     panel->setObjectName(QStringLiteral("OscSettings"));
     panel->Add(SettingsHeader());
     const std::weak_ptr<OscSpec> weak = spec;
-    // Recomputes the spec's pane when it is shown, with its new label.
+    // Recomputes the pane of that setup when it is shown, with its new label.
     const auto refeed = [this](const OscSpec* live) {
         if (const LowerPanes::PaneEntry* entry = window_.Panes().EntryFor(live)) {
             if (entry->Pane) window_.Panes().FeedOscPane(*live, *entry->Pane);

@@ -38,7 +38,7 @@ public:
     // Writes the live setup, once the open account's setup was loaded.
     void SaveIndicatorPrefs();
 
-    // Removes the spec itself (not an equal one); false when the list no longer holds it.
+    // Removes that very pane setup (not an equal one); false when the list no longer holds it.
     bool RemoveOverlay(const OverlaySpec* spec);
     bool RemoveOsc(const OscSpec* spec);
 

@@ -39,9 +39,9 @@ public:
     void BuildOscPanes();
     // Recomputes the shown panes in place, then feeds the time axis.
     void RefeedOscPanes();
-    // Computes the spec's series and hands them, with its title, to the pane.
+    // Computes the pane setup's series and hands them, with its title, to the pane.
     void FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane);
-    // A new pane control configured for the spec's kind, not fed yet.
+    // A new pane control configured for the setup's kind, not fed yet.
     static DrawablePaneBase* CreateOscPane(const OscSpec& spec);
 
     const std::vector<PaneEntry>& OscPanes() const { return oscPanes_; }

@@ -34,29 +34,28 @@ protected:
 };
 
 TEST_F(DrawingStoreTest, KeysNameExchangeSymbolAndMarketByMemberNameWithoutTheTimeframe) {
+    // The market's parts stay plain in the table (a string member in a constant table of aggregates
+    // misleads the optimiser's initialisation check).
     struct Case {
-        ChartMarket Market;
-        QString Pane;
+        TavlinExchange Exchange;
+        const char* Symbol;
+        TavlinMarket Kind;
+        const char* Pane;
         const char* Chart;
         const char* PaneKey;
     };
     const Case cases[] = {
-        {{TavlinExchange::Kraken, "BTCUSD", TavlinMarket::Spot},
-         "RSI 14",
-         "Kraken::BTCUSD::Spot",
+        {TavlinExchange::Kraken, "BTCUSD", TavlinMarket::Spot, "RSI 14", "Kraken::BTCUSD::Spot",
          "Kraken::BTCUSD::Spot::pane::RSI 14"},
-        {{TavlinExchange::Kraken, "BTCUSD", TavlinMarket::Futures},
-         "MACD 12 26 9",
-         "Kraken::BTCUSD::Futures",
+        {TavlinExchange::Kraken, "BTCUSD", TavlinMarket::Futures, "MACD 12 26 9", "Kraken::BTCUSD::Futures",
          "Kraken::BTCUSD::Futures::pane::MACD 12 26 9"},
-        {{TavlinExchange::Binance, "BTCUSD", TavlinMarket::Spot},
-         "",
-         "Binance::BTCUSD::Spot",
+        {TavlinExchange::Binance, "BTCUSD", TavlinMarket::Spot, "", "Binance::BTCUSD::Spot",
          "Binance::BTCUSD::Spot::pane::"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DrawingStore::DrawingsKey(c.Market), c.Chart);
-        EXPECT_EQ(DrawingStore::PaneDrawingsKey(c.Market, c.Pane), c.PaneKey);
+        const ChartMarket market{c.Exchange, c.Symbol, c.Kind};
+        EXPECT_EQ(DrawingStore::DrawingsKey(market), c.Chart);
+        EXPECT_EQ(DrawingStore::PaneDrawingsKey(market, QString::fromLatin1(c.Pane)), c.PaneKey);
     }
 }
 

@@ -58,11 +58,15 @@ protected:
                 entry = row->findChild<TextBlock*>()->text().toStdString();
                 for (TextBlock* block : row->findChildren<TextBlock*>()) {
                     const QString tag = block->text();
-                    if (tag == "FUT" || tag == "DELISTED") entry += "+" + tag.toStdString();
+                    if (tag == "FUT" || tag == "DELISTED") {
+                        entry += '+';
+                        entry += tag.toStdString();
+                    }
                 }
                 if (row->objectName() == "UnavailableWatchRow") entry += "!";
             }
-            text += (text.empty() ? "" : ",") + entry;
+            if (!text.empty()) text += ',';
+            text += entry;
         }
         return text;
     }
