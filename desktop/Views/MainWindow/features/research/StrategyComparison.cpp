@@ -150,10 +150,10 @@ void StrategyComparison::OnAddCompareStrategy() {
     // 8.
     picker_ = StrategyPicker::ShowStrategyPicker(
         w, w.AddCompareBtn, Flyout::Placement::BottomEdgeAlignedLeft, library.ComparePickerView(), std::move(offered),
-        std::move(decorate), [this](const SavedStrategy& s) { Pick(s); }, empty, std::move(extend));
+        std::move(decorate), [this](const SavedStrategy& s) { PickCompareStrategy(s); }, empty, std::move(extend));
 }
 
-void StrategyComparison::Pick(const SavedStrategy& strategy) {
+void StrategyComparison::PickCompareStrategy(const SavedStrategy& strategy) {
     // 7.
     window_.Backtests().ReportFeatureUsed("compare", false);
     leftOutNote_.reset();

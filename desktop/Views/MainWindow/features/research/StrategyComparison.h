@@ -15,6 +15,7 @@
 #include "api_contracts/research/requests/ResearchStrategyDto.h"
 #include "api_contracts/research/results/ResearchMetricsDto.h"
 #include "client_core/account/SavedStrategy.h"
+#include "desktop/elements/Flyout.h"
 
 class QObject;
 class QWidget;
@@ -24,7 +25,6 @@ namespace tavlin {
 class Border;
 class CompareJobRequest;
 class CompareJobResult;
-class Flyout;
 class MainWindow;
 
 // The comparison research tool: the strategy being built (the current one) beside up to three saved
@@ -60,6 +60,8 @@ public:
 
     // The drawer's "Add a strategy" press: the picker of saved strategies.
     void OnAddCompareStrategy();
+    // Picking a strategy in the picker: it joins the selection and a refresh starts.
+    void PickCompareStrategy(const SavedStrategy& strategy);
     // A synced change of the library (force false), saving the strategy (force true).
     void RefreshCompareSelection(bool force);
     // A trigger: the generation moves on and a refresh starts.
@@ -101,7 +103,6 @@ public:
     Flyout* Picker() const { return picker_.data(); }
 
 private:
-    void Pick(const SavedStrategy& strategy);
     void Remove(const SavedStrategy& entry);
     void ShowFailure(const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <memory>
 #include <stop_token>
 
@@ -13,6 +14,7 @@ class QWidget;
 namespace tavlin {
 
 class MainWindow;
+class RobustnessJobRequest;
 class RobustnessJobResult;
 class Strategy;
 
@@ -60,7 +62,7 @@ public:
     static const QString& ExplanationText();
 
 private:
-    QCoro::Task<> RunAsync(std::shared_ptr<const class RobustnessJobRequest> request, int run,
+    QCoro::Task<> RunAsync(std::shared_ptr<const RobustnessJobRequest> request, int run,
                            std::shared_ptr<std::stop_source> source);
 
     MainWindow& window_;

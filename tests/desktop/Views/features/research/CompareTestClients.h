@@ -30,15 +30,18 @@ public:
         std::shared_ptr<const ResearchJobRequest> Request;
     };
 
-    // The answers in call order; the last one serves every later call.
-    explicit TimedClient(std::vector<Answer> answers) : answers_(std::move(answers)) {}
+    // The answers of one kind in call order; the last one serves every later call. Other kinds fail.
+    explicit TimedClient(std::vector<Answer> answers, std::string kind = "compare")
+        : kind_(std::move(kind)), answers_(std::move(answers)) {}
 
     using IResearchJobClient::RunAsync;
     QCoro::Task<std::shared_ptr<void>> RunAsync(std::string kind, std::shared_ptr<const ResearchJobRequest> request,
                                                 const ApiJsonTypeInfo&, ResearchProgress,
                                                 std::stop_token cancel) override {
-        const Answer answer = answers_.at(std::min(calls_.size(), answers_.size() - 1));
         calls_.push_back({kind, request});
+        if (kind != kind_) throw ResearchJobException("Nothing scripted for " + kind + ".");
+        const std::size_t index = CallsOf(kind_) - 1;
+        const Answer answer = answers_.at(std::min(index, answers_.size() - 1));
         if (answer.Delay.count() > 0) {
             auto wait = QCoro::sleepFor(answer.Delay);
             co_await wait;
@@ -59,6 +62,7 @@ public:
     }
 
 private:
+    std::string kind_;
     std::vector<Answer> answers_;
     std::vector<Call> calls_;
 };

@@ -165,37 +165,39 @@ TEST_F(ComparisonTest, AStrategyWhoseMarketIsGoneIsLeftOutWithItsNoteAndNeverSen
     SavedStrategy gone = OnChart(w, "Delisted", "g-1");
     gone.TickerId = 987654;
     gone.Symbol = "GONEUSDT";
-    const SavedStrategy kept = OnChart(w, "Kept", "k-1", 35);
-    Library({gone, kept});
+    Library({gone, OnChart(w, "Kept", "k-1", 35), OnChart(w, "Fading", "f-1", 33)});
     w.Tools().OpenResearchTool("compare");
-    // The picker offers only the available one and counts the other in its footer.
+    // The picker offers only the available ones and counts the other in its footer.
     C().OnAddCompareStrategy();
     QApplication::processEvents();
     ASSERT_NE(C().Picker(), nullptr);
-    EXPECT_EQ(C().Picker()->findChildren<Border*>(QStringLiteral("StrategyCard")).size(), 1);
+    EXPECT_EQ(C().Picker()->findChildren<Border*>(QStringLiteral("StrategyCard")).size(), 2);
     const auto* footer = C().Picker()->findChild<QLabel*>(QStringLiteral("ComparePickerFooter"));
     ASSERT_NE(footer, nullptr);
     EXPECT_EQ(footer->text(), StrategyComparison::UnavailableFooter(1));
     C().Picker()->hide();
     ResearchWindow::Settle();
 
-    // One selected before its market went: it is removed, and the note names it.
     PickFromPicker(QStringLiteral("Kept"));
-    ASSERT_TRUE(WaitIdle());
-    const_cast<std::vector<SavedStrategy>&>(C().CompareSelection()).push_back(gone);
-    C().TriggerCompare();
-    ASSERT_TRUE(PumpUntil([&] { return ComparePosts() == 2 && !C().IsRunning() && Rows() == 2; }, 60s));
+    PickFromPicker(QStringLiteral("Fading"));
+    ASSERT_TRUE(PumpUntil([&] { return !C().IsRunning() && Rows() == 3; }, 60s)) << GridText().toStdString();
+    const std::size_t posts = ComparePosts();
+    // Fading's coin disappears from the ticker list: it is removed, the note names it, it is not sent.
+    W().SavedStrategies().EditStrategies()[2].TickerId = 987655;
+    C().RefreshCompareSelection(false);
+    ASSERT_TRUE(PumpUntil([&] { return ComparePosts() == posts + 1 && !C().IsRunning() && Rows() == 2; }, 60s))
+        << GridText().toStdString();
     ResearchWindow::Settle();
     ASSERT_TRUE(C().LeftOutNote().has_value());
-    EXPECT_TRUE(C().LeftOutNote()->startsWith(QString::fromUtf8("Left out \u2014 \u201CDelisted\u201D: ")))
+    EXPECT_TRUE(C().LeftOutNote()->startsWith(QString::fromUtf8("Left out \u2014 \u201CFading\u201D: ")))
         << C().LeftOutNote()->toStdString();
     EXPECT_EQ(C().CompareSelection().size(), 1u);
     const auto* note = w.CompareGridHost->findChild<QLabel*>(QStringLiteral("CompareLeftOutNote"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), *C().LeftOutNote());
-    for (const auto& request : research.Requests("POST", "/api/research/compare")) {
-        EXPECT_EQ(request.Body.indexOf("g-1"), -1);
-    }
+    const auto requests = research.Requests("POST", "/api/research/compare");
+    EXPECT_EQ(requests.back().Body.indexOf("f-1"), -1);
+    for (const auto& request : requests) EXPECT_EQ(request.Body.indexOf("g-1"), -1);
 }
 
 TEST_F(ComparisonTest, TheWindowClosedWhileAComparisonRunsGetsNothingBack) {

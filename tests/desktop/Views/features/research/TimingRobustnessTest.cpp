@@ -118,7 +118,7 @@ TEST_F(RobustnessTest, TwoBacktestsInQuickSuccessionCancelTheFirstJobWithOneDele
 TEST_F(RobustnessTest, TheWindowClosedWhileTheJobRunsGetsNothingBack) {
     Ready();
     auto client = std::make_shared<TimedClient>(
-        std::vector<TimedClient::Answer>{{400ms, Answer(Figures(80, "Robust", 6))}});
+        std::vector<TimedClient::Answer>{{400ms, Answer(Figures(80, "Robust", 6))}}, "robustness");
     W().Runs().UseClient(client);
     W().Backtests().RunBacktest();
     ASSERT_EQ(client->CallsOf("robustness"), 1u);
@@ -136,7 +136,8 @@ TEST_F(RobustnessScriptedTest, AnAnswerForAnOlderRunIsDroppedEvenWhenItComesFirs
     Ready();
     // The first job ignores its cancellation and answers first; the second answers later.
     auto client = std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{
-        {50ms, Answer(Figures(11, "Fragile", 6)), true}, {400ms, Answer(Figures(77, "Moderate", 6))}});
+        {50ms, Answer(Figures(11, "Fragile", 6)), true}, {400ms, Answer(Figures(77, "Moderate", 6))}},
+                                                        "robustness");
     w.Runs().UseClient(client);
     w.Backtests().RunBacktest();
     w.Backtests().RunBacktest();
@@ -152,7 +153,7 @@ TEST_F(RobustnessScriptedTest, AnAnswerForAnOlderRunIsDroppedEvenWhenItComesFirs
     // A failure afterwards is silent and leaves the verdict.
     TimedClient::Answer failing;
     failing.Failure = "The server is away.";
-    w.Runs().UseClient(std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{failing}));
+    w.Runs().UseClient(std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{failing}, "robustness"));
     w.Backtests().RunBacktest();
     ASSERT_TRUE(PumpUntil([&] { return !R().IsRunning(); }, 5s));
     ResearchWindow::Settle();
@@ -165,7 +166,7 @@ TEST_F(RobustnessScriptedTest, AChartOf39CandlesHidesTheGaugeAndTheCellAndSendsN
     MainWindow& w = W();
     Ready();
     auto client = std::make_shared<TimedClient>(
-        std::vector<TimedClient::Answer>{{0ms, Answer(Figures(80, "Robust", 6))}});
+        std::vector<TimedClient::Answer>{{0ms, Answer(Figures(80, "Robust", 6))}}, "robustness");
     w.Runs().UseClient(client);
     w.Backtests().RunBacktest();
     ASSERT_TRUE(PumpUntil([&] { return R().State().Shown; }, 5s));
