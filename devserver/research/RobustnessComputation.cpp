@@ -21,7 +21,8 @@ std::vector<std::size_t> RobustnessComputation::StartBars(std::size_t candleCoun
     const std::size_t third = candleCount / 3;
     std::vector<std::size_t> bars;
     bars.reserve(static_cast<std::size_t>(offsets));
-    for (int i = 0; i < offsets; ++i) bars.push_back(static_cast<std::size_t>(i) * third / static_cast<std::size_t>(offsets));
+    for (int i = 0; i < offsets; ++i)
+        bars.push_back(static_cast<std::size_t>(i) * third / static_cast<std::size_t>(offsets));
     return bars;
 }
 

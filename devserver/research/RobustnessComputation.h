@@ -43,8 +43,8 @@ public:
     // Nothing when canceled (looked at before every run). The runs share out among the workers; the first
     // error of any run is raised here.
     static std::optional<RobustnessJobResult> Run(const std::string& strategyJson,
-                                                  const std::vector<CandleDto>& candles, int offsets,
-                                                  unsigned workers, const std::atomic<bool>& canceled);
+                                                  const std::vector<CandleDto>& candles, int offsets, unsigned workers,
+                                                  const std::atomic<bool>& canceled);
 };
 
 }  // namespace tavlin::devserver

@@ -160,7 +160,8 @@ ScriptedResponse ComputedResearchRoutes::SubmitWindowJob(const RecordedRequest& 
     try {
         if (kind == "compare") {
             auto body = std::make_shared<CompareJobRequest>(ApiJsonContext::Read<CompareJobRequest>(text));
-            const std::size_t count = (body->Strategies ? body->Strategies->size() : 0) + (body->IncludeCurrent ? 1 : 0);
+            const std::size_t count =
+                (body->Strategies ? body->Strategies->size() : 0) + (body->IncludeCurrent ? 1 : 0);
             return Start(request, kind, *body, "Compare " + std::to_string(count) + " strategies",
                          [this, body](Job&) { return ComputeComparison(*body); });
         }
@@ -231,16 +232,15 @@ std::optional<std::string> ComputedResearchRoutes::ComputeComparison(const Compa
     const DateTime now = clock_();
     const auto candlesOf = [&](const std::string& exchange, const std::string& symbol, const std::string& market,
                                const std::string& timeframe) {
-        return WindowCandles(market_, now, exchange, symbol, market, timeframe, request.WindowStart,
-                             request.WindowEnd);
+        return WindowCandles(market_, now, exchange, symbol, market, timeframe, request.WindowStart, request.WindowEnd);
     };
     return ApiJsonContext::Write(CompareComputation::Run(request, candlesOf));
 }
 
 std::optional<std::string> ComputedResearchRoutes::ComputeRobustness(Job& job, const RobustnessJobRequest& request) {
-    const std::vector<CandleDto> candles = WindowCandles(market_, clock_(), request.Exchange, request.Symbol,
-                                                         request.Market, request.Timeframe, request.WindowStart,
-                                                         request.WindowEnd);
+    const std::vector<CandleDto> candles =
+        WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market, request.Timeframe,
+                      request.WindowStart, request.WindowEnd);
     if (candles.empty()) {
         throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
                                  " candles in the requested window.");

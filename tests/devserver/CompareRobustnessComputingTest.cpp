@@ -86,15 +86,47 @@ TEST(RobustnessComputationTest, TheSummaryRuleGivesScoreAndVerdictFromTheSpreadA
     };
     const Case cases[] = {
         // spread 0.04, scale 0.15: consistency 0.789; all positive: score round(50 + 39.47) = 89.
-        {"tight and positive", {0.08, 0.10, 0.12, 0.10}, {true, true, true, true}, 4, 0.10, 0.12, 0.08, 1.0, 89,
+        {"tight and positive",
+         {0.08, 0.10, 0.12, 0.10},
+         {true, true, true, true},
+         4,
+         0.10,
+         0.12,
+         0.08,
+         1.0,
+         89,
          "Robust"},
         // spread 0.3, scale 0.1: consistency 0.25; 3 of 4 positive: 37.5 + 12.5 = 50.
-        {"wide but mostly positive", {0.05, 0.20, -0.10, 0.05}, {true, true, true, true}, 4, 0.05, 0.20, -0.10, 0.75,
-         50, "Moderate"},
-        // tight, but only two thirds positive: score ≥ 70 alone is not "Robust".
-        {"tight, two thirds positive", {0.01, 0.02, -0.001}, {true, true, true}, 3, 0.01, 0.02, -0.001, 2.0 / 3, 0,
+        {"wide but mostly positive",
+         {0.05, 0.20, -0.10, 0.05},
+         {true, true, true, true},
+         4,
+         0.05,
+         0.20,
+         -0.10,
+         0.75,
+         50,
          "Moderate"},
-        {"wide and negative", {-0.30, 0.10, -0.50, -0.20}, {true, true, true, true}, 4, -0.25, 0.10, -0.50, 0.25, 0,
+        // tight, but only two thirds positive: score ≥ 70 alone is not "Robust".
+        {"tight, two thirds positive",
+         {0.01, 0.02, -0.001},
+         {true, true, true},
+         3,
+         0.01,
+         0.02,
+         -0.001,
+         2.0 / 3,
+         0,
+         "Moderate"},
+        {"wide and negative",
+         {-0.30, 0.10, -0.50, -0.20},
+         {true, true, true, true},
+         4,
+         -0.25,
+         0.10,
+         -0.50,
+         0.25,
+         0,
          "Fragile"},
         // Runs that did not trade count for nothing.
         {"two traded runs", {0.10, 0.50, 0.20}, {true, false, true}, 2, 0.15, 0.20, 0.10, 1.0, 0, "Insufficient"},
@@ -182,7 +214,8 @@ TEST(CompareComputationTest, EveryStrategyRunsOnItsOwnMarketAndItsReturnsAreTheL
     EXPECT_EQ((*result.Entries)[0].Name, "ETH swing");
     EXPECT_EQ((*result.Entries)[1].Id, "id-btc");
 
-    const auto check = [](const CompareEntryDto& entry, const std::string& text, const std::vector<CandleDto>& candles) {
+    const auto check = [](const CompareEntryDto& entry, const std::string& text,
+                          const std::vector<CandleDto>& candles) {
         const BacktestResult local = Backtest(candles).Run(Strategy::ReadStrategyJson(text));
         ASSERT_EQ(entry.NormReturns->size(), local.EquityCurve().size());
         ASSERT_EQ(entry.NormReturns->size(), candles.size());
@@ -247,8 +280,7 @@ protected:
         QJsonObject status;
         EXPECT_TRUE(WaitFor(
             [&] {
-                status = QJsonDocument::fromJson(
-                             Fetch("GET", QUrl(base + "/api/research/jobs/" + id), {}, token).Body)
+                status = QJsonDocument::fromJson(Fetch("GET", QUrl(base + "/api/research/jobs/" + id), {}, token).Body)
                              .object();
                 const QString s = status.value("status").toString();
                 return s != "queued" && s != "running";
@@ -257,11 +289,10 @@ protected:
         return status;
     }
     QJsonObject ResultOf(const QJsonObject& status) {
-        return QJsonDocument::fromJson(Fetch("GET",
-                                             QUrl(base + "/api/research/jobs/" + status.value("id").toString() +
-                                                  "/result"),
-                                             {}, token)
-                                           .Body)
+        return QJsonDocument::fromJson(
+                   Fetch("GET", QUrl(base + "/api/research/jobs/" + status.value("id").toString() + "/result"), {},
+                         token)
+                       .Body)
             .object();
     }
 };

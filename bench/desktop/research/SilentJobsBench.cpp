@@ -150,8 +150,7 @@ void BM_CompareFourStrategies(benchmark::State& state) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
         w.Comparison().TriggerCompare();
-        bench::Pump([&w] { return !w.Comparison().IsRunning() && ResearchResults::HasRows(w.CompareGridHost); },
-                    30000);
+        bench::Pump([&w] { return !w.Comparison().IsRunning() && ResearchResults::HasRows(w.CompareGridHost); }, 30000);
         w.CompareChart->repaint();
         rows = static_cast<int>(w.CompareChart->HeldSeries().size());
     }

@@ -40,7 +40,10 @@ bool Holds(const std::vector<SavedStrategy>& list, const SavedStrategy& s) {
 // The columns of the table's header and rows.
 Grid* TableGrid() {
     auto* grid = new Grid();
-    grid->Columns({{GridLength::Star(2)}, {GridLength::Star()}, {GridLength::Star()}, {GridLength::Star()},
+    grid->Columns({{GridLength::Star(2)},
+                   {GridLength::Star()},
+                   {GridLength::Star()},
+                   {GridLength::Star()},
                    {GridLength::Star()}});
     return grid;
 }
@@ -63,8 +66,7 @@ const QString& StrategyComparison::FailurePrefix() {
     return text;
 }
 
-StrategyComparison::StrategyComparison(MainWindow& window)
-    : window_(window), context_(std::make_unique<QObject>()) {}
+StrategyComparison::StrategyComparison(MainWindow& window) : window_(window), context_(std::make_unique<QObject>()) {}
 
 StrategyComparison::~StrategyComparison() {
     context_.reset();
@@ -200,7 +202,8 @@ std::string StrategyComparison::CompareSignature(bool currentTakesPart,
     std::vector<std::string> parts;
     parts.push_back(EnumToString(market.Exchange) + "|" + market.Symbol + "|" + EnumToString(market.Market) + "|" +
                     market.Timeframe.Value() + "|" + range);
-    parts.push_back(currentTakesPart ? Strategy::WriteStrategyJson(window_.Backtests().BuildStrategy()) : std::string());
+    parts.push_back(currentTakesPart ? Strategy::WriteStrategyJson(window_.Backtests().BuildStrategy())
+                                     : std::string());
     for (const SavedStrategy& s : others) {
         parts.push_back(s.Id + "|" + s.StrategyJson + "|" + s.Symbol + "|" + s.Timeframe.Value() + "|" +
                         EnumToString(s.Market));
@@ -318,7 +321,8 @@ void StrategyComparison::RenderCompareTable(const std::vector<Row>& rows, const 
     // 2.
     Grid* header = TableGrid();
     const char* headings[] = {"Strategy", "Return", "Sharpe", "Max DD", "Trades"};
-    for (int c = 0; c < 5; ++c) ResultsViews::AddTradeCell(header, c, QString::fromLatin1(headings[c]), "TextSecondary");
+    for (int c = 0; c < 5; ++c)
+        ResultsViews::AddTradeCell(header, c, QString::fromLatin1(headings[c]), "TextSecondary");
     host->AddWithMargin(header, {0, 6, 0, 4});
     // 3.
     for (const Row& row : rows) {
@@ -363,7 +367,8 @@ void StrategyComparison::ShowLeftOutNote() {
 
 void StrategyComparison::ShowCompareLoadingSoon(int generation) {
     QTimer::singleShot(LoadingDelayMs, context_.get(), [this, generation] {
-        if (generation == generation_ && inFlight_) window_.ResearchResults().CompareOverlay()->ShowLoading(LoadingText());
+        if (generation == generation_ && inFlight_)
+            window_.ResearchResults().CompareOverlay()->ShowLoading(LoadingText());
     });
 }
 
@@ -406,7 +411,8 @@ QCoro::Task<> StrategyComparison::RefreshCompareAsync(int generation) {
             if (w.Live().TickersById().contains(s.TickerId)) {
                 kept.push_back(s);
             } else {
-                removed << QString::fromUtf8("\u201C") + QString::fromStdString(s.Name) + QString::fromUtf8("\u201D: ") +
+                removed << QString::fromUtf8("\u201C") + QString::fromStdString(s.Name) +
+                               QString::fromUtf8("\u201D: ") +
                                QString::fromStdString(MarketAvailability::UnavailableText(s.Symbol, s.Exchange));
             }
         }
@@ -528,7 +534,8 @@ QCoro::Task<> StrategyComparison::RefreshCompareAsync(int generation) {
         const QLocale locale;
         const QString pattern = QStringLiteral("MMM d, yyyy");
         windowLine = QStringLiteral("Window: ") + ResultTexts::FormatTime(candles.front().OpenTime(), pattern, locale) +
-                     QString::fromUtf8(" \u2192 ") + ResultTexts::FormatTime(candles.back().OpenTime(), pattern, locale) +
+                     QString::fromUtf8(" \u2192 ") +
+                     ResultTexts::FormatTime(candles.back().OpenTime(), pattern, locale) +
                      QString::fromUtf8(" \u00B7 the chart's current range");
     }
     SetCompareSeries(curves);

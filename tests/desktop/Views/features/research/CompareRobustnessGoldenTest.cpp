@@ -72,13 +72,14 @@ TEST(CompareRobustnessGoldenTest, TheComparisonAndTheRobustnessInEachStateMatchT
         SCOPED_TRACE(theme);
         ResearchWindow research(ResearchWindow::Setup{.Computing = false, .Theme = theme});
         MainWindow& w = research.Window();
-        auto client = std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{{0ms, [] {
-            auto result = std::make_shared<CompareJobResult>();
-            result->Current = Entry("", 0.12, 14);
-            result->Entries->push_back(Entry("s-1", -0.05, 9));
-            result->Entries->push_back(Entry("s-2", 0.2, 21));
-            return std::static_pointer_cast<void>(result);
-        }}});
+        auto client = std::make_shared<TimedClient>(
+            std::vector<TimedClient::Answer>{{0ms, [] {
+                                                  auto result = std::make_shared<CompareJobResult>();
+                                                  result->Current = Entry("", 0.12, 14);
+                                                  result->Entries->push_back(Entry("s-1", -0.05, 9));
+                                                  result->Entries->push_back(Entry("s-2", 0.2, 21));
+                                                  return std::static_pointer_cast<void>(result);
+                                              }}});
         w.Runs().UseClient(client);
         research.AddEntryCondition("Relative Strength Index", "Less Than", 45);
         SavedStrategy gone = OnChart(w, "Old coin", "g-1");

@@ -22,8 +22,8 @@ public:
         std::chrono::milliseconds Delay{0};
         std::function<std::shared_ptr<void>()> Make;  // none: fails
         bool IgnoresCancel = false;
-        std::string Failure;           // the failure's text
-        bool ResearchFailure = true;   // a ResearchJobException, else a plain runtime error
+        std::string Failure;          // the failure's text
+        bool ResearchFailure = true;  // a ResearchJobException, else a plain runtime error
     };
     struct Call {
         std::string Kind;

@@ -46,7 +46,9 @@ protected:
     explicit ComparisonTest(bool computing = true) : research(ResearchWindow::Setup{.Computing = computing}) {}
     MainWindow& W() { return research.Window(); }
     StrategyComparison& C() { return W().Comparison(); }
-    void Library(std::vector<SavedStrategy> strategies) { W().SavedStrategies().EditStrategies() = std::move(strategies); }
+    void Library(std::vector<SavedStrategy> strategies) {
+        W().SavedStrategies().EditStrategies() = std::move(strategies);
+    }
     // Opens the picker and picks the card with this label.
     void PickFromPicker(const QString& label) {
         C().OnAddCompareStrategy();
@@ -62,8 +64,12 @@ protected:
         }
         ADD_FAILURE() << "no card " << label.toStdString();
     }
-    bool WaitIdle() { return PumpUntil([&] { return !C().IsRunning(); }, 60s); }
-    int Rows() { return static_cast<int>(W().CompareGridHost->findChildren<Grid*>(QStringLiteral("CompareRow")).size()); }
+    bool WaitIdle() {
+        return PumpUntil([&] { return !C().IsRunning(); }, 60s);
+    }
+    int Rows() {
+        return static_cast<int>(W().CompareGridHost->findChildren<Grid*>(QStringLiteral("CompareRow")).size());
+    }
     QString GridText() {
         QStringList texts;
         for (QLabel* label : W().CompareGridHost->findChildren<QLabel*>()) texts << label->text();
@@ -86,7 +92,8 @@ TEST_F(ComparisonTest, TheBuildersStrategyAndASavedOneGiveTwoRowsWithTheEnginesR
     EXPECT_FALSE(w.CompareEmpty->isHidden());
 
     PickFromPicker(QStringLiteral("Dip buyer"));
-    ASSERT_TRUE(PumpUntil([&] { return ComparePosts() == 1 && !C().IsRunning() && Rows() == 2; }, 60s)) << GridText().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return ComparePosts() == 1 && !C().IsRunning() && Rows() == 2; }, 60s))
+        << GridText().toStdString();
     ResearchWindow::Settle();
 
     const std::vector<ComparisonChart::Series>& series = w.CompareChart->HeldSeries();
@@ -104,7 +111,8 @@ TEST_F(ComparisonTest, TheBuildersStrategyAndASavedOneGiveTwoRowsWithTheEnginesR
     const auto rows = w.CompareGridHost->findChildren<Grid*>(QStringLiteral("CompareRow"));
     EXPECT_TRUE(rows[0]->findChild<QLabel*>(QStringLiteral("CompareRowName"))->text().endsWith(" (Current)"));
     EXPECT_EQ(rows[1]->findChild<QLabel*>(QStringLiteral("CompareRowName"))->text(), "Dip buyer");
-    EXPECT_TRUE(w.CompareGridHost->findChild<QLabel*>(QStringLiteral("CompareWindowLine"))->text().startsWith("Window: "));
+    EXPECT_TRUE(
+        w.CompareGridHost->findChild<QLabel*>(QStringLiteral("CompareWindowLine"))->text().startsWith("Window: "));
     const auto bars = w.CompareCardsHost->findChildren<Border*>(QStringLiteral("CompareColorBar"));
     ASSERT_EQ(bars.size(), 2);
     EXPECT_TRUE(C().LastCompareSignature().has_value());
@@ -251,8 +259,8 @@ protected:
 };
 
 TEST_F(ComparisonScriptedTest, OnlyAnAnswerSlowerThan150msShowsTheLoadingCaption) {
-    auto client = std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{
-        {0ms, Answer({"o-1"})}, {600ms, Answer({"o-1", "t-2"})}});
+    auto client = std::make_shared<TimedClient>(
+        std::vector<TimedClient::Answer>{{0ms, Answer({"o-1"})}, {600ms, Answer({"o-1", "t-2"})}});
     Ready(client);
     ShowSpy spy;
     LoadingOverlay* overlay = W().ResearchResults().CompareOverlay();
@@ -305,8 +313,8 @@ TEST_F(ComparisonScriptedTest, AResearchFailureShowsAloneAndAnyOtherAfterItsPref
 }
 
 TEST_F(ComparisonScriptedTest, AnEntryNoLongerSelectedIsSkippedAndTakesNoColour) {
-    auto client = std::make_shared<TimedClient>(
-        std::vector<TimedClient::Answer>{{0ms, Answer({"not-selected", "o-1"})}});
+    auto client =
+        std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{{0ms, Answer({"not-selected", "o-1"})}});
     Ready(client);
     PickFromPicker(QStringLiteral("One"));
     ASSERT_TRUE(WaitIdle());
@@ -357,7 +365,8 @@ TEST(ComparisonTextsTest, ThePickersEmptyTextsAndFooter) {
                           {3, true, "Max 4 strategies \u2014 remove one first."},
                           {0, true, "No saved strategies yet."},
                           {1, false, "All strategies added."}};
-    for (const Case& c : cases) EXPECT_EQ(StrategyComparison::PickerEmptyText(c.selected, c.libraryEmpty), QString::fromUtf8(c.text));
+    for (const Case& c : cases)
+        EXPECT_EQ(StrategyComparison::PickerEmptyText(c.selected, c.libraryEmpty), QString::fromUtf8(c.text));
     EXPECT_EQ(StrategyComparison::UnavailableFooter(0), QString());
     EXPECT_EQ(StrategyComparison::UnavailableFooter(1),
               QString::fromUtf8("1 strategy is saved on a market that isn't available any more \u2014 open it and pick "
@@ -392,7 +401,8 @@ TEST_F(ComparisonScriptedTest, TheSignatureJoinsTheChartTheCurrentDocumentAndEac
                                           candles.front().OpenTime().ToRoundTripString() + "|" +
                                           candles.back().OpenTime().ToRoundTripString());
     EXPECT_EQ(parts[1].toStdString(), Strategy::WriteStrategyJson(w.Backtests().BuildStrategy()));
-    EXPECT_EQ(parts[2].toStdString(), "o-1|" + one.StrategyJson + "|" + one.Symbol + "|" + one.Timeframe.Value() + "|Spot");
+    EXPECT_EQ(parts[2].toStdString(),
+              "o-1|" + one.StrategyJson + "|" + one.Symbol + "|" + one.Timeframe.Value() + "|Spot");
     EXPECT_TRUE(QString::fromStdString(without).split(QString::fromUtf8("\u00A6"))[1].isEmpty());
     EXPECT_NE(with, C().CompareSignature(true, {}));
 

@@ -86,8 +86,8 @@ TEST_F(RobustnessTest, TheServersFiguresAreThoseOfLocalRunsFromTheSameStartBars)
         EXPECT_EQ(w.ResRobustGauge->Value(), expected.Score);
         EXPECT_TRUE(w.ResRobustGauge->HasValue());
         EXPECT_EQ(R().State().Text, TimingRobustness::VerdictWord(QString::fromStdString(expected.Verdict)));
-        EXPECT_TRUE(w.ResRobustGauge->toolTip().contains("Across " + QString::number(expected.TradedCount) +
-                                                         " start points"))
+        EXPECT_TRUE(
+            w.ResRobustGauge->toolTip().contains("Across " + QString::number(expected.TradedCount) + " start points"))
             << w.ResRobustGauge->toolTip().toStdString();
     } else {
         EXPECT_EQ(w.ResRobustNum->text(), QString::fromUtf8("\u2014"));
@@ -135,9 +135,10 @@ TEST_F(RobustnessScriptedTest, AnAnswerForAnOlderRunIsDroppedEvenWhenItComesFirs
     MainWindow& w = W();
     Ready();
     // The first job ignores its cancellation and answers first; the second answers later.
-    auto client = std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{
-        {50ms, Answer(Figures(11, "Fragile", 6)), true}, {400ms, Answer(Figures(77, "Moderate", 6))}},
-                                                        "robustness");
+    auto client =
+        std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{{50ms, Answer(Figures(11, "Fragile", 6)), true},
+                                                                       {400ms, Answer(Figures(77, "Moderate", 6))}},
+                                      "robustness");
     w.Runs().UseClient(client);
     w.Backtests().RunBacktest();
     w.Backtests().RunBacktest();
