@@ -9,7 +9,6 @@
 #include <QUrl>
 #include <atomic>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,7 +43,11 @@ std::string StarterText(std::size_t index) {
 
 // The same document, marked as written by a format version this program doesn't know yet.
 std::string NewerText() {
-    return std::regex_replace(StarterText(0), std::regex(R"("formatVersion":\s*\d+)"), R"("formatVersion":99)");
+    std::string text = StarterText(0);
+    const std::string marker = "\"formatVersion\":";
+    const std::size_t at = text.find(marker) + marker.size();
+    text.replace(at, text.find_first_not_of("0123456789 ", at) - at, "99");
+    return text;
 }
 
 TEST(RobustnessComputationTest, StartBarsSpreadEvenlyOverTheFirstThirdOfTheWindow) {
@@ -141,10 +144,14 @@ TEST(RobustnessComputationTest, TheSummaryRuleGivesScoreAndVerdictFromTheSpreadA
         EXPECT_NEAR(r.WorstReturn, c.worst, 1e-12);
         EXPECT_NEAR(r.PositiveFraction, c.positive, 1e-12);
         EXPECT_EQ(r.Verdict, c.verdict);
-        if (c.score > 0) EXPECT_EQ(r.Score, c.score);
+        if (c.score > 0) {
+            EXPECT_EQ(r.Score, c.score);
+        }
         EXPECT_GE(r.Score, 0);
         EXPECT_LE(r.Score, 100);
-        if (std::string(c.verdict) == "Insufficient") EXPECT_EQ(r.Score, 0);
+        if (std::string(c.verdict) == "Insufficient") {
+            EXPECT_EQ(r.Score, 0);
+        }
     }
     // A tight, all-positive spread scores above a wide one.
     const auto scoreOf = [](std::vector<double> returns) {
