@@ -13,6 +13,7 @@
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
+#include "api_contracts/research/requests/PortfolioJobRequest.h"
 #include "api_contracts/research/requests/WalkForwardJobRequest.h"
 #include "api_contracts/research/results/WalkForwardJobResult.h"
 #include "backtesting/engine/run/Backtest.h"
@@ -21,6 +22,7 @@
 #include "core/market/TavlinTimeframe.h"
 #include "devserver/market/SyntheticMarket.h"
 #include "devserver/research/EngineMetrics.h"
+#include "devserver/research/PortfolioComputation.h"
 #include "devserver/research/SweepComputation.h"
 #include "devserver/research/SweepGrid.h"
 #include "devserver/research/SweepObjective.h"
@@ -114,6 +116,7 @@ std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMark
 
 ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) {
     const QByteArray kind = request.Path.mid(QByteArray("/api/research/").size());
+    if (kind == "portfolio") return SubmitPortfolio(request);
     if (kind != "optimization" && kind != "walk-forward") {
         return Refusal(400, "The development server doesn't run " + kind.toStdString() + " jobs.");
     }
@@ -167,6 +170,73 @@ ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) 
     }
     started.Runner = std::jthread([this, &started, body, trainFraction] { RunSweep(started, body, trainFraction); });
     return ScriptedResponse::Json(answer);
+}
+
+ScriptedResponse ComputedResearchRoutes::SubmitPortfolio(const RecordedRequest& request) {
+    std::shared_ptr<PortfolioJobRequest> body;
+    try {
+        const std::string_view text(request.Body.constData(), static_cast<std::size_t>(request.Body.size()));
+        body = std::make_shared<PortfolioJobRequest>(ApiJsonContext::Read<PortfolioJobRequest>(text));
+    } catch (const std::exception& error) {
+        return Refusal(400, std::string("The request couldn't be read: ") + error.what());
+    }
+    if (!body->Constituents || body->Constituents->empty()) return Refusal(400, "A portfolio needs at least one strategy.");
+
+    auto job = std::make_unique<Job>();
+    job->Id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1().toLower();
+    job->Account = accountOf_ ? accountOf_(request) : std::string();
+    job->Kind = "portfolio";
+    job->RequestBody = request.Body;
+    std::string symbols;
+    for (const PortfolioConstituentDto& c : *body->Constituents) symbols += (symbols.empty() ? "" : ", ") + c.Symbol;
+    job->Symbol = symbols;
+    job->Summary = std::to_string(body->Constituents->size()) + " strategies";
+    job->CreatedAt = DateTime::UtcNow();
+    Job& started = *job;
+    QByteArray answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = JobJson(started);
+        jobs_.push_back(std::move(job));
+    }
+    started.Runner = std::jthread([this, &started, body] { RunPortfolio(started, body); });
+    return ScriptedResponse::Json(answer);
+}
+
+void ComputedResearchRoutes::RunPortfolio(Job& job, std::shared_ptr<const PortfolioJobRequest> request) {
+    const auto end = [this, &job](QByteArray status, std::optional<std::string> error, QByteArray result) {
+        Update(job, [&](Job& j) {
+            j.Status = std::move(status);
+            j.Error = std::move(error);
+            j.ResultJson = std::move(result);
+            if (j.Status == "succeeded") j.Progress = 1;
+            j.FinishedAt = DateTime::UtcNow();
+        });
+    };
+    if (job.Canceled) {
+        end("cancelled", std::nullopt, {});
+        return;
+    }
+    Update(job, [](Job& j) { j.Status = "running"; });
+    const double total = static_cast<double>(request->Constituents->size());
+    const auto finished = [this, &job, total](std::size_t done) {
+        Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
+    };
+    const DateTime now = clock_();
+    const auto candlesOf = [this, now](const PortfolioConstituentDto& c, const PortfolioComputation::Span& span) {
+        return WindowCandles(market_, now, c.Exchange, c.Symbol, c.Market, c.Timeframe, span.Start, span.End);
+    };
+    try {
+        const std::optional<PortfolioJobResult> result =
+            PortfolioComputation::Run(*request, now, candlesOf, workers_, job.Canceled, finished);
+        if (!result) {
+            end("cancelled", std::nullopt, {});
+            return;
+        }
+        end("succeeded", std::nullopt, ToBytes(ApiJsonContext::Write(*result)));
+    } catch (const std::exception& error) {
+        end("failed", std::string(error.what()), {});
+    }
 }
 
 void ComputedResearchRoutes::RunSweep(Job& job, std::shared_ptr<const OptimizationJobRequest> request,

@@ -18,6 +18,7 @@
 namespace tavlin {
 class CandleDto;
 class OptimizationJobRequest;
+class PortfolioJobRequest;
 }  // namespace tavlin
 
 namespace tavlin::devserver {
@@ -27,7 +28,9 @@ class SyntheticMarket;
 // The research routes of a server that computes its jobs: an "optimization" job runs the strategy
 // with the backtest engine once for every combination of its sweep, over the market's candles of the
 // request's window, on a pool of workers as wide as the machine's cores; a "walk-forward" job sweeps
-// the first share of the window, picks the best combination by the objective and runs it on the rest. The workers run
+// the first share of the window, picks the best combination by the objective and runs it on the rest; a "portfolio" job
+// runs each constituent on its own market over one common recent span and sums the slices (PortfolioComputation). The
+// workers run
 // off the server's thread, so status reads answer while a job runs; every finished combination moves the job's progress
 // and is announced (OnPush, the user hub's "ResearchJobUpdated"); DELETE cancels between combinations. Only signed-in
 // callers get through, and each account sees its own jobs. Lives on the server's thread.
@@ -86,6 +89,7 @@ private:
     };
 
     ScriptedResponse Submit(const RecordedRequest& request);
+    ScriptedResponse SubmitPortfolio(const RecordedRequest& request);
     ScriptedResponse Status(const RecordedRequest& request);
     ScriptedResponse Result(const RecordedRequest& request);
     ScriptedResponse Request(const RecordedRequest& request);
@@ -99,6 +103,8 @@ private:
     // On the job's own thread: loads the candles, runs the sweep (and for a walk-forward the test of
     // its winner, with the training share given) and ends the job.
     void RunSweep(Job& job, std::shared_ptr<const OptimizationJobRequest> request, std::optional<double> trainFraction);
+    // On the job's own thread: the portfolio's slices over their common span, summed; ends the job.
+    void RunPortfolio(Job& job, std::shared_ptr<const PortfolioJobRequest> request);
     // The result of the job's work, as JSON; nothing when canceled.
     std::optional<std::string> Compute(Job& job, const OptimizationJobRequest& request,
                                        std::optional<double> trainFraction);

@@ -143,6 +143,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     runs_ = std::make_unique<ResearchRuns>(*this, services.Get<IResearchJobClient>());
     sweepGrid_ = std::make_unique<OptSweepGrid>(*this);
     sweep_ = std::make_unique<OptSweep>(*this);
+    portfolioLibrary_ = std::make_unique<PortfolioLibrary>(*this, accounts, WindowLog());
+    portfolioBuilder_ = std::make_unique<PortfolioBuilder>(*this);
+    portfolioRuns_ = std::make_unique<PortfolioRuns>(*this, services.Get<IResearchJobClient>());
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -202,7 +205,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("BuildStrategyList");
     strategyList_->BuildStrategyList();
     Step("ReloadPortfolios");
+    portfolioLibrary_->ReloadPortfolios();
     Step("BuildPortfolioList");
+    portfolioLibrary_->BuildPortfolioList();
     // 11. The four library lists never grow wider than their scroll viewers.
     Step("ConstrainToViewport");
     tavlin::Settings::ConstrainToViewport(WatchlistHost, WatchScroll);
@@ -213,6 +218,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     changes to RenderPortfolioSaveState.
     Step("WireResultsResponsiveLayout");
     results_->WireResultsResponsiveLayout();
+    portfolioBuilder_->WirePortfolioBuilder();
     // 13. The drawing rail and the candle chart's drawing events; the rail stays inside the chart area.
     Step("BuildDrawTools");
     drawTools_->BuildDrawTools();

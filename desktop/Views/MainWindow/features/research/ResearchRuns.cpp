@@ -255,7 +255,8 @@ void ResearchRuns::OnAccountReload() {
     for (const auto* slot : {&sweepCancel_, &walkForwardCancel_, &searchCancel_}) {
         if (*slot) (*slot)->request_stop();
     }
-    // The robustness and portfolio jobs' cancellation: filled by the timing robustness and portfolio runs.
+    window_.PortfolioRunner().CancelPortfolioRun();
+    // The robustness job's cancellation: filled by the timing robustness.
     window_.ResearchResults().ResetResearchTools();
 }
 
