@@ -45,15 +45,15 @@ const Portfolio& TenStrategies() {
             c.Timeframe = "1h";
             c.AllocationPercent = 10;
             const auto& starters = StarterStrategies::All();
-            c.StrategyJson = Strategy::WriteStrategyJson(*starters[p->Request.Constituents->size() % starters.size()].Strategy);
+            c.StrategyJson =
+                Strategy::WriteStrategyJson(*starters[p->Request.Constituents->size() % starters.size()].Strategy);
             p->Request.Constituents->push_back(std::move(c));
         }
         if (p->Request.Constituents->size() != 10) throw std::runtime_error("fewer than 10 coins");
         const auto span = devserver::PortfolioComputation::CommonSpan(*p->Request.Constituents, p->Now);
         for (const PortfolioConstituentDto& c : *p->Request.Constituents) {
-            p->Candles.push_back(devserver::ComputedResearchRoutes::WindowCandles(p->Market, p->Now, c.Exchange, c.Symbol,
-                                                                                   c.Market, c.Timeframe, span.Start,
-                                                                                   span.End));
+            p->Candles.push_back(devserver::ComputedResearchRoutes::WindowCandles(
+                p->Market, p->Now, c.Exchange, c.Symbol, c.Market, c.Timeframe, span.Start, span.End));
             if (p->Candles.back().size() < 4900) throw std::runtime_error("a coin lacks candles");
             p->Strategies.push_back(Strategy::ReadStrategyJson(c.StrategyJson));
             p->Strategies.back().InitialCapital = 1000;
@@ -73,7 +73,7 @@ void BM_Portfolio10StrategiesOf5000Candles(benchmark::State& state) {
             p.Request, p.Now,
             [&p](const PortfolioConstituentDto& c, const devserver::PortfolioComputation::Span& span) {
                 return devserver::ComputedResearchRoutes::WindowCandles(p.Market, p.Now, c.Exchange, c.Symbol, c.Market,
-                                                                       c.Timeframe, span.Start, span.End);
+                                                                        c.Timeframe, span.Start, span.End);
             },
             workers, canceled, {});
         points = result->EquityCurve->size();

@@ -180,7 +180,8 @@ ScriptedResponse ComputedResearchRoutes::SubmitPortfolio(const RecordedRequest& 
     } catch (const std::exception& error) {
         return Refusal(400, std::string("The request couldn't be read: ") + error.what());
     }
-    if (!body->Constituents || body->Constituents->empty()) return Refusal(400, "A portfolio needs at least one strategy.");
+    if (!body->Constituents || body->Constituents->empty())
+        return Refusal(400, "A portfolio needs at least one strategy.");
 
     auto job = std::make_unique<Job>();
     job->Id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1().toLower();

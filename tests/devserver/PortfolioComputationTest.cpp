@@ -29,8 +29,8 @@ TEST(PortfolioComputationTest, SlicesAreSummedOnTheUnionOfTheirTimesEachKeepingI
     const std::vector<EquityPoint> sum = PortfolioComputation::SumCurves(slices, 1000);
     const std::vector<std::pair<int, double>> expected = {
         {0, 4000 + 3000 + 1000},  // the second slice still holds its capital
-        {1, 4100 + 3000 + 1000}, {2, 4050 + 3000 + 1000}, {3, 4200 + 2900 + 1000},
-        {5, 4200 + 3100 + 1000},  // the first slice keeps its last value
+        {1, 4100 + 3000 + 1000}, {2, 4050 + 3000 + 1000},
+        {3, 4200 + 2900 + 1000}, {5, 4200 + 3100 + 1000},  // the first slice keeps its last value
     };
     ASSERT_EQ(sum.size(), expected.size());
     for (std::size_t i = 0; i < sum.size(); ++i) {
@@ -73,7 +73,7 @@ protected:
             request, now,
             [this](const PortfolioConstituentDto& c, const PortfolioComputation::Span& span) {
                 return devserver::ComputedResearchRoutes::WindowCandles(market, now, c.Exchange, c.Symbol, c.Market,
-                                                                       c.Timeframe, span.Start, span.End);
+                                                                        c.Timeframe, span.Start, span.End);
             },
             2, canceled, {});
     }
@@ -109,7 +109,12 @@ TEST_F(PortfolioRunTest, ADocumentThisServerCannotReadFailsTheJobNamingItsConsti
         Run(request);
         FAIL() << "the job ran";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("\xE2\x80\x9C" "Future\xE2\x80\x9D: ", 0), 0u) << error.what();
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("\xE2\x80\x9C"
+                             "Future\xE2\x80\x9D: ",
+                             0),
+                  0u)
+            << error.what();
     }
     request.Constituents = {Constituent("A", "BTCUSDT", 70), Constituent("B", "ETHUSDT", 40)};
     EXPECT_THROW(Run(request), std::runtime_error);

@@ -44,8 +44,8 @@ public:
                 {DateTime::Utc(2026, 1, 1) + TimeSpan::FromHours(i), 10000 + 1000.0 * i / Points + (i % 7) * 3.0});
         }
         for (int i = 0; i < Strategies; ++i) {
-            result->Constituents->push_back({"s" + std::to_string(i), "Strategy " + std::to_string(i), 1000, 10,
-                                             0.01 * i, 10.0 * i});
+            result->Constituents->push_back(
+                {"s" + std::to_string(i), "Strategy " + std::to_string(i), 1000, 10, 0.01 * i, 10.0 * i});
         }
         co_return result;
     }

@@ -208,8 +208,8 @@ void PortfolioBuilder::AddStrategyRow(const SavedStrategy& strategy, double perc
     middle->Spacing(4);
     auto* title = middle->Add(new Grid());
     title->Columns({{GridLength::Star()}, {GridLength::Auto()}});
-    auto* label =
-        title->PlaceWithMargin(new TextBlock(QString::fromStdString(strategy.DisplayLabel())), 0, 0, {}, Qt::AlignVCenter);
+    auto* label = title->PlaceWithMargin(new TextBlock(QString::fromStdString(strategy.DisplayLabel())), 0, 0, {},
+                                         Qt::AlignVCenter);
     label->setObjectName(QStringLiteral("PortfolioRowLabel"));
     label->Foreground("TextPrimary").FontSize(12).Weight(600).CharacterEllipsis();
     label->setToolTip(QString::fromStdString(strategy.DisplayLabel()));
@@ -336,7 +336,9 @@ std::vector<std::pair<std::string, double>> PortfolioBuilder::Shares() const {
     return shares;
 }
 
-bool PortfolioBuilder::IsPortfolioDirty() const { return PortfolioAllocation::IsDirty(Shares(), CapitalValue(), loaded_); }
+bool PortfolioBuilder::IsPortfolioDirty() const {
+    return PortfolioAllocation::IsDirty(Shares(), CapitalValue(), loaded_);
+}
 
 std::string PortfolioBuilder::PortfolioConfigKey() const {
     return PortfolioAllocation::ConfigKey(Shares(), CapitalValue());

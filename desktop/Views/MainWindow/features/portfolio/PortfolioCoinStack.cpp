@@ -24,8 +24,9 @@ QWidget* PortfolioCoinStack::CoinStack(MainWindow& window, const std::vector<std
     auto* stack = new StackPanel(Qt::Horizontal);
     stack->setObjectName(QStringLiteral("CoinStack"));
     // 2.
-    const std::vector<QString> assets = StackAssets(
-        symbols, [&window](const std::optional<std::string>& symbol) { return window.Live().ResolveBaseAsset(symbol); });
+    const std::vector<QString> assets = StackAssets(symbols, [&window](const std::optional<std::string>& symbol) {
+        return window.Live().ResolveBaseAsset(symbol);
+    });
     // 3. Each icon overlaps the next by a quarter.
     for (std::size_t i = 0; i < assets.size() && i < MaxIcons; ++i) {
         stack->AddWithMargin(CoinIconView::Create(assets[i], size, window.CoinIcons()), {0, 0, -size / 4, 0},

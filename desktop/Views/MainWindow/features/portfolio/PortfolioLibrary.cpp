@@ -107,7 +107,8 @@ Border* PortfolioLibrary::BuildCard(const SavedPortfolio& portfolio, bool editMo
     dot->setObjectName(QStringLiteral("PortfolioUnsavedDot"));
     dot->hide();
     top->PlaceWithMargin(dot, 0, 0, {0, -2, 5, 0}, Qt::AlignVCenter);
-    auto* name = top->PlaceWithMargin(new TextBlock(QString::fromStdString(portfolio.Name)), 0, 1, {}, Qt::AlignVCenter);
+    auto* name =
+        top->PlaceWithMargin(new TextBlock(QString::fromStdString(portfolio.Name)), 0, 1, {}, Qt::AlignVCenter);
     name->setObjectName(QStringLiteral("PortfolioName"));
     name->Foreground("TextPrimary").FontSize(12).Weight(600).CharacterEllipsis();
     name->setToolTip(QString::fromStdString(portfolio.Name));

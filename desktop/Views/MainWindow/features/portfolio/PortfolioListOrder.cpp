@@ -21,8 +21,7 @@ std::vector<SavedPortfolio> PortfolioListOrder::ApplyPortfolioView(const std::ve
     switch (sort) {
         case Name:
             std::stable_sort(shown.begin(), shown.end(), [](const SavedPortfolio& a, const SavedPortfolio& b) {
-                return QString::fromStdString(a.Name).compare(QString::fromStdString(b.Name), Qt::CaseInsensitive) <
-                       0;
+                return QString::fromStdString(a.Name).compare(QString::fromStdString(b.Name), Qt::CaseInsensitive) < 0;
             });
             break;
         case ReturnHighToLow:
@@ -47,8 +46,8 @@ QString PortfolioListOrder::CardCaption(const SavedPortfolio& portfolio) {
         for (const PortfolioItemDto& item : *portfolio.Items) allocated += item.Pct;
     }
     return QString::number(count) + (count == 1 ? QStringLiteral(" strategy") : QStringLiteral(" strategies")) +
-           QString::fromUtf8(" \u00B7 $") + NumberFormats::FormatPrice(portfolio.Capital) + QString::fromUtf8(" \u00B7 ") +
-           QLocale::c().toString(allocated, 'f', 0) + QStringLiteral("% allocated");
+           QString::fromUtf8(" \u00B7 $") + NumberFormats::FormatPrice(portfolio.Capital) +
+           QString::fromUtf8(" \u00B7 ") + QLocale::c().toString(allocated, 'f', 0) + QStringLiteral("% allocated");
 }
 
 QString PortfolioListOrder::ReturnText(const std::optional<double>& value) {

@@ -84,9 +84,10 @@ QCoro::Task<> PortfolioRuns::RunPortfolioAsync(bool allowCached) {
     for (const PortfolioBuilder::Row* row : allocated) {
         const SavedStrategy& s = row->Strategy;
         if (tickers.contains(s.TickerId)) continue;
-        ShowPortfolioMessage(QString::fromUtf8("\u201C") + QString::fromStdString(s.Name) + QString::fromUtf8("\u201D: ") +
-                             QString::fromStdString(MarketAvailability::UnavailableText(s.Symbol, s.Exchange)) +
-                             QString::fromUtf8(" Open it, pick a coin and save it \u2014 or take it out of the portfolio."));
+        ShowPortfolioMessage(
+            QString::fromUtf8("\u201C") + QString::fromStdString(s.Name) + QString::fromUtf8("\u201D: ") +
+            QString::fromStdString(MarketAvailability::UnavailableText(s.Symbol, s.Exchange)) +
+            QString::fromUtf8(" Open it, pick a coin and save it \u2014 or take it out of the portfolio."));
         co_return;
     }
     // 5.
@@ -147,7 +148,8 @@ QCoro::Task<> PortfolioRuns::RunPortfolioAsync(bool allowCached) {
     std::optional<PortfolioJobResult> result;
     std::optional<QString> failure;
     try {
-        auto run = client_->RunAsync<PortfolioJobResult>("portfolio", request, std::move(progress), source->get_token());
+        auto run =
+            client_->RunAsync<PortfolioJobResult>("portfolio", request, std::move(progress), source->get_token());
         result = co_await run;
     } catch (const ResearchJobException& error) {
         failure = QString::fromUtf8(error.what());
@@ -189,7 +191,8 @@ void PortfolioRuns::ShowPortfolioResult(const PortfolioJobResult& result, bool s
     lastRunKey_ = origin.ConfigKey;
     // 4. Only into the portfolio the run was sent for, and only while the drawer holds it.
     PortfolioBuilder& drawer = w.PortfolioEditor();
-    if (storeReturn && origin.PortfolioId && drawer.LoadedPortfolio() && drawer.LoadedPortfolio()->Id == *origin.PortfolioId) {
+    if (storeReturn && origin.PortfolioId && drawer.LoadedPortfolio() &&
+        drawer.LoadedPortfolio()->Id == *origin.PortfolioId) {
         drawer.SetLoadedReturn(result.TotalReturn);
     }
     // 5.
@@ -244,8 +247,8 @@ void PortfolioRuns::UpdatePortfolioResults(const PortfolioJobResult& result) {
         row->setObjectName(QStringLiteral("PortConstRow"));
         row->Columns(ContributionColumns());
         ResultsViews::AddTradeCell(row, 0, QString::fromStdString(c.Label), "TextPrimary");
-        ResultsViews::AddTradeCell(row, 1, PortfolioResultTexts::AllocationCell(c.AllocatedCapital, c.AllocationPercent),
-                                   "TextSecondary");
+        ResultsViews::AddTradeCell(
+            row, 1, PortfolioResultTexts::AllocationCell(c.AllocatedCapital, c.AllocationPercent), "TextSecondary");
         ResultsViews::AddTradeCell(row, 2, NumberFormats::FormatSignedPercent(c.SliceReturn, 1),
                                    UiKit::SignBrush(c.SliceReturn));
         ResultsViews::AddTradeCell(row, 3, PortfolioResultTexts::ContributionText(c.DollarContribution),

@@ -30,8 +30,8 @@ PortfolioJobResult Result(int skipped) {
     result.WinRate = 0.55;
     result.TotalTrades = 37;
     for (int i = 0; i < 200; ++i) {
-        result.EquityCurve->push_back({DateTime::Utc(2026, 4, 1) + TimeSpan::FromHours(4 * i),
-                                       10000 + 6.2 * i + 180 * std::sin(i / 9.0)});
+        result.EquityCurve->push_back(
+            {DateTime::Utc(2026, 4, 1) + TimeSpan::FromHours(4 * i), 10000 + 6.2 * i + 180 * std::sin(i / 9.0)});
     }
     result.Constituents->push_back({"id-a", "BTC momentum", 4000, 40, 0.2135, 854});
     result.Constituents->push_back({"id-b", "ETH dips", 3000, 30, -0.0188, -56.4});
@@ -48,16 +48,17 @@ TEST(PortfolioGoldenTest, TheDrawerTheListAndTheTabMatchTheirGoldens) {
         const SavedStrategy eth = window.OnMarket("ETH dips", "id-b", "ETHUSDT", "4h");
         const SavedStrategy sol = window.OnMarket("SOL breakout", "id-c", "SOLUSDT", "1d");
         window.StoreStrategies({btc, eth, sol});
-        SavedPortfolio majors =
-            PortfolioWindow::Portfolio("Majors", "p-1", {PortfolioWindow::Item("id-a", 40), PortfolioWindow::Item("id-b", 30)});
+        SavedPortfolio majors = PortfolioWindow::Portfolio(
+            "Majors", "p-1", {PortfolioWindow::Item("id-a", 40), PortfolioWindow::Item("id-b", 30)});
         majors.Return = 0.123;
         SavedPortfolio alts = PortfolioWindow::Portfolio("Alts", "p-2", {PortfolioWindow::Item("id-c", 60)}, 2500);
         alts.Return = -0.042;
-        const SavedPortfolio fresh = PortfolioWindow::Portfolio("Untested", "p-3", {PortfolioWindow::Item("id-b", 100)});
+        const SavedPortfolio fresh =
+            PortfolioWindow::Portfolio("Untested", "p-3", {PortfolioWindow::Item("id-b", 100)});
         window.StorePortfolios({majors, alts, fresh});
         // The rows as loaded, then over-allocated, without a run.
         w.OnPortfolioRailToggle(nullptr, nullptr);
-        w.PortfolioEditor().SetLoadedPortfolio(w.SavedPortfolios().Portfolios()[0]);
+        w.PortfolioEditor().SetLoadedPortfolio(window.Listed("p-1"));
         w.PortfolioEditor().AddStrategyRow(btc, 40);
         w.PortfolioEditor().AddStrategyRow(eth, 70);
         w.SavedPortfolios().HighlightPortfolioCards();

@@ -34,7 +34,7 @@ SavedPortfolio Portfolio(std::string name, std::vector<PortfolioItemDto> items, 
     return p;
 }
 
-SavedStrategy Strategy(std::string name, std::string id) {
+SavedStrategy Named(std::string name, std::string id) {
     SavedStrategy s;
     s.Name = std::move(name);
     s.Id = std::move(id);
@@ -67,8 +67,8 @@ TEST(PortfolioAllocationTest, FreeCashAndOverAllocationFollowTheTotal) {
 }
 
 TEST(PortfolioAllocationTest, ARowTakesItsPercentRoundedHalfToEvenWithinTheSlidersRange) {
-    const std::pair<double, int> cases[] = {{32.5, 32}, {33.5, 34}, {0.5, 0}, {1.5, 2}, {40.4, 40}, {40.6, 41},
-                                            {-3, 0},    {130, 100}, {0, 0},   {100, 100}};
+    const std::pair<double, int> cases[] = {{32.5, 32}, {33.5, 34}, {0.5, 0},   {1.5, 2}, {40.4, 40},
+                                            {40.6, 41}, {-3, 0},    {130, 100}, {0, 0},   {100, 100}};
     for (const auto& [stored, row] : cases) EXPECT_EQ(PortfolioAllocation::RowPercent(stored), row) << stored;
 }
 
@@ -106,8 +106,11 @@ TEST(PortfolioAllocationTest, TheDrawerIsDirtyExactlyWhenItDiffersFromTheLoadedP
         // A deleted strategy's item stays stored; its row is missing.
         {"a deleted strategy", {{"a", 40}}, 10000, loaded, true},
         // Items at 0 % or without an id are not compared.
-        {"stored items at 0 % and without id", {{"a", 40}}, 10000,
-         Portfolio("R", {Item("a", 40), Item("b", 0), Item("", 20, "Gone")}), false},
+        {"stored items at 0 % and without id",
+         {{"a", 40}},
+         10000,
+         Portfolio("R", {Item("a", 40), Item("b", 0), Item("", 20, "Gone")}),
+         false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PortfolioAllocation::IsDirty(c.Rows, c.Capital, c.Loaded), c.Dirty) << c.Name;
@@ -133,17 +136,17 @@ TEST(PortfolioNamingTest, AutomaticNamesCountTheStrategiesAndStepPastClashesIgno
 }
 
 TEST(PortfolioLookupTest, AnItemFindsItsStrategyByIdThenByNameAndTheBackfillWritesTheIds) {
-    const std::vector<SavedStrategy> strategies = {Strategy("Alpha", "id-a"), Strategy("Beta", "id-b"),
-                                                   Strategy("Beta", "id-b2")};
+    const std::vector<SavedStrategy> strategies = {Named("Alpha", "id-a"), Named("Beta", "id-b"),
+                                                   Named("Beta", "id-b2")};
     struct Case {
         PortfolioItemDto Item;
         const char* Found;  // nullptr: none
     } cases[] = {
-        {Item("id-b", 10, "Alpha"), "id-b"},   // the id decides
-        {Item("gone", 10, "Alpha"), "id-a"},   // an unknown id falls back to the name
-        {Item("", 10, "Beta"), "id-b"},        // the first of that name
-        {Item("", 10, "beta"), nullptr},       // names compare exactly
-        {Item("gone", 10), nullptr},           // no name to fall back on
+        {Item("id-b", 10, "Alpha"), "id-b"},  // the id decides
+        {Item("gone", 10, "Alpha"), "id-a"},  // an unknown id falls back to the name
+        {Item("", 10, "Beta"), "id-b"},       // the first of that name
+        {Item("", 10, "beta"), nullptr},      // names compare exactly
+        {Item("gone", 10), nullptr},          // no name to fall back on
     };
     for (const Case& c : cases) {
         const SavedStrategy* found = PortfolioLookup::ResolvePortfolioStrategy(c.Item, strategies);
@@ -167,7 +170,8 @@ TEST(PortfolioLookupTest, AnItemFindsItsStrategyByIdThenByNameAndTheBackfillWrit
 
 TEST(PortfolioListOrderTest, FilterAndSortsKeepTiesAndPutMissingReturnsLast) {
     const std::vector<SavedPortfolio> list = {Portfolio("beta", {}, 1, "1", 0.2), Portfolio("Alpha", {}, 1, "2"),
-                                              Portfolio("GAMMA", {}, 1, "3", -0.1), Portfolio("delta", {}, 1, "4", 0.2)};
+                                              Portfolio("GAMMA", {}, 1, "3", -0.1),
+                                              Portfolio("delta", {}, 1, "4", 0.2)};
     const auto ids = [](const std::vector<SavedPortfolio>& shown) {
         std::string text;
         for (const SavedPortfolio& p : shown) text += p.Id;
@@ -183,9 +187,9 @@ TEST(PortfolioListOrderTest, FilterAndSortsKeepTiesAndPutMissingReturnsLast) {
 
 TEST(PortfolioListOrderTest, CardTextsCountEveryItem) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(PortfolioListOrder::CardCaption(Portfolio("P", {Item("a", 40), Item("b", 30), Item("c", 30)}))
-                  .toStdString(),
-              "3 strategies \u00B7 $10,000.00 \u00B7 100% allocated");
+    EXPECT_EQ(
+        PortfolioListOrder::CardCaption(Portfolio("P", {Item("a", 40), Item("b", 30), Item("c", 30)})).toStdString(),
+        "3 strategies \u00B7 $10,000.00 \u00B7 100% allocated");
     EXPECT_EQ(PortfolioListOrder::CardCaption(Portfolio("P", {Item("a", 25)}, 2500)).toStdString(),
               "1 strategy \u00B7 $2,500.00 \u00B7 25% allocated");
     EXPECT_EQ(PortfolioListOrder::ReturnText(0.123).toStdString(), "+12.3%");
@@ -203,7 +207,7 @@ TEST(PortfolioCoinStackTest, OneAssetPerCoinInOrderWithBlanksLeftOut) {
         return s;
     };
     const std::vector<std::optional<std::string>> seven = {"BTCUSDT", "ETHUSDT", "SOLUSDT", "ADAUSDT",
-                                                          "XRPUSDT", "DOTUSDT", "LTCUSDT"};
+                                                           "XRPUSDT", "DOTUSDT", "LTCUSDT"};
     const std::vector<QString> assets = PortfolioCoinStack::StackAssets(seven, base);
     ASSERT_EQ(assets.size(), 7u);
     EXPECT_EQ(assets.size() - PortfolioCoinStack::MaxIcons, 1u);  // 6 icons and "+1"
@@ -215,9 +219,9 @@ TEST(PortfolioCoinStackTest, OneAssetPerCoinInOrderWithBlanksLeftOut) {
 }
 
 TEST(PortfolioResultTextsTest, ContributionsSharesAndFigures) {
-    const std::pair<double, const char*> contributions[] = {
-        {1234, "+$1,234"}, {1234.4, "+$1,234"}, {-56.4, "-$56"}, {-56.5, "-$57"}, {0.4, "$0"}, {-0.4, "$0"},
-        {0, "$0"},         {1e6, "+$1,000,000"}};
+    const std::pair<double, const char*> contributions[] = {{1234, "+$1,234"}, {1234.4, "+$1,234"}, {-56.4, "-$56"},
+                                                            {-56.5, "-$57"},   {0.4, "$0"},         {-0.4, "$0"},
+                                                            {0, "$0"},         {1e6, "+$1,000,000"}};
     for (const auto& [dollars, text] : contributions) {
         EXPECT_EQ(PortfolioResultTexts::ContributionText(dollars).toStdString(), text) << dollars;
     }

@@ -117,10 +117,9 @@ TEST_F(PortfolioComputedTest, LoadingASavedPortfolioTwiceSendsOneJobAndKeepsTheS
     window.Load(saved);
     ASSERT_TRUE(window.WaitIdle());
     ASSERT_EQ(window.Submissions(), 1u);
-    const auto first = window.StoredPortfolios();
-    ASSERT_EQ(first.size(), 1u);
-    ASSERT_TRUE(first[0].Return.has_value());
-    EXPECT_EQ(w.SavedPortfolios().Portfolios()[0].Return, first[0].Return);
+    const std::optional<double> stored = window.StoredReturn("p-1");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(window.Listed("p-1").Return, stored);
 
     window.StorePortfolios({PortfolioWindow::Portfolio("Majors", "p-1", {PortfolioWindow::Item("id-a", 50)})});
     window.Load(w.SavedPortfolios().Portfolios()[0]);
@@ -204,7 +203,8 @@ TEST_F(PortfolioComputedTest, RefusedRunsSayWhyAndSendNothing) {
     window.SetRow(1, 60);
     w.RunPortfolioBtn->click();
     ResearchWindow::Settle();
-    EXPECT_TRUE(w.PortHeader->text().startsWith(QString::fromUtf8("\u201CGone\u201D: ETHUSDT (Binance) isn't available")))
+    EXPECT_TRUE(
+        w.PortHeader->text().startsWith(QString::fromUtf8("\u201CGone\u201D: ETHUSDT (Binance) isn't available")))
         << w.PortHeader->text().toStdString();
     EXPECT_TRUE(w.PortHeader->text().endsWith(
         QString::fromUtf8("Open it, pick a coin and save it \u2014 or take it out of the portfolio.")));
@@ -242,30 +242,30 @@ TEST_F(PortfolioScriptedTest, ALateResultOfAnotherPortfolioIsCachedButNeitherSho
     const SavedPortfolio b = PortfolioWindow::Portfolio("B", "p-b", {PortfolioWindow::Item("id-b", 40)});
     window.StorePortfolios({a, b});
     // B runs first and finishes: its result is cached and its return stored.
-    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(0.2), devserver::ResearchJobRoutes::Pace::Manual);
+    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(0.2),
+                           devserver::ResearchJobRoutes::Pace::Manual);
     window.Load(b);
     ASSERT_TRUE(Finish(NewestJob(1)));
     ASSERT_TRUE(window.WaitIdle());
-    ASSERT_EQ(window.StoredPortfolios()[1].Return, 0.2);
+    ASSERT_EQ(window.StoredReturn("p-b"), 0.2);
     // A runs and stays on the server; B is loaded again, from the cache.
-    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(-0.1), devserver::ResearchJobRoutes::Pace::Manual);
-    window.Load(w.SavedPortfolios().Portfolios()[0]);
+    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(-0.1),
+                           devserver::ResearchJobRoutes::Pace::Manual);
+    window.Load(window.Listed("p-a"));
     const QByteArray jobA = NewestJob(2);
     ASSERT_FALSE(jobA.isEmpty());
-    window.Load(w.SavedPortfolios().Portfolios()[1]);
+    window.Load(window.Listed("p-b"));
     EXPECT_EQ(Routes().Jobs().size(), 2u);
     EXPECT_TRUE(window.ShowsText("+20.00%"));
     // A finishes: its return goes into A only, and B's results stay.
     ASSERT_TRUE(Finish(jobA));
     ASSERT_TRUE(window.WaitIdle());
-    const auto stored = window.StoredPortfolios();
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].Name, "A");
-    EXPECT_EQ(stored[0].Return, -0.1);
-    EXPECT_EQ(stored[1].Return, 0.2);
+    EXPECT_EQ(window.StoredReturn("p-a"), -0.1);
+    EXPECT_EQ(window.StoredReturn("p-b"), 0.2);
+    EXPECT_EQ(window.Listed("p-b").Return, 0.2);
     ASSERT_TRUE(w.PortfolioEditor().LoadedPortfolio().has_value());
     EXPECT_EQ(w.PortfolioEditor().LoadedPortfolio()->Id, "p-b");
-    EXPECT_EQ(w.PortfolioEditor().LoadedPortfolio()->Return, std::nullopt) << "a cached result stores no return";
+    EXPECT_EQ(w.PortfolioEditor().LoadedPortfolio()->Return, 0.2);
     EXPECT_TRUE(window.ShowsText("+20.00%"));
     EXPECT_FALSE(window.ShowsText("-10.00%"));
     EXPECT_TRUE(w.PortfolioContent->Overlay()->isHidden());
@@ -276,11 +276,13 @@ TEST_F(PortfolioScriptedTest, RunTwiceTheFirstRunShowsNothingAndTheSecondsOverla
     MainWindow& w = W();
     Ready();
     w.PortfolioEditor().AddStrategyRow(btc, 50);
-    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(0.3), devserver::ResearchJobRoutes::Pace::Manual);
+    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(0.3),
+                           devserver::ResearchJobRoutes::Pace::Manual);
     w.RunPortfolioBtn->click();
     const QByteArray first = NewestJob(1);
     ASSERT_TRUE(PumpUntil([&] { return w.PortfolioContent->Overlay()->Caption()->text().endsWith("50%"); }, 20s));
-    Routes().ScriptNextJob({{"running", 0.25}, {"succeeded", 1}}, ResultJson(0.05), devserver::ResearchJobRoutes::Pace::Manual);
+    Routes().ScriptNextJob({{"running", 0.25}, {"succeeded", 1}}, ResultJson(0.05),
+                           devserver::ResearchJobRoutes::Pace::Manual);
     w.RunPortfolioBtn->click();
     const QByteArray second = NewestJob(2);
     ASSERT_FALSE(second.isEmpty());
@@ -331,7 +333,8 @@ TEST_F(PortfolioScriptedTest, AnAccountSwitchDuringARunShowsCachesAndStoresNothi
     Ready();
     const SavedPortfolio a = PortfolioWindow::Portfolio("A", "p-a", {PortfolioWindow::Item("id-a", 50)});
     window.StorePortfolios({a});
-    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(0.4), devserver::ResearchJobRoutes::Pace::Manual);
+    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(0.4),
+                           devserver::ResearchJobRoutes::Pace::Manual);
     window.Load(a);
     const QByteArray job = NewestJob(1);
     ASSERT_FALSE(job.isEmpty());
@@ -341,7 +344,7 @@ TEST_F(PortfolioScriptedTest, AnAccountSwitchDuringARunShowsCachesAndStoresNothi
     EXPECT_TRUE(w.PortfolioEditor().PortfolioRows().empty());
     EXPECT_TRUE(w.PortfolioRunner().PortfolioResultCache().empty());
     EXPECT_FALSE(w.PortResultsEmpty->isHidden());
-    EXPECT_FALSE(window.StoredPortfolios()[0].Return.has_value());
+    EXPECT_FALSE(window.StoredReturn("p-a").has_value());
     EXPECT_EQ(window.Research().Requests("DELETE", "/api/research/").size(), 1u);
 }
 
@@ -349,7 +352,8 @@ TEST_F(PortfolioScriptedTest, AWindowClosedDuringARunLeavesTheRunAlone) {
     MainWindow& w = W();
     Ready();
     w.PortfolioEditor().AddStrategyRow(btc, 50);
-    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(0.4), devserver::ResearchJobRoutes::Pace::Manual);
+    Routes().ScriptNextJob({{"running", 0.5}, {"succeeded", 1}}, ResultJson(0.4),
+                           devserver::ResearchJobRoutes::Pace::Manual);
     w.RunPortfolioBtn->click();
     ASSERT_FALSE(NewestJob(1).isEmpty());
     w.close();

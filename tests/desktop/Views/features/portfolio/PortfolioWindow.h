@@ -4,6 +4,7 @@
 // and the handles the portfolio tests share.
 #include <QSlider>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,18 @@ public:
         ResearchWindow::Settle();
     }
     std::vector<SavedPortfolio> StoredPortfolios() { return SavedItemStore::LoadPortfolios(*Accounts().Store()); }
+    std::optional<double> StoredReturn(const std::string& id) {
+        for (const SavedPortfolio& p : StoredPortfolios()) {
+            if (p.Id == id) return p.Return;
+        }
+        ADD_FAILURE() << "no stored portfolio " << id;
+        return std::nullopt;
+    }
+    const SavedPortfolio& Listed(const std::string& id) {
+        const SavedPortfolio* found = W().SavedPortfolios().Find(id);
+        if (found == nullptr) throw std::runtime_error("no portfolio " + id);
+        return *found;
+    }
 
     static SavedPortfolio Portfolio(std::string name, std::string id, std::vector<PortfolioItemDto> items,
                                     double capital = 10000) {
@@ -75,7 +88,9 @@ public:
         FireAndForget(W().PortfolioEditor().LoadPortfolio(portfolio));
         ResearchWindow::Settle();
     }
-    void SetRow(std::size_t index, int value) { W().PortfolioEditor().PortfolioRows().at(index).Slider->setValue(value); }
+    void SetRow(std::size_t index, int value) {
+        W().PortfolioEditor().PortfolioRows().at(index).Slider->setValue(value);
+    }
     bool WaitIdle(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
         const bool idle = PumpUntil([&] { return !W().PortfolioRunner().IsRunning(); }, limit);
         ResearchWindow::Settle();
