@@ -33,13 +33,19 @@ struct Portfolio {
 const Portfolio& TenStrategies() {
     static const Portfolio* portfolio = [] {
         auto* p = new Portfolio();
+        std::vector<PortfolioConstituentDto> hourly(1);
+        hourly[0].Timeframe = "1h";
+        const auto span = devserver::PortfolioComputation::CommonSpan(hourly, p->Now);
         for (const TickerDto& ticker : p->Market.Tickers()) {
             if (p->Request.Constituents->size() == 10) break;
-            if (ticker.ExchangeName != "binance" || ticker.MarketType != "spot" || !ticker.IsActive) continue;
+            if (ticker.MarketType != "spot" || !ticker.IsActive) continue;
+            std::vector<CandleDto> candles = devserver::ComputedResearchRoutes::WindowCandles(
+                p->Market, p->Now, ticker.ExchangeName, ticker.Symbol, "Spot", "1h", span.Start, span.End);
+            if (candles.size() < 4990) continue;  // a coin listed within the span
             PortfolioConstituentDto c;
             c.Id = "s" + std::to_string(p->Request.Constituents->size());
             c.Name = ticker.Symbol;
-            c.Exchange = "binance";
+            c.Exchange = ticker.ExchangeName;
             c.Symbol = ticker.Symbol;
             c.Market = "Spot";
             c.Timeframe = "1h";
@@ -47,17 +53,12 @@ const Portfolio& TenStrategies() {
             const auto& starters = StarterStrategies::All();
             c.StrategyJson =
                 Strategy::WriteStrategyJson(*starters[p->Request.Constituents->size() % starters.size()].Strategy);
-            p->Request.Constituents->push_back(std::move(c));
-        }
-        if (p->Request.Constituents->size() != 10) throw std::runtime_error("fewer than 10 coins");
-        const auto span = devserver::PortfolioComputation::CommonSpan(*p->Request.Constituents, p->Now);
-        for (const PortfolioConstituentDto& c : *p->Request.Constituents) {
-            p->Candles.push_back(devserver::ComputedResearchRoutes::WindowCandles(
-                p->Market, p->Now, c.Exchange, c.Symbol, c.Market, c.Timeframe, span.Start, span.End));
-            if (p->Candles.back().size() < 4900) throw std::runtime_error("a coin lacks candles");
             p->Strategies.push_back(Strategy::ReadStrategyJson(c.StrategyJson));
             p->Strategies.back().InitialCapital = 1000;
+            p->Candles.push_back(std::move(candles));
+            p->Request.Constituents->push_back(std::move(c));
         }
+        if (p->Request.Constituents->size() != 10) throw std::runtime_error("fewer than 10 coins with 5,000 hours");
         return p;
     }();
     return *portfolio;

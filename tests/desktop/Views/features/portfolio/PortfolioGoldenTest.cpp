@@ -13,7 +13,9 @@ namespace {
     ResearchWindow::Settle();
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
     ResearchWindow::Settle();
-    const QImage shot = widget.grab().toImage();
+    // Grabbed in place, so that the pane behind a see-through part shows as it does in the window.
+    QWidget& window = *widget.window();
+    const QImage shot = window.grab(QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size())).toImage();
     return MatchesGolden(shot, GoldenFolder("desktop/Views/features/portfolio") + "/" + state + "_" +
                                    QString::fromLatin1(theme).toLower() + ".png");
 }
