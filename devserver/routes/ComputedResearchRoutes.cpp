@@ -15,6 +15,7 @@
 #include "api_contracts/research/requests/CompareJobRequest.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
 #include "api_contracts/research/requests/RobustnessJobRequest.h"
+#include "api_contracts/research/requests/PortfolioJobRequest.h"
 #include "api_contracts/research/requests/WalkForwardJobRequest.h"
 #include "api_contracts/research/results/WalkForwardJobResult.h"
 #include "backtesting/engine/run/Backtest.h"
@@ -25,6 +26,7 @@
 #include "devserver/research/CompareComputation.h"
 #include "devserver/research/EngineMetrics.h"
 #include "devserver/research/RobustnessComputation.h"
+#include "devserver/research/PortfolioComputation.h"
 #include "devserver/research/SweepComputation.h"
 #include "devserver/research/SweepGrid.h"
 #include "devserver/research/SweepObjective.h"
@@ -119,6 +121,7 @@ std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMark
 ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) {
     const QByteArray kind = request.Path.mid(QByteArray("/api/research/").size());
     if (kind == "compare" || kind == "robustness") return SubmitWindowJob(request, kind);
+    if (kind == "portfolio") return SubmitPortfolio(request);
     if (kind != "optimization" && kind != "walk-forward") {
         return Refusal(400, "The development server doesn't run " + kind.toStdString() + " jobs.");
     }
@@ -199,6 +202,55 @@ ScriptedResponse ComputedResearchRoutes::Start(const RecordedRequest& request, c
     }
     started.Runner = std::jthread([this, &started, work = std::move(work)] { RunJob(started, work); });
     return ScriptedResponse::Json(answer);
+}
+
+ScriptedResponse ComputedResearchRoutes::SubmitPortfolio(const RecordedRequest& request) {
+    std::shared_ptr<PortfolioJobRequest> body;
+    try {
+        const std::string_view text(request.Body.constData(), static_cast<std::size_t>(request.Body.size()));
+        body = std::make_shared<PortfolioJobRequest>(ApiJsonContext::Read<PortfolioJobRequest>(text));
+    } catch (const std::exception& error) {
+        return Refusal(400, std::string("The request couldn't be read: ") + error.what());
+    }
+    if (!body->Constituents || body->Constituents->empty())
+        return Refusal(400, "A portfolio needs at least one strategy.");
+
+    auto job = std::make_unique<Job>();
+    job->Id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1().toLower();
+    job->Account = accountOf_ ? accountOf_(request) : std::string();
+    job->Kind = "portfolio";
+    job->RequestBody = request.Body;
+    std::string symbols;
+    for (const PortfolioConstituentDto& c : *body->Constituents) symbols += (symbols.empty() ? "" : ", ") + c.Symbol;
+    job->Symbol = symbols;
+    job->Summary = std::to_string(body->Constituents->size()) + " strategies";
+    job->CreatedAt = DateTime::UtcNow();
+    Job& started = *job;
+    QByteArray answer;
+    {
+        std::lock_guard lock(mutex_);
+        answer = JobJson(started);
+        jobs_.push_back(std::move(job));
+    }
+    started.Runner = std::jthread([this, &started, body] {
+        RunJob(started, [this, body](Job& running) { return ComputePortfolio(running, *body); });
+    });
+    return ScriptedResponse::Json(answer);
+}
+
+std::optional<std::string> ComputedResearchRoutes::ComputePortfolio(Job& job, const PortfolioJobRequest& request) {
+    const double total = static_cast<double>(request.Constituents->size());
+    const auto finished = [this, &job, total](std::size_t done) {
+        Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
+    };
+    const DateTime now = clock_();
+    const auto candlesOf = [this, now](const PortfolioConstituentDto& c, const PortfolioComputation::Span& span) {
+        return WindowCandles(market_, now, c.Exchange, c.Symbol, c.Market, c.Timeframe, span.Start, span.End);
+    };
+    const std::optional<PortfolioJobResult> result =
+        PortfolioComputation::Run(request, now, candlesOf, workers_, job.Canceled, finished);
+    if (!result) return std::nullopt;
+    return ApiJsonContext::Write(*result);
 }
 
 void ComputedResearchRoutes::RunJob(Job& job, const Work& work) {

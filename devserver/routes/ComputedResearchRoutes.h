@@ -21,6 +21,7 @@ class CompareJobRequest;
 class OptimizationJobRequest;
 class ResearchWindowRequest;
 class RobustnessJobRequest;
+class PortfolioJobRequest;
 }  // namespace tavlin
 
 namespace tavlin::devserver {
@@ -32,8 +33,9 @@ class SyntheticMarket;
 // request's window, on a pool of workers as wide as the machine's cores; a "walk-forward" job sweeps
 // the first share of the window, picks the best combination by the objective and runs it on the rest; a
 // "compare" job runs every strategy on its own market over the window (CompareComputation); a "robustness"
-// job runs the strategy from several start bars (RobustnessComputation). The workers run
-// off the server's thread, so status reads answer while a job runs; every finished combination moves the job's progress
+// job runs the strategy from several start bars (RobustnessComputation); a "portfolio" job runs each
+// constituent on its own market over one common recent span and sums the slices (PortfolioComputation).
+// The workers run off the server's thread, so status reads answer while a job runs; every finished combination moves the job's progress
 // and is announced (OnPush, the user hub's "ResearchJobUpdated"); DELETE cancels between combinations. Only signed-in
 // callers get through, and each account sees its own jobs. Lives on the server's thread.
 class ComputedResearchRoutes {
@@ -99,6 +101,8 @@ private:
     // Records the job and starts its thread.
     ScriptedResponse Start(const RecordedRequest& request, const QByteArray& kind, const ResearchWindowRequest& body,
                            std::string summary, Work work);
+    // A "portfolio" job: read, checked and started.
+    ScriptedResponse SubmitPortfolio(const RecordedRequest& request);
     ScriptedResponse Status(const RecordedRequest& request);
     ScriptedResponse Result(const RecordedRequest& request);
     ScriptedResponse Request(const RecordedRequest& request);
@@ -115,6 +119,8 @@ private:
     std::optional<std::string> ComputeComparison(const CompareJobRequest& request);
     // The runs from the start bars over the window's candles.
     std::optional<std::string> ComputeRobustness(Job& job, const RobustnessJobRequest& request);
+    // The portfolio's slices over their common span, summed.
+    std::optional<std::string> ComputePortfolio(Job& job, const PortfolioJobRequest& request);
     // A sweep's result (and for a walk-forward the test of its winner, with the training share given),
     // as JSON; nothing when canceled.
     std::optional<std::string> Compute(Job& job, const OptimizationJobRequest& request,

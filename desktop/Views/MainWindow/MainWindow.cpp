@@ -145,6 +145,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     sweep_ = std::make_unique<OptSweep>(*this);
     comparison_ = std::make_unique<StrategyComparison>(*this);
     robustness_ = std::make_unique<TimingRobustness>(*this);
+    portfolioLibrary_ = std::make_unique<PortfolioLibrary>(*this, accounts, WindowLog());
+    portfolioBuilder_ = std::make_unique<PortfolioBuilder>(*this);
+    portfolioRuns_ = std::make_unique<PortfolioRuns>(*this, services.Get<IResearchJobClient>());
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -204,7 +207,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("BuildStrategyList");
     strategyList_->BuildStrategyList();
     Step("ReloadPortfolios");
+    portfolioLibrary_->ReloadPortfolios();
     Step("BuildPortfolioList");
+    portfolioLibrary_->BuildPortfolioList();
     // 11. The four library lists never grow wider than their scroll viewers.
     Step("ConstrainToViewport");
     tavlin::Settings::ConstrainToViewport(WatchlistHost, WatchScroll);
@@ -215,6 +220,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     //     changes to RenderPortfolioSaveState.
     Step("WireResultsResponsiveLayout");
     results_->WireResultsResponsiveLayout();
+    portfolioBuilder_->WirePortfolioBuilder();
     // 13. The drawing rail and the candle chart's drawing events; the rail stays inside the chart area.
     Step("BuildDrawTools");
     drawTools_->BuildDrawTools();

@@ -26,6 +26,9 @@
 #include "desktop/Views/MainWindow/features/indicators/StrategyIndicators.h"
 #include "desktop/Views/MainWindow/features/onboarding/Onboarding.h"
 #include "desktop/Views/MainWindow/features/onboarding/WelcomeTour.h"
+#include "desktop/Views/MainWindow/features/portfolio/PortfolioBuilder.h"
+#include "desktop/Views/MainWindow/features/portfolio/PortfolioLibrary.h"
+#include "desktop/Views/MainWindow/features/portfolio/PortfolioRuns.h"
 #include "desktop/Views/MainWindow/features/research/OptSweep.h"
 #include "desktop/Views/MainWindow/features/research/OptSweepGrid.h"
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
@@ -377,6 +380,14 @@ public:
     const StrategyComparison& Comparison() const { return *comparison_; }
     TimingRobustness& Robustness() { return *robustness_; }
     const TimingRobustness& Robustness() const { return *robustness_; }
+    // The portfolios: the saved ones and the PORTFOLIOS list, the drawer that builds one, its runs and
+    // the Portfolio tab.
+    PortfolioLibrary& SavedPortfolios() { return *portfolioLibrary_; }
+    const PortfolioLibrary& SavedPortfolios() const { return *portfolioLibrary_; }
+    PortfolioBuilder& PortfolioEditor() { return *portfolioBuilder_; }
+    const PortfolioBuilder& PortfolioEditor() const { return *portfolioBuilder_; }
+    PortfolioRuns& PortfolioRunner() { return *portfolioRuns_; }
+    const PortfolioRuns& PortfolioRunner() const { return *portfolioRuns_; }
     // Ended first when the window goes: asynchronous flows stop at their next resumption.
     const WindowLifetime& Lifetime() const { return lifetime_; }
     // Mode, selected panel, tool tab, drawer and size of the bottom panel: the one record of them.
@@ -504,6 +515,9 @@ private:
     std::unique_ptr<OptSweep> sweep_;
     std::unique_ptr<StrategyComparison> comparison_;
     std::unique_ptr<TimingRobustness> robustness_;
+    std::unique_ptr<PortfolioLibrary> portfolioLibrary_;
+    std::unique_ptr<PortfolioBuilder> portfolioBuilder_;
+    std::unique_ptr<PortfolioRuns> portfolioRuns_;
     WindowLifetime lifetime_;
     WorkspaceState workspace_;
 };

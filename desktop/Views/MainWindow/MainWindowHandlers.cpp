@@ -47,17 +47,11 @@ void MainWindow::OnStrategySort(QObject*, QEvent*) { StrategyListing().OnStrateg
 void MainWindow::OnStrategyRefresh(QObject*, QEvent*) { Watch().OnStrategyRefresh(); }
 void MainWindow::OnToggleStrategyEdit(QObject*, QEvent*) { Watch().OnToggleStrategyEdit(); }
 void MainWindow::OnStrategyFilter(QObject*, const QString& text) { StrategyListing().OnStrategyFilter(text); }
-void MainWindow::OnPortfolioSearchToggle(QObject*,
-                                         QEvent*) { /* Portfolios belong to the strategy workspace, not built yet. */
-}
-void MainWindow::OnPortfolioSort(QObject*, QEvent*) { /* Portfolios belong to the strategy workspace, not built yet. */
-}
-void MainWindow::OnNewPortfolio(QObject*, QEvent*) { /* Portfolios belong to the strategy workspace, not built yet. */
-}
+void MainWindow::OnPortfolioSearchToggle(QObject*, QEvent*) { SavedPortfolios().OnPortfolioSearchToggle(); }
+void MainWindow::OnPortfolioSort(QObject*, QEvent*) { SavedPortfolios().OnPortfolioSort(); }
+void MainWindow::OnNewPortfolio(QObject*, QEvent*) { PortfolioEditor().OnNewPortfolio(); }
 void MainWindow::OnTogglePortfolioEdit(QObject*, QEvent*) { Watch().OnTogglePortfolioEdit(); }
-void MainWindow::OnPortfolioFilter(QObject*,
-                                   const QString&) { /* Portfolios belong to the strategy workspace, not built yet. */
-}
+void MainWindow::OnPortfolioFilter(QObject*, const QString& text) { SavedPortfolios().OnPortfolioFilter(text); }
 
 // Market discovery.
 void MainWindow::OnDiscoverySearchToggle(QObject*,
@@ -90,7 +84,7 @@ void MainWindow::OnResultsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember
 void MainWindow::OnTradesTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("trades")); }
 void MainWindow::OnReturnsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("returns")); }
 void MainWindow::OnToolsTab(QObject*, QEvent*) { ResearchTabs().OnToolsTab(); }
-void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio"), true); }
+void MainWindow::OnPortfolioTab(QObject*, QEvent*) { PortfolioRunner().OnPortfolioTab(); }
 void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery"), true); }
 void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
 void MainWindow::OnToggleMaximize(QObject*, QEvent*) { Results().OnToggleMaximize(); }
@@ -107,7 +101,7 @@ void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
 void MainWindow::OnHistoryToggle(QObject*, QEvent*) { Layout().ToggleDrawer(History); }
 void MainWindow::OnBacktestToggle(QObject*, QEvent*) { AutoRuns().OnBacktestToggle(); }
 void MainWindow::OnResearchToggle(QObject*, QEvent*) { Tools().OnResearchToggle(); }
-void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { Layout().ToggleDrawer(PortfolioTools); }
+void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { PortfolioEditor().OnPortfolioRailToggle(); }
 
 // The strategy workspace is not built yet; its handlers do nothing until it is.
 void MainWindow::OnResearchBack(QObject*, QEvent*) { Tools().OnResearchBack(); }
@@ -128,11 +122,11 @@ void MainWindow::OnRunBacktest(QObject*) { AutoRuns().OnRunBacktest(); }
 void MainWindow::OnSaveStrategy(QObject*) { StrategySaves().OnSaveStrategy(); }
 void MainWindow::OnSaveMenu(QObject*) { StrategySaves().OnSaveMenu(); }
 void MainWindow::OnClearStrategy(QObject*) { StrategyClears().OnClearStrategy(); }
-void MainWindow::OnAddPortfolioStrategy(QObject*, QEvent*) {}
-void MainWindow::OnRunPortfolio(QObject*) {}
-void MainWindow::OnSavePortfolio(QObject*) {}
-void MainWindow::OnSavePortfolioMenu(QObject*) {}
-void MainWindow::OnClearPortfolio(QObject*) {}
+void MainWindow::OnAddPortfolioStrategy(QObject*, QEvent*) { PortfolioEditor().OnAddPortfolioStrategy(); }
+void MainWindow::OnRunPortfolio(QObject*) { PortfolioRunner().OnRunPortfolio(); }
+void MainWindow::OnSavePortfolio(QObject*) { PortfolioEditor().OnSavePortfolio(); }
+void MainWindow::OnSavePortfolioMenu(QObject*) { PortfolioEditor().OnSavePortfolioMenu(); }
+void MainWindow::OnClearPortfolio(QObject*) { PortfolioEditor().OnClearPortfolio(); }
 
 // Discovery drawer: the service switch and access; the worker and the runs are not built yet.
 void MainWindow::OnToggleDiscoveryService(QObject*, bool checked) { Availability().OnToggleDiscoveryService(checked); }

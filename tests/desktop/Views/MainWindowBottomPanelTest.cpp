@@ -742,6 +742,7 @@ void Feed(MainWindow& w, const std::vector<CandleDto>& candles, const BacktestRe
 
     // The strategy as a one-strategy portfolio.
     w.PortHeader->setText("Portfolio · 1 strategy · 100% allocated");
+    w.PortHeader->show();
     w.PortResultsEmpty->hide();
     w.PortEquity->SetUseLocalTime(false);
     w.PortEquity->SetData(equity, {}, times, result.InitialCapital());

@@ -256,7 +256,7 @@ void ResearchRuns::OnAccountReload() {
         if (*slot) (*slot)->request_stop();
     }
     window_.Robustness().CancelRobustness();
-    // The portfolio job's cancellation: filled by the portfolio runs.
+    window_.PortfolioRunner().CancelPortfolioRun();
     window_.ResearchResults().ResetResearchTools();
 }
 

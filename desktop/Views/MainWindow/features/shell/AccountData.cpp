@@ -105,8 +105,9 @@ void AccountData::ResetAccountState() {
     ++accountEpoch_;
     // The running research jobs are cancelled and the research tools reset.
     window_.Runs().OnAccountReload();
-    // Forgetting the loaded portfolio, the run history, closing the drawer and the chart-statistics mode:
-    // filled by the strategy workspace.
+    // The loaded portfolio, its rows and results go. The run history, closing the drawer and the
+    // chart-statistics mode: filled by the strategy workspace.
+    window_.PortfolioEditor().ForgetForAccountSwitch();
     window_.StrategyClears().ClearStrategyState();
 }
 
@@ -122,9 +123,8 @@ void AccountData::Run(AccountScopeStep step) {
         case AccountScopeStep::ReloadStrategies: window_.SavedStrategies().ReloadStrategies(); break;
         case AccountScopeStep::BuildStrategyList: window_.StrategyListing().BuildStrategyList(); break;
         case AccountScopeStep::RefreshCompareSelection: window_.Comparison().RefreshCompareSelection(false); break;
-        case AccountScopeStep::ReloadPortfolios:    // filled by the strategy workspace
-        case AccountScopeStep::BuildPortfolioList:  // filled by the strategy workspace
-            break;
+        case AccountScopeStep::ReloadPortfolios: window_.SavedPortfolios().ReloadPortfolios(); break;
+        case AccountScopeStep::BuildPortfolioList: window_.SavedPortfolios().BuildPortfolioList(); break;
         case AccountScopeStep::LoadChartDrawings: window_.Drawings().LoadChartDrawings(); break;
         case AccountScopeStep::RenderSyncStatus: window_.Sync().RenderSyncStatus(); break;
         case AccountScopeStep::LoadTimeframeFavorites: window_.Timeframes().LoadTimeframeFavorites(); break;

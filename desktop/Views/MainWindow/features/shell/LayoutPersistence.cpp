@@ -349,7 +349,15 @@ QCoro::Task<> LayoutPersistence::ReopenDrawerAsync() {
             }
             break;
         case PortfolioTools:
-            // Loading the stored "loaded_portfolio::" portfolio: filled by the strategy workspace.
+            // The stored "loaded_portfolio::" portfolio comes back as it is now.
+            if (const std::optional<Uuid> open = accounts_.AccountId()) {
+                if (const std::optional<std::string> id = store_.ReadLoadedPortfolio(*open)) {
+                    if (const SavedPortfolio* found = window_.SavedPortfolios().Find(*id)) {
+                        auto loading = window_.PortfolioEditor().LoadPortfolio(*found);
+                        co_await loading;
+                    }
+                }
+            }
             if (window_.PortfolioDrawer->isHidden()) window_.OnPortfolioRailToggle(nullptr, nullptr);
             break;
         case Discovery:

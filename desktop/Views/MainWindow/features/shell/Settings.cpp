@@ -323,6 +323,8 @@ void Settings::RestyleAfterThemeChange() {
     window_.Sweep().RefreshOptSortMarks();
     Restyle("BuildWatchlist");
     Restyle("StrategyLists");  // strategies, portfolios, allocation rows, condition groups
+    window_.SavedPortfolios().BuildPortfolioList();
+    window_.PortfolioEditor().RebuildPortfolioRows();
     Restyle("SettingsPickers");
     BuildThemePicker();
     BuildAccentSwatches();

@@ -129,6 +129,7 @@ QCoro::Task<> WindowStartup::RunStepsAsync() {
             Step("BuildStrategyList");
             window_.StrategyListing().BuildStrategyList();
             Step("BuildPortfolioList");
+            window_.SavedPortfolios().BuildPortfolioList();
         }
     });
     co_await restoringChart;

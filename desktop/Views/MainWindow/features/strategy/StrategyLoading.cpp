@@ -108,8 +108,11 @@ void StrategyLoading::FillSettingsForm(const StrategySettingsForm& form) {
     w.InFundingHours->SetValue(DecimalOf(form.FundingHours));
 }
 
-// Portfolios: filled by the portfolio builder, which asks before its unsaved changes are left.
-QCoro::Task<bool> StrategyLoading::ConfirmLeaveDirtyPortfolioAsync() { co_return true; }
+// The portfolio drawer asks before its unsaved changes are left.
+QCoro::Task<bool> StrategyLoading::ConfirmLeaveDirtyPortfolioAsync() {
+    auto confirming = window_.PortfolioEditor().ConfirmLeaveDirtyPortfolioAsync();
+    co_return co_await confirming;
+}
 
 bool StrategyLoading::Overtaken(int load, long long epoch) const {
     return load != loadGeneration_ || window_.AccountData().AccountEpoch() != epoch;

@@ -221,7 +221,10 @@ void Watchlist::HighlightWatchRows() {
 
 QCoro::Task<> Watchlist::OpenWatchedAsync(TickerDto ticker) {
     const std::shared_ptr<bool> alive = alive_;
-    // 1. ConfirmLeaveDirtyPortfolioAsync: filled by the strategy workspace (a clean portfolio until then).
+    // 1.
+    auto confirming = window_.PortfolioEditor().ConfirmLeaveDirtyPortfolioAsync();
+    const bool leave = co_await confirming;
+    if (!*alive || !leave) co_return;
     // 2.
     window_.ChartLoad().SelectTicker(ticker);
     HighlightWatchRows();
@@ -313,7 +316,7 @@ void Watchlist::SetPortfolioEditMode(bool on) {
     portfolioEditMode_ = on;
     window_.PortfolioEditBtn->Stroke(on ? "Brand" : "TextSecondary");
     window_.PortfolioEditBtn->update();
-    // BuildPortfolioList: filled by the strategy workspace.
+    window_.SavedPortfolios().BuildPortfolioList();
 }
 
 void Watchlist::OnToggleWatchEdit() { SetWatchEditMode(!watchEditMode_); }

@@ -117,6 +117,7 @@ void ResultsPanel::SetPanelMode(int mode) {
     // 6. The watchlist rows; the strategy card and portfolio card highlights: filled by the strategy
     //    library and the portfolios.
     w.Watch().HighlightWatchRows();
+    w.SavedPortfolios().HighlightPortfolioCards();
     // 7.
     if (changed) SelectTab(SelectedTab(), false);
     // 8.
