@@ -60,18 +60,11 @@ void MainWindow::OnPortfolioFilter(QObject*,
 }
 
 // Market discovery.
-void MainWindow::OnDiscoverySearchToggle(QObject*,
-                                         QEvent*) { /* Discovery results belong to market discovery, not built yet. */
-}
-void MainWindow::OnDiscoverySort(QObject*, QEvent*) { /* Discovery results belong to market discovery, not built yet. */
-}
+void MainWindow::OnDiscoverySearchToggle(QObject*, QEvent*) { DiscList().OnDiscoverySearchToggle(); }
+void MainWindow::OnDiscoverySort(QObject*, QEvent*) { DiscList().OnDiscoverySort(); }
 void MainWindow::OnDiscoveryToggle(QObject*, QEvent*) { Availability().OnDiscoveryToggle(); }
-void MainWindow::OnDiscoveryRefresh(QObject*,
-                                    QEvent*) { /* Discovery results belong to market discovery, not built yet. */
-}
-void MainWindow::OnDiscoveryFilter(QObject*,
-                                   const QString&) { /* Discovery results belong to market discovery, not built yet. */
-}
+void MainWindow::OnDiscoveryRefresh(QObject*, QEvent*) { DiscList().OnDiscoveryRefresh(); }
+void MainWindow::OnDiscoveryFilter(QObject*, const QString&) { DiscList().OnDiscoveryFilter(); }
 
 // Chart area: the view buttons only pass the press on to the chart.
 void MainWindow::OnFit(QObject*, QEvent*) { Chart->FitAll(); }
@@ -91,7 +84,7 @@ void MainWindow::OnTradesTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(
 void MainWindow::OnReturnsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("returns")); }
 void MainWindow::OnToolsTab(QObject*, QEvent*) { ResearchTabs().OnToolsTab(); }
 void MainWindow::OnPortfolioTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("portfolio"), true); }
-void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery"), true); }
+void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { DiscRuns().OnDiscoveryTab(); }
 void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
 void MainWindow::OnToggleMaximize(QObject*, QEvent*) { Results().OnToggleMaximize(); }
 void MainWindow::OnResultNotes(QObject*, QEvent*) { ResultViews().OnResultNotes(); }
@@ -99,7 +92,7 @@ void MainWindow::OnCopyActiveTab(QObject*, QEvent*) { Results().OnCopyActiveTab(
 // The research drawer and stored discoveries belong to the strategy workspace and market discovery, not
 // built yet.
 void MainWindow::OnOpenResearchTools(QObject*, QEvent*) { Tools().OnOpenResearchTools(); }
-void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
+void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) { DiscCenter().OnClearDiscoveryResults(); }
 
 // Right rail. The buttons switch the drawer; what each drawer loads or selects when it opens (run
 // history, bottom panel mode, the discovery target and its availability watch) belongs to the strategy
@@ -138,7 +131,7 @@ void MainWindow::OnClearPortfolio(QObject*) {}
 void MainWindow::OnToggleDiscoveryService(QObject*, bool checked) { Availability().OnToggleDiscoveryService(checked); }
 void MainWindow::OnDiscoveryReauth(QObject*, QEvent*) { Availability().OnDiscoveryReauth(); }
 void MainWindow::OnToggleWorker(QObject*, bool) {}
-void MainWindow::OnRunDiscovery(QObject*) {}
-void MainWindow::OnCancelDiscovery(QObject*) {}
+void MainWindow::OnRunDiscovery(QObject*) { DiscRuns().OnRunDiscovery(); }
+void MainWindow::OnCancelDiscovery(QObject*) { DiscRuns().OnCancelDiscovery(); }
 
 }  // namespace tavlin
