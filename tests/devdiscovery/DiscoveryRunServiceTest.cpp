@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "discovery_contracts/json/DiscoveryJsonContext.h"

@@ -72,7 +72,9 @@ TEST(DiscoverySearch, KeepsTheBestOfTheTrainingPartWithTheirChecksAndRepeatsItse
     for (std::size_t i = 0; i < outcome.Results.size(); ++i) {
         const DiscoveryResultDto& r = outcome.Results[i];
         EXPECT_EQ(r.Rank, static_cast<int>(i + 1));
-        if (i > 0) EXPECT_GE(outcome.Results[i - 1].InSampleScore, r.InSampleScore);  // ranked on training
+        if (i > 0) {
+            EXPECT_GE(outcome.Results[i - 1].InSampleScore, r.InSampleScore);  // ranked on training
+        }
         EXPECT_EQ(r.TickerId, 42);
         EXPECT_EQ(r.Symbol, "BTCUSDT");
         EXPECT_EQ(r.EvaluationsRun, 220);

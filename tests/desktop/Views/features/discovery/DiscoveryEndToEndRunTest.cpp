@@ -8,6 +8,8 @@
 #include <QTest>
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "core/json/Json.h"
 
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryCenter.h"
