@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
         DiscoveryRunService::Settings runs;
         runs.ApiBase = api;
         runs.DataFolder = data;
-        DevDiscoveryService service(static_cast<quint16>(port), bootstrapped, [] { QCoreApplication::quit(); },
-                                    std::move(runs));
+        DevDiscoveryService service(
+            static_cast<quint16>(port), bootstrapped, [] { QCoreApplication::quit(); }, std::move(runs));
         std::printf("tavlin-discovery-service: ready on %s (pid %lld)\n", service.BaseUrl().toUtf8().constData(),
                     static_cast<long long>(QCoreApplication::applicationPid()));
         std::fflush(stdout);

@@ -134,8 +134,7 @@ DiscoveryRunService::DiscoveryRunService(devserver::HttpServer& server, Settings
 
     server.Route("GET", "/discovery/results").Respond([this](const RecordedRequest& request) {
         const QString symbol = QueryValue(request, "symbol").trimmed();
-        const std::optional<std::string> wanted =
-            symbol.isEmpty() ? std::nullopt : std::optional(symbol.toStdString());
+        const std::optional<std::string> wanted = symbol.isEmpty() ? std::nullopt : std::optional(symbol.toStdString());
         const auto list = Results(wanted, ParseName<TavlinExchange>(QueryValue(request, "exchange")),
                                   ParseName<TavlinMarket>(QueryValue(request, "market")));
         return ScriptedResponse::Json(Bytes(DiscoveryJsonContext::Default().Write(list)));
@@ -269,10 +268,10 @@ void DiscoveryRunService::Execute(const std::shared_ptr<Run>& run) {
             result.FoundAtUtc = now;
             result.ElapsedSeconds = elapsed;
         }
-        const int best = results.empty() ? 0
-                                         : std::max_element(results.begin(), results.end(), [](const auto& a, const auto& b) {
-                                               return a.OutOfSampleScore < b.OutOfSampleScore;
-                                           })->OutOfSampleScore;
+        const int best =
+            results.empty() ? 0 : std::max_element(results.begin(), results.end(), [](const auto& a, const auto& b) {
+                                      return a.OutOfSampleScore < b.OutOfSampleScore;
+                                  })->OutOfSampleScore;
         {
             std::lock_guard lock(mutex_);
             run->Status.EvaluationsDone = outcome.Evaluations;

@@ -35,9 +35,9 @@ struct Atom {
     int Period;
     const char* Component;  // "Value": the first component
     ConditionOperator Operator;
-    double Level;        // for a level test
-    bool AgainstClose;   // the close compared with the indicator's line
-    const char* Text;    // how the summary writes it
+    double Level;       // for a level test
+    bool AgainstClose;  // the close compared with the indicator's line
+    const char* Text;   // how the summary writes it
 };
 
 // Quick takes the first ten, Standard the first fourteen, Thorough all eighteen.
@@ -58,7 +58,8 @@ constexpr Atom Atoms[] = {
     {IndicatorType::Mfi, 14, "Value", ConditionOperator::GreaterThan, 60, false, "MFI(14) > 60"},
     {IndicatorType::Rsi, 21, "Value", ConditionOperator::CrossesAbove, 50, false, "RSI(21) crosses above 50"},
     {IndicatorType::Stochastic, 14, "Value", ConditionOperator::CrossesAbove, 20, false, "Stoch(14) crosses above 20"},
-    {IndicatorType::Donchian, 20, "Value", ConditionOperator::CrossesAbove, 0, true, "Close crosses above Donchian(20)"},
+    {IndicatorType::Donchian, 20, "Value", ConditionOperator::CrossesAbove, 0, true,
+     "Close crosses above Donchian(20)"},
     {IndicatorType::Adx, 14, "ADX", ConditionOperator::LessThan, 20, false, "ADX(14) < 20"},
 };
 
@@ -191,7 +192,8 @@ DiscoverySearch::Outcome DiscoverySearch::Run(const std::vector<CandleDto>& cand
     const std::size_t lockbox = static_cast<std::size_t>(std::floor(candles.size() * LockboxShare));
     const std::size_t rest = candles.size() - lockbox;
     const double fraction = std::clamp(request.TrainFraction, 0.1, 0.95);
-    const std::size_t train = std::clamp<std::size_t>(static_cast<std::size_t>(std::floor(rest * fraction)), 1, rest - 1);
+    const std::size_t train =
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::floor(rest * fraction)), 1, rest - 1);
     const std::vector<CandleDto> trainCandles = Slice(candles, 0, train);
     const std::vector<CandleDto> testCandles = Slice(candles, train, rest);
     const std::vector<CandleDto> lockboxCandles = Slice(candles, rest, candles.size());
@@ -293,8 +295,8 @@ DiscoverySearch::Outcome DiscoverySearch::Run(const std::vector<CandleDto>& cand
     constexpr int Offsets = 5;
     std::vector<std::vector<CandleDto>> offsets;
     for (int o = 0; o < Offsets; ++o) {
-        offsets.push_back(Slice(searchCandles, searchCandles.size() * static_cast<std::size_t>(o) / 20,
-                                searchCandles.size()));
+        offsets.push_back(
+            Slice(searchCandles, searchCandles.size() * static_cast<std::size_t>(o) / 20, searchCandles.size()));
     }
 
     int rank = 0;
@@ -333,7 +335,7 @@ DiscoverySearch::Outcome DiscoverySearch::Run(const std::vector<CandleDto>& cand
         result.FoldsPassed = passed;
         result.FoldsTotal = static_cast<std::int32_t>(folds.size());
         const double share = static_cast<double>(passed) / static_cast<double>(folds.size());
-        result.Verdict = share >= 2.0 / 3.0 ? WalkForwardVerdict::Pass
+        result.Verdict = share >= 2.0 / 3.0   ? WalkForwardVerdict::Pass
                          : share >= 1.0 / 3.0 ? WalkForwardVerdict::Mixed
                                               : WalkForwardVerdict::Fail;
 

@@ -180,8 +180,7 @@ TEST_F(RunService, ASecondRunIsRefusedWhileOneGoesAndCancellingEndsIt) {
     const DiscoveryStatusDto ended = AwaitEnd(id);
     EXPECT_EQ(ended.State, DiscoveryRunState::Canceled);
     EXPECT_TRUE(Results().empty());
-    EXPECT_EQ(Send("POST", Url(QString::fromStdString("/discovery/cancel?runId=" + id))).Body,
-              "{\"canceled\":false}");
+    EXPECT_EQ(Send("POST", Url(QString::fromStdString("/discovery/cancel?runId=" + id))).Body, "{\"canceled\":false}");
     api_.ReleaseHangingConnections();
 }
 

@@ -81,7 +81,8 @@ testing::TestServer& Service() {
         auto* server = new testing::TestServer(FreePort());
         server->Route("GET", "/discovery/health").Respond(devserver::ScriptedResponse::Json("{\"ok\":true}"));
         const std::string body = DiscoveryJsonContext::Default().Write(Results(1000, 10));
-        server->Route("GET", "/discovery/results").Respond(devserver::ScriptedResponse::Json(QByteArray::fromStdString(body)));
+        server->Route("GET", "/discovery/results")
+            .Respond(devserver::ScriptedResponse::Json(QByteArray::fromStdString(body)));
         return server;
     }();
     return *service;
@@ -131,7 +132,8 @@ void BM_Reference1000Labels(benchmark::State& state) {
 void Render(MainWindow& w, bool expanded) {
     w.DiscCenter().RenderDiscoveryResults(Results(500, 10));  // several groups: all collapsed
     if (expanded) {
-        for (const char* code : DiscoveryTimeframes::DiscoveryScanTimeframes) w.DiscCenter().ToggleGroup(std::string(code));
+        for (const char* code : DiscoveryTimeframes::DiscoveryScanTimeframes)
+            w.DiscCenter().ToggleGroup(std::string(code));
     }
     Settle();
 }
@@ -162,8 +164,7 @@ void BM_DiscoveryList1000Cards(benchmark::State& state) {
         testing::RunTask(w.DiscList().BuildDiscoveryListAsync());
         Settle();
     }
-    state.counters["cards"] =
-        static_cast<double>(w.DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size());
+    state.counters["cards"] = static_cast<double>(w.DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size());
 }
 
 BENCHMARK(BM_Reference1000Labels)->Unit(benchmark::kMillisecond)->MinTime(0.5);

@@ -29,7 +29,8 @@ inline std::vector<CandleDto> WaveCandles(int count, std::uint32_t seed = 7) {
         const double open = previous;
         const double high = std::max(open, close) + 0.6 + 0.4 * noise();
         const double low = std::min(open, close) - 0.6 + 0.4 * noise();
-        candles.emplace_back(start.Add(TimeSpan::FromHours(i)), hour, open, high, low, close, 1000 + 200 * noise(), true);
+        candles.emplace_back(start.Add(TimeSpan::FromHours(i)), hour, open, high, low, close, 1000 + 200 * noise(),
+                             true);
         previous = close;
     }
     return candles;

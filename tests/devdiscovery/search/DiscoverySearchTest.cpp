@@ -109,8 +109,9 @@ TEST(DiscoverySearch, KeepsTheBestOfTheTrainingPartWithTheirChecksAndRepeatsItse
 
 TEST(DiscoverySearch, EndsEarlyForTooFewCandlesACancellationAndTheTimeLimit) {
     const std::atomic<bool> running{false};
-    EXPECT_THROW(DiscoverySearch::Run(testing::WaveCandles(50), Request(DiscoveryThoroughness::Quick, 1), 1, running, {}),
-                 ArgumentError);
+    EXPECT_THROW(
+        DiscoverySearch::Run(testing::WaveCandles(50), Request(DiscoveryThoroughness::Quick, 1), 1, running, {}),
+        ArgumentError);
 
     const auto candles = testing::WaveCandles(600);
     const std::atomic<bool> canceled{true};

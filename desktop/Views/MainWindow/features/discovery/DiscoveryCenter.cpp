@@ -18,9 +18,9 @@
 #include "desktop/Views/MainWindow/features/shell/FormatAgo.h"
 #include "desktop/discovery/DiscoveryApiService.h"
 #include "desktop/elements/PointerHooks.h"
+#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/IconView.h"
-#include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/ThemeManager.h"
 
 namespace tavlin {
@@ -274,12 +274,13 @@ QWidget* DiscoveryCenter::BuildTimeframeGroup(const std::optional<std::string>& 
     // 2.
     auto* header = new Grid();
     header->Columns({{GridLength::Pixels(16)}, {GridLength::Pixels(52)}, {GridLength::Star()}});
-    IconShape chevron = IconShape::Styled(
-        IconGeometry::FromText(expanded ? "M6 9 L12 15 L18 9" : "M9 18 L15 12 L9 6"), {});
+    IconShape chevron =
+        IconShape::Styled(IconGeometry::FromText(expanded ? "M6 9 L12 15 L18 9" : "M9 18 L15 12 L9 6"), {});
     chevron.Stroke = ThemeManager::GetBrush("TextSecondary");
     chevron.StrokeThickness = 2.57;
     IconView* glyph = IconGeometry::Icon({chevron}, 14);
-    glyph->setObjectName(expanded ? QStringLiteral("DiscoveryGroupExpanded") : QStringLiteral("DiscoveryGroupCollapsed"));
+    glyph->setObjectName(expanded ? QStringLiteral("DiscoveryGroupExpanded")
+                                  : QStringLiteral("DiscoveryGroupCollapsed"));
     header->PlaceWithMargin(glyph, 0, 0, {}, Qt::AlignLeft | Qt::AlignVCenter);
     auto* label = new TextBlock(Text(code));
     label->setObjectName(QStringLiteral("DiscoveryGroupCode"));
@@ -316,25 +317,28 @@ QWidget* DiscoveryCenter::BuildTimeframeGroup(const std::optional<std::string>& 
 }
 
 QString DiscoveryCenter::VerdictText(const DiscoveryResultDto& result) {
-    QString text = QString::number(result.OutOfSampleScore) + QStringLiteral(" - ") + Rules::VerdictName(result.Verdict);
+    QString text =
+        QString::number(result.OutOfSampleScore) + QStringLiteral(" - ") + Rules::VerdictName(result.Verdict);
     if (result.FoldsTotal > 1) text += QStringLiteral(" · %1/%2").arg(result.FoldsPassed).arg(result.FoldsTotal);
     return text;
 }
 
 QString DiscoveryCenter::VerdictTooltip(const DiscoveryResultDto& r) {
     const QString folds =
-        r.FoldsTotal > 1
-            ? QStringLiteral("Held up (net-profitable) in %1 of %2 out-of-sample walk-forward folds — consistency "
-                             "across sub-periods, not one lucky slice.")
-                  .arg(r.FoldsPassed)
-                  .arg(r.FoldsTotal)
-            : QStringLiteral("Walk-forward: too little data to split into folds here.");
+        r.FoldsTotal > 1 ? QStringLiteral(
+                               "Held up (net-profitable) in %1 of %2 out-of-sample walk-forward folds — consistency "
+                               "across sub-periods, not one lucky slice.")
+                               .arg(r.FoldsPassed)
+                               .arg(r.FoldsTotal)
+                         : QStringLiteral("Walk-forward: too little data to split into folds here.");
     const QString lockbox =
         r.LockboxTrades < 3
             ? QStringLiteral(
                   "Lockbox: inconclusive — the strategy took too few trades in the held-out window to judge.")
-            : QStringLiteral("Lockbox (final untouched window): ") + NumberFormats::FormatSignedPercent(r.LockboxAlpha, 1) +
-                  QStringLiteral(" vs Buy & Hold (%1 trades) — the honest check on never-seen data.").arg(r.LockboxTrades);
+            : QStringLiteral("Lockbox (final untouched window): ") +
+                  NumberFormats::FormatSignedPercent(r.LockboxAlpha, 1) +
+                  QStringLiteral(" vs Buy & Hold (%1 trades) — the honest check on never-seen data.")
+                      .arg(r.LockboxTrades);
     return folds + QLatin1Char('\n') + lockbox;
 }
 
@@ -353,10 +357,10 @@ QString DiscoveryCenter::ConfidenceTooltip(const DiscoveryResultDto& r) {
     const QString folds = r.FoldsTotal > 1
                               ? QStringLiteral("held up in %1/%2 OOS folds").arg(r.FoldsPassed).arg(r.FoldsTotal)
                               : QStringLiteral("single OOS fold");
-    const QString lockbox = r.LockboxTrades >= 3 ? QStringLiteral("lockbox ") +
-                                                       NumberFormats::FormatSignedPercent(r.LockboxAlpha, 1) +
-                                                       QStringLiteral(" vs B&H")
-                                                 : QStringLiteral("lockbox inconclusive");
+    const QString lockbox = r.LockboxTrades >= 3
+                                ? QStringLiteral("lockbox ") + NumberFormats::FormatSignedPercent(r.LockboxAlpha, 1) +
+                                      QStringLiteral(" vs B&H")
+                                : QStringLiteral("lockbox inconclusive");
     return QStringLiteral("Confidence it's a real edge, not luck — blends: ") + folds + QStringLiteral("; ") + lockbox +
            QStringLiteral("; and a discount for the ") + QLocale().toString(r.EvaluationsRun) +
            QStringLiteral(" candidates tried (more tries = more flukes). Display-only; never affects ranking.");

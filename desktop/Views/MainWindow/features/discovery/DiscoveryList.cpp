@@ -61,7 +61,8 @@ QCoro::Task<> DiscoveryList::BuildDiscoveryListAsync() {
     StackPanel* host = window_.DiscoveryListHost;
     host->setUpdatesEnabled(false);
     // 8.
-    for (const DiscoveryResultDto& result : shown) host->AddWithMargin(BuildDiscoveryCard(result), Thickness{0, 0, 0, 6});
+    for (const DiscoveryResultDto& result : shown)
+        host->AddWithMargin(BuildDiscoveryCard(result), Thickness{0, 0, 0, 6});
     // 9.
     if (shown.empty()) {
         auto* empty = new TextBlock(QString::fromUtf8(EmptyText));
@@ -115,10 +116,9 @@ Border* DiscoveryList::BuildDiscoveryCard(const DiscoveryResultDto& result) {
     stack->Add(middle);
 
     // 3. The scores and the verdict.
-    auto* bottom = new TextBlock(QStringLiteral("IS %1 → OOS %2 · ")
-                                     .arg(result.InSampleScore)
-                                     .arg(result.OutOfSampleScore) +
-                                 DiscoveryTableRules::VerdictName(result.Verdict));
+    auto* bottom =
+        new TextBlock(QStringLiteral("IS %1 → OOS %2 · ").arg(result.InSampleScore).arg(result.OutOfSampleScore) +
+                      DiscoveryTableRules::VerdictName(result.Verdict));
     bottom->setObjectName(QStringLiteral("DiscoveryCardScores"));
     bottom->Foreground("TextSecondary").FontSize(11);
     stack->Add(bottom);
@@ -189,8 +189,8 @@ void DiscoveryList::OnDiscoverySort() {
                                                               {"Beats B&H Risk-Adjusted", DiscBhFilter::RiskAdjusted}};
     for (const auto& [label, choice] : holdItems) {
         const DiscBhFilter value = choice;
-        hold.Items.push_back({QString::fromUtf8(label), [this, value] { SetDiscBhFilter(value); },
-                              view_.BhFilter == value});
+        hold.Items.push_back(
+            {QString::fromUtf8(label), [this, value] { SetDiscBhFilter(value); }, view_.BhFilter == value});
     }
     UiKit::ShowGroupedMenu(window_.DiscoverySortBtn, {sorts, timeframes, hold});
 }

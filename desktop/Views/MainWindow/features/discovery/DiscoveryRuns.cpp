@@ -81,9 +81,9 @@ void DiscoveryRuns::BuildDiscoveryScopeChips() {
     }
     ClearPanel(window_.DiscoveryThoroughChipsHost);
     thoroughChips_.clear();
-    for (const auto& [label, choice] : {std::pair{"Quick", DiscoveryThoroughness::Quick},
-                                       std::pair{"Standard", DiscoveryThoroughness::Standard},
-                                       std::pair{"Thorough", DiscoveryThoroughness::Thorough}}) {
+    for (const auto& [label, choice] :
+         {std::pair{"Quick", DiscoveryThoroughness::Quick}, std::pair{"Standard", DiscoveryThoroughness::Standard},
+          std::pair{"Thorough", DiscoveryThoroughness::Thorough}}) {
         const DiscoveryThoroughness value = choice;
         Border* chip = ToggleChip(QString::fromUtf8(label), [this, value] {
             thoroughness_ = value;
@@ -112,7 +112,8 @@ void DiscoveryRuns::BuildDiscoveryBhChips() {
     for (const auto& [label, choice] : {std::pair{"Off", DiscBhFilter::Off}, std::pair{"Return", DiscBhFilter::Return},
                                         std::pair{"Risk-Adj", DiscBhFilter::RiskAdjusted}}) {
         const DiscBhFilter value = choice;
-        Border* chip = ToggleChip(QString::fromUtf8(label), [this, value] { window_.DiscList().SetDiscBhFilter(value); });
+        Border* chip =
+            ToggleChip(QString::fromUtf8(label), [this, value] { window_.DiscList().SetDiscBhFilter(value); });
         bhChips_.emplace_back(chip, value);
         window_.DiscoveryBhChipsHost->AddWithMargin(chip, ChipMargin);
     }

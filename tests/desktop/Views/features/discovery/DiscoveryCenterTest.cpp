@@ -41,7 +41,8 @@ TEST_F(DiscoveryCenterTest, ARenderShowsItsHeaderMetricsAndGroups) {
     DiscoveryCenter& centre = window->DiscCenter();
 
     std::vector<DiscoveryResultDto> single;
-    for (int i = 0; i < 12; ++i) single.push_back(Found("1h", 30 + i, i % 2 ? WalkForwardVerdict::Mixed : WalkForwardVerdict::Pass));
+    for (int i = 0; i < 12; ++i)
+        single.push_back(Found("1h", 30 + i, i % 2 ? WalkForwardVerdict::Mixed : WalkForwardVerdict::Pass));
     centre.RenderDiscoveryResults(single);
     EXPECT_EQ(window->DiscoveryRunHeader->text(), "12 candidate(s) · BTCUSDT · 1h");
     EXPECT_TRUE(window->DiscoveryRunStatus->text().isEmpty());
@@ -137,7 +138,8 @@ TEST_F(DiscoveryCenterTest, RowTextsTooltipsAndGroupSummaries) {
     thin.RobustnessSamples = 2;
     thin.RobustnessVerdict = RobustnessVerdict::Robust;
     EXPECT_EQ(DiscoveryCenter::VerdictText(thin), "12 - 7");
-    EXPECT_TRUE(DiscoveryCenter::VerdictTooltip(thin).startsWith("Walk-forward: too little data to split into folds here.\nLockbox: inconclusive"));
+    EXPECT_TRUE(DiscoveryCenter::VerdictTooltip(thin).startsWith(
+        "Walk-forward: too little data to split into folds here.\nLockbox: inconclusive"));
     EXPECT_EQ(DiscoveryCenter::RobustnessTooltip(thin),
               "Not enough trades across start offsets to assess how start-timing affects this result.");
     EXPECT_TRUE(DiscoveryCenter::ConfidenceTooltip(thin).contains("single OOS fold; lockbox inconclusive"));
@@ -164,7 +166,8 @@ TEST_F(DiscoveryCenterTest, TheListShowsCardsFiltersAndTheEmptyText) {
     stored[1].Symbol = "ETHUSDT";
     stored[1].TotalReturn = 0.0000000005;
     stored[0].TotalReturn = 0.0004;
-    Service().Route("GET", "/discovery/results")
+    Service()
+        .Route("GET", "/discovery/results")
         .Respond(ScriptedResponse::Json(QByteArray::fromStdString(DiscoveryJsonContext::Default().Write(stored))));
     auto window = Window();
     DiscoveryList& list = window->DiscList();
@@ -182,11 +185,13 @@ TEST_F(DiscoveryCenterTest, TheListShowsCardsFiltersAndTheEmptyText) {
     EXPECT_TRUE(window->DiscoveryFilter->isVisible());
     EXPECT_EQ(window->DiscoverySearchBtn->StrokeKey(), "Brand");
     window->DiscoveryFilter->setText("eth");
-    ASSERT_TRUE(WaitUntil([&] { return window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size() == 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size() == 1; }));
     window->OnDiscoverySearchToggle(nullptr, nullptr);
     EXPECT_FALSE(window->DiscoveryFilter->isVisible());
     EXPECT_EQ(window->DiscoverySearchBtn->StrokeKey(), "TextSecondary");
-    ASSERT_TRUE(WaitUntil([&] { return window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size() == 3; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size() == 3; }));
 
     // A timeframe that keeps nothing tints the sort button and shows the empty text.
     list.View().TimeframeFilter = "15m";

@@ -32,7 +32,8 @@ TEST_F(DiscoveryEndToEndRun, AQuickRunSearchesStoresShowsOpensAndClears) {
     runs.DataFolder = data.filePath("service");
     devdiscovery::DevDiscoveryService service(port_, true, {}, runs, 200);
     auto window = Window();
-    window->ChartLoad().Selection() = {TavlinExchange::Binance, "BTCUSDT", TavlinMarket::Spot, TavlinTimeframe::OneHour()};
+    window->ChartLoad().Selection() = {TavlinExchange::Binance, "BTCUSDT", TavlinMarket::Spot,
+                                       TavlinTimeframe::OneHour()};
     window->ChartLoad().SetChartTickerId(Btc);
     const std::size_t saved = window->SavedStrategies().Strategies().size();
 
@@ -47,11 +48,11 @@ TEST_F(DiscoveryEndToEndRun, AQuickRunSearchesStoresShowsOpensAndClears) {
     const auto body = json::Json::parse(started[0].Body.toStdString());
     std::vector<std::string> members;
     for (const auto& [key, value] : body.items()) members.push_back(key);
-    EXPECT_EQ(members, (std::vector<std::string>{"tickerId", "symbol", "exchange", "market", "timeframe",
-                                                 "maxEntryConditions", "thoroughness", "timeLimitSeconds",
-                                                 "stopLossMinPct", "stopLossMaxPct", "takeProfitMinPct",
-                                                 "takeProfitMaxPct", "budget", "trainFraction", "topN", "objective",
-                                                 "windowStart", "windowEnd"}));
+    EXPECT_EQ(members,
+              (std::vector<std::string>{"tickerId", "symbol", "exchange", "market", "timeframe", "maxEntryConditions",
+                                        "thoroughness", "timeLimitSeconds", "stopLossMinPct", "stopLossMaxPct",
+                                        "takeProfitMinPct", "takeProfitMaxPct", "budget", "trainFraction", "topN",
+                                        "objective", "windowStart", "windowEnd"}));
     EXPECT_EQ(body["symbol"], "BTCUSDT");
     EXPECT_EQ(body["timeframe"], "1h");
     EXPECT_EQ(body["thoroughness"], 0);

@@ -82,9 +82,13 @@ TEST(DiscoveryRequestFormRules, RewardToRiskReadout) {
         const char* Text;
         const char* Brush;
     };
-    const Case cases[] = {{20, 3, "0.15", "AccentRed"},  {10, 5, "0.50", "Amber"},    {4, 4, "1.00", "AccentGreen"},
-                          {0, 3, "0.00", "AccentRed"},   {std::nullopt, 3, "0.00", "AccentRed"},
-                          {2, std::nullopt, "0.00", "AccentRed"}, {10, 4.99, "0.50", "Amber"}};
+    const Case cases[] = {{20, 3, "0.15", "AccentRed"},
+                          {10, 5, "0.50", "Amber"},
+                          {4, 4, "1.00", "AccentGreen"},
+                          {0, 3, "0.00", "AccentRed"},
+                          {std::nullopt, 3, "0.00", "AccentRed"},
+                          {2, std::nullopt, "0.00", "AccentRed"},
+                          {10, 4.99, "0.50", "Amber"}};
     for (const Case& c : cases) {
         DiscoveryRequestForm form;
         form.StopLossMax = c.StopMax;
@@ -206,8 +210,9 @@ TEST(DiscoveryTableRulesTest, ConfidenceMedianAndDurations) {
 }
 
 TEST(DiscoveryTableRulesTest, GroupsFollowTheScanOrderAndRowsSortStably) {
-    const std::vector<DiscoveryResultDto> results = {Result("A", "1w", 10), Result("B", "5m", 20), Result("C", "6h", 30),
-                                                     Result("D", "1h", 40), Result("E", "5m", 50), Result("F", "1H", 5)};
+    const std::vector<DiscoveryResultDto> results = {Result("A", "1w", 10), Result("B", "5m", 20),
+                                                     Result("C", "6h", 30), Result("D", "1h", 40),
+                                                     Result("E", "5m", 50), Result("F", "1H", 5)};
     std::vector<const DiscoveryResultDto*> rows;
     for (const auto& r : results) rows.push_back(&r);
     const auto groups = DiscoveryTableRules::GroupByTimeframe(rows);
@@ -236,7 +241,7 @@ TEST(DiscoveryTableRulesTest, GroupsFollowTheScanOrderAndRowsSortStably) {
         for (const auto* r : sorted) text += *r->Symbol;
         return text;
     };
-    EXPECT_EQ(order(7, true), "acb");  // the deepest drawdown first, whatever its sign
+    EXPECT_EQ(order(7, true), "acb");   // the deepest drawdown first, whatever its sign
     EXPECT_EQ(order(1, false), "cba");  // a missing summary counts as empty
     EXPECT_EQ(order(1, true), "abc");
     EXPECT_EQ(order(0, false), "cab");  // ties keep their order

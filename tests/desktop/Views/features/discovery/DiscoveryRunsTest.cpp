@@ -67,7 +67,8 @@ protected:
     }
     int CentreFetches() {
         int count = 0;
-        for (const auto& request : Service().RequestsTo("/discovery/results")) count += request.Query.contains("symbol=");
+        for (const auto& request : Service().RequestsTo("/discovery/results"))
+            count += request.Query.contains("symbol=");
         return count;
     }
 
@@ -82,7 +83,8 @@ TEST_F(DiscoveryRunsTest, AScanWalksTheTenTimeframesInOrderAndShowsWhereItIs) {
     window->DiscoveryScanAllToggle->setChecked(true);
     window->OnRunDiscovery(nullptr);
     ASSERT_TRUE(WaitUntil([&] { return started_ == 3; }));
-    EXPECT_TRUE(WaitUntil([&] { return window->DiscoveryRunHeader->text() == "Scanning BTCUSD: 15 Minutes  (3 of 10)"; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return window->DiscoveryRunHeader->text() == "Scanning BTCUSD: 15 Minutes  (3 of 10)"; }));
     EXPECT_TRUE(window->DiscRuns().Running());
     EXPECT_TRUE(window->Availability().RunInProgress());
     EXPECT_FALSE(window->DiscoveryRunBtn->isVisible());
@@ -104,7 +106,8 @@ TEST_F(DiscoveryRunsTest, AScanWalksTheTenTimeframesInOrderAndShowsWhereItIs) {
     EXPECT_EQ(first.Exchange, TavlinExchange::Kraken);
     // At the end the centre shows the chart market's stored results (none here).
     EXPECT_TRUE(WaitUntil([&] { return CentreFetches() == 1; }));
-    EXPECT_TRUE(WaitUntil([&] { return window->DiscoveryRunHeader->text() == "No discoveries yet for BTCUSD · 1 Day"; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return window->DiscoveryRunHeader->text() == "No discoveries yet for BTCUSD · 1 Day"; }));
     EXPECT_TRUE(window->DiscoveryRunBtn->isVisible());
     EXPECT_TRUE(window->DiscoveryScanAllToggle->isEnabled());
 }
@@ -157,7 +160,9 @@ TEST_F(DiscoveryRunsTest, ASingleRunIsFollowedToItsEndAndItsFailuresSaySo) {
     };
     for (const Case& c : {Case{3, nullptr, "Failed"}, Case{4, nullptr, "Canceled"}, Case{0, nullptr, "Idle"},
                           Case{3, "No candles for BTCUSD.", "No candles for BTCUSD."}}) {
-        Service().Route("GET", "/discovery/status").Respond(ScriptedResponse::Json(StatusJson("x", c.State, "1d", c.Message)));
+        Service()
+            .Route("GET", "/discovery/status")
+            .Respond(ScriptedResponse::Json(StatusJson("x", c.State, "1d", c.Message)));
         window->OnRunDiscovery(nullptr);
         ASSERT_TRUE(WaitUntil([&] { return window->DiscoveryRunStatus->text() == c.Shown; })) << c.Shown;
         EXPECT_FALSE(window->DiscRuns().Running());
@@ -189,7 +194,8 @@ TEST_F(DiscoveryRunsTest, ACompletedRunShowsTheResultsOfTheMarketItStartedOn) {
     *holding_ = "";
     ASSERT_TRUE(WaitUntil([&] { return CentreFetches() == 1; }));
     const auto asked = Service().RequestsTo("/discovery/results");
-    const auto centre = std::find_if(asked.begin(), asked.end(), [](const auto& r) { return r.Query.contains("symbol="); });
+    const auto centre =
+        std::find_if(asked.begin(), asked.end(), [](const auto& r) { return r.Query.contains("symbol="); });
     EXPECT_EQ(centre->Query, "symbol=BTCUSD&exchange=Kraken&market=Spot");
 }
 

@@ -26,7 +26,8 @@ std::vector<DiscoveryResultDto> Stored() {
         r.Symbol = "BTCUSD";
         r.Exchange = TavlinExchange::Kraken;
         r.Timeframe = codes[i];
-        r.SummaryText = i % 2 ? "Close crosses above EMA(21) · SL 4% · TP 12%" : "RSI(14) < 30 & CMF(20) > 0 · SL 5% · TP 9%";
+        r.SummaryText =
+            i % 2 ? "Close crosses above EMA(21) · SL 4% · TP 12%" : "RSI(14) < 30 & CMF(20) > 0 · SL 5% · TP 9%";
         r.InSampleScore = 70 - i * 3;
         r.OutOfSampleScore = 64 - i * 7;
         r.Verdict = static_cast<WalkForwardVerdict>(i % 3);
@@ -55,8 +56,10 @@ protected:
         ThemeManager::ResetToDefaults();
         ApplicationStyles::Install(*qApp);
         AnswerHealth(HealthJson(true, true));
-        Service().Route("GET", "/discovery/results")
-            .Respond(ScriptedResponse::Json(QByteArray::fromStdString(DiscoveryJsonContext::Default().Write(Stored()))));
+        Service()
+            .Route("GET", "/discovery/results")
+            .Respond(
+                ScriptedResponse::Json(QByteArray::fromStdString(DiscoveryJsonContext::Default().Write(Stored()))));
     }
     void TearDown() override { ThemeManager::ResetToDefaults(); }
 
