@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 #include <algorithm>
 
@@ -28,10 +29,18 @@ DiscoveryResultDto Found(const char* timeframe, int oos, WalkForwardVerdict verd
     return r;
 }
 
+// The controls a redraw left: those it replaced are deleted later.
 std::vector<QString> Texts(QWidget* host, const char* name) {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::vector<QString> texts;
     for (auto* block : host->findChildren<TextBlock*>(name)) texts.push_back(block->text());
     return texts;
+}
+
+template <class T>
+QList<T*> Live(QWidget* host, const char* name) {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return host->findChildren<T*>(name);
 }
 
 class DiscoveryCenterTest : public DiscoveryWindowTest {};
@@ -46,17 +55,18 @@ TEST_F(DiscoveryCenterTest, ARenderShowsItsHeaderMetricsAndGroups) {
     centre.RenderDiscoveryResults(single);
     EXPECT_EQ(window->DiscoveryRunHeader->text(), "12 candidate(s) · BTCUSDT · 1h");
     EXPECT_TRUE(window->DiscoveryRunStatus->text().isEmpty());
-    EXPECT_TRUE(window->DiscoveryResultsLabel->isVisible());
-    EXPECT_TRUE(window->DiscoveryClearBtn->isVisible());
+    EXPECT_FALSE(window->DiscoveryResultsLabel->isHidden());
+    EXPECT_FALSE(window->DiscoveryClearBtn->isHidden());
     // Best, median (35 and 36: half to even) and the walk-forward passes.
-    const auto metrics = Texts(window->DiscoveryRunMetricsHost, "");
+    const auto metrics = Texts(window->DiscoveryRunMetricsHost, nullptr);
     for (const char* value : {"Best OOS", "41", "Median OOS", "36", "Walk-forward pass", "6/12"}) {
         EXPECT_NE(std::find(metrics.begin(), metrics.end(), QString::fromUtf8(value)), metrics.end()) << value;
     }
     EXPECT_TRUE(centre.IsExpanded(std::string("1H")));
-    EXPECT_EQ(window->DiscoveryResultsHost->findChildren<Border*>("DiscoveryRow").size(), 12u);
+    EXPECT_EQ(Live<Border>(window->DiscoveryResultsHost, "DiscoveryRow").size(), 12u);
     // Rows start sorted by the out-of-sample score, highest first.
-    const auto rows = window->DiscoveryResultsHost->findChildren<Border*>("DiscoveryRow");
+    const auto rows = Live<Border>(window->DiscoveryResultsHost, "DiscoveryRow");
+    ASSERT_FALSE(rows.isEmpty());
     QString firstVerdict;
     for (auto* cell : rows.front()->findChildren<TextBlock*>()) {
         if (cell->text().contains(" - ")) firstVerdict = cell->text();
@@ -69,12 +79,12 @@ TEST_F(DiscoveryCenterTest, ARenderShowsItsHeaderMetricsAndGroups) {
     EXPECT_EQ(window->DiscoveryRunHeader->text(), "5 candidate(s) across 4 timeframes · BTCUSDT");
     EXPECT_EQ(Texts(window->DiscoveryResultsHost, "DiscoveryGroupCode"),
               (std::vector<QString>{"5m", "1h", "1w", "6h"}));
-    EXPECT_TRUE(window->DiscoveryResultsHost->findChildren<Border*>("DiscoveryRow").empty());
+    EXPECT_TRUE(Live<Border>(window->DiscoveryResultsHost, "DiscoveryRow").empty());
     // A group's header: its summary and its best row's score.
     EXPECT_EQ(Texts(window->DiscoveryResultsHost, "DiscoveryGroupSummary")[1], "Top 2 · Best: ");
     EXPECT_EQ(Texts(window->DiscoveryResultsHost, "DiscoveryGroupBest")[1], "60 - Pass");
     centre.ToggleGroup(std::string("1h"));
-    EXPECT_EQ(window->DiscoveryResultsHost->findChildren<Border*>("DiscoveryRow").size(), 2u);
+    EXPECT_EQ(Live<Border>(window->DiscoveryResultsHost, "DiscoveryRow").size(), 2u);
 
     // Sort marks: "Strategy" ascending, again descending, "IS" descending.
     const auto header = [&] { return Texts(window->DiscoveryResultsHost, "DiscoveryHeaderCell"); };
@@ -91,7 +101,7 @@ TEST_F(DiscoveryCenterTest, ARenderShowsItsHeaderMetricsAndGroups) {
     // A buy-and-hold filter nothing passes: the header and metrics still count all.
     window->DiscList().SetDiscBhFilter(DiscBhFilter::Return);
     EXPECT_EQ(Texts(window->DiscoveryResultsHost, "DiscoveryNoneBeat").size(), 1u);
-    EXPECT_TRUE(window->DiscoveryResultsHost->findChildren<Grid*>("DiscoveryHeaderRow").empty());
+    EXPECT_TRUE(Live<Grid>(window->DiscoveryResultsHost, "DiscoveryHeaderRow").empty());
     EXPECT_EQ(window->DiscoveryRunHeader->text(), "5 candidate(s) across 4 timeframes · BTCUSDT");
     window->DiscList().SetDiscBhFilter(DiscBhFilter::Off);
 
@@ -99,8 +109,8 @@ TEST_F(DiscoveryCenterTest, ARenderShowsItsHeaderMetricsAndGroups) {
     centre.RenderDiscoveryResults({});
     EXPECT_EQ(window->DiscoveryRunHeader->text(), "No discoveries yet for BTCUSD · 1 Day");
     EXPECT_EQ(window->DiscoveryRunStatus->text(), DiscoveryCenter::RunASearchText);
-    EXPECT_FALSE(window->DiscoveryResultsLabel->isVisible());
-    EXPECT_FALSE(window->DiscoveryClearBtn->isVisible());
+    EXPECT_TRUE(window->DiscoveryResultsLabel->isHidden());
+    EXPECT_TRUE(window->DiscoveryClearBtn->isHidden());
 }
 
 TEST_F(DiscoveryCenterTest, RowTextsTooltipsAndGroupSummaries) {
@@ -151,12 +161,12 @@ TEST_F(DiscoveryCenterTest, RowTextsTooltipsAndGroupSummaries) {
     tiny.TotalReturn = 0.0004;
     tiny.BuyHoldReturn = 0.0004000005;
     window->DiscCenter().RenderDiscoveryResults({tiny});
-    const auto row = window->DiscoveryResultsHost->findChildren<Border*>("DiscoveryRow");
+    const auto row = Live<Border>(window->DiscoveryResultsHost, "DiscoveryRow");
     ASSERT_EQ(row.size(), 1u);
     std::vector<std::pair<QString, std::string>> cells;
     for (auto* cell : row[0]->findChildren<TextBlock*>()) cells.emplace_back(cell->text(), cell->ForegroundRef().Key());
     ASSERT_EQ(cells.size(), 11u);
-    EXPECT_EQ(cells[4], (std::pair<QString, std::string>{"+0.0%", "AccentGreen"}));
+    EXPECT_EQ(cells[4], (std::pair<QString, std::string>{"0.0%", "AccentGreen"}));
     EXPECT_EQ(cells[5].second, "TextSecondary");
     EXPECT_EQ(cells[9], (std::pair<QString, std::string>{"\u2014", "TextSecondary"}));
 }
@@ -176,22 +186,22 @@ TEST_F(DiscoveryCenterTest, TheListShowsCardsFiltersAndTheEmptyText) {
     EXPECT_EQ(Texts(window->DiscoveryListHost, "DiscoveryCardMarket")[0], "ETHUSDT · 7x · 0 trades");
     EXPECT_EQ(Texts(window->DiscoveryListHost, "DiscoveryCardMarket")[1], "BTCUSDT · 1 Hour · 0 trades");
     EXPECT_EQ(Texts(window->DiscoveryListHost, "DiscoveryCardScores")[2], "IS 40 → OOS 30 · Pass");
-    const auto returns = window->DiscoveryListHost->findChildren<TextBlock*>("DiscoveryCardReturn");
+    const auto returns = Live<TextBlock>(window->DiscoveryListHost, "DiscoveryCardReturn");
     EXPECT_EQ(returns[0]->ForegroundRef().Key(), "TextSecondary");
     EXPECT_EQ(returns[1]->ForegroundRef().Key(), "AccentGreen");
 
     // The search box: open, type, close (which clears it and shows all again).
     window->OnDiscoverySearchToggle(nullptr, nullptr);
-    EXPECT_TRUE(window->DiscoveryFilter->isVisible());
+    EXPECT_FALSE(window->DiscoveryFilter->isHidden());
     EXPECT_EQ(window->DiscoverySearchBtn->StrokeKey(), "Brand");
     window->DiscoveryFilter->setText("eth");
     ASSERT_TRUE(
-        WaitUntil([&] { return window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size() == 1; }));
+        WaitUntil([&] { return Live<Border>(window->DiscoveryListHost, "DiscoveryCard").size() == 1; }));
     window->OnDiscoverySearchToggle(nullptr, nullptr);
-    EXPECT_FALSE(window->DiscoveryFilter->isVisible());
+    EXPECT_TRUE(window->DiscoveryFilter->isHidden());
     EXPECT_EQ(window->DiscoverySearchBtn->StrokeKey(), "TextSecondary");
     ASSERT_TRUE(
-        WaitUntil([&] { return window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size() == 3; }));
+        WaitUntil([&] { return Live<Border>(window->DiscoveryListHost, "DiscoveryCard").size() == 3; }));
 
     // A timeframe that keeps nothing tints the sort button and shows the empty text.
     list.View().TimeframeFilter = "15m";

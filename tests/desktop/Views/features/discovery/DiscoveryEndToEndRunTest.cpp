@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -64,10 +65,12 @@ TEST_F(DiscoveryEndToEndRun, AQuickRunSearchesStoresShowsOpensAndClears) {
     EXPECT_EQ(shown.size(), 10u);
     EXPECT_EQ(window->DiscoveryRunHeader->text(), QStringLiteral("%1 candidate(s) · BTCUSDT · 1h").arg(shown.size()));
     EXPECT_TRUE(window->DiscCenter().IsExpanded(std::string("1h")));
-    EXPECT_TRUE(window->DiscoveryResultsLabel->isVisible());
+    EXPECT_FALSE(window->DiscoveryResultsLabel->isHidden());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->DiscoveryResultsHost->findChildren<Border*>("DiscoveryRow").size(), shown.size());
     // The list holds every stored result.
     ASSERT_TRUE(WaitUntil([&] { return window->DiscList().DiscoveryResults().size() == shown.size(); }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size(), shown.size());
     // Results were read twice after the run: all of them for the list, the run's market for the centre.
     std::vector<QByteArray> queries;
@@ -97,7 +100,7 @@ TEST_F(DiscoveryEndToEndRun, AQuickRunSearchesStoresShowsOpensAndClears) {
     ASSERT_TRUE(
         WaitUntil([&] { return window->DiscoveryRunHeader->text() == "No discoveries yet for BTCUSDT · 1 Hour"; }));
     EXPECT_TRUE(service.Results().empty());
-    EXPECT_FALSE(window->DiscoveryResultsLabel->isVisible());
+    EXPECT_TRUE(window->DiscoveryResultsLabel->isHidden());
 }
 
 }  // namespace

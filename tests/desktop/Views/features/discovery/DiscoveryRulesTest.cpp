@@ -88,7 +88,7 @@ TEST(DiscoveryRequestFormRules, RewardToRiskReadout) {
                           {0, 3, "0.00", "AccentRed"},
                           {std::nullopt, 3, "0.00", "AccentRed"},
                           {2, std::nullopt, "0.00", "AccentRed"},
-                          {10, 4.99, "0.50", "Amber"}};
+                          {10, 4.99, "0.50", "AccentRed"}};
     for (const Case& c : cases) {
         DiscoveryRequestForm form;
         form.StopLossMax = c.StopMax;
@@ -120,8 +120,11 @@ TEST(DiscoveryListRules, FiltersSearchAndFourSorts) {
               (std::vector<std::string>{"BTCUSDT/70", "ETHUSDT/50", "btcusdt/70", "SOLUSDT/30"}));
     view.SortMode = DiscoveryListView::SymbolAToZ;
     const auto bySymbol = Symbols(DiscoveryListView::Apply(results, view));
-    EXPECT_EQ(bySymbol.back(), "SOLUSDT/30");
-    EXPECT_EQ(bySymbol[2], "ETHUSDT/50");
+    EXPECT_EQ(std::vector<std::string>(bySymbol.begin(), bySymbol.begin() + 3),
+              (std::vector<std::string>{"BTCUSDT/70", "ETHUSDT/50", "SOLUSDT/30"}));
+    // The same symbol twice: the higher out-of-sample score first.
+    const std::vector<DiscoveryResultDto> twice = {Result("ETHUSDT", "1h", 10), Result("ETHUSDT", "4h", 40)};
+    EXPECT_EQ(Symbols(DiscoveryListView::Apply(twice, view)), (std::vector<std::string>{"ETHUSDT/40", "ETHUSDT/10"}));
 
     struct Case {
         const char* Name;

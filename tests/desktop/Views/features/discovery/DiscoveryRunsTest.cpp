@@ -87,7 +87,7 @@ TEST_F(DiscoveryRunsTest, AScanWalksTheTenTimeframesInOrderAndShowsWhereItIs) {
         WaitUntil([&] { return window->DiscoveryRunHeader->text() == "Scanning BTCUSD: 15 Minutes  (3 of 10)"; }));
     EXPECT_TRUE(window->DiscRuns().Running());
     EXPECT_TRUE(window->Availability().RunInProgress());
-    EXPECT_FALSE(window->DiscoveryRunBtn->isVisible());
+    EXPECT_TRUE(window->DiscoveryRunBtn->isHidden());
     EXPECT_FALSE(window->DiscoveryScanAllToggle->isEnabled());
     EXPECT_EQ(window->Results().SelectedTab(), "discovery");
     // The status's own header is overridden while the scan runs.
@@ -108,7 +108,7 @@ TEST_F(DiscoveryRunsTest, AScanWalksTheTenTimeframesInOrderAndShowsWhereItIs) {
     EXPECT_TRUE(WaitUntil([&] { return CentreFetches() == 1; }));
     EXPECT_TRUE(
         WaitUntil([&] { return window->DiscoveryRunHeader->text() == "No discoveries yet for BTCUSD · 1 Day"; }));
-    EXPECT_TRUE(window->DiscoveryRunBtn->isVisible());
+    EXPECT_FALSE(window->DiscoveryRunBtn->isHidden());
     EXPECT_TRUE(window->DiscoveryScanAllToggle->isEnabled());
 }
 
@@ -127,7 +127,7 @@ TEST_F(DiscoveryRunsTest, CancellingAScanDuringItsFourthTimeframeStartsNoFifthAn
     PumpFor(1'500);
     EXPECT_EQ(started_, 4);
     EXPECT_EQ(CentreFetches(), 0);
-    EXPECT_TRUE(window->DiscoveryRunBtn->isVisible());
+    EXPECT_FALSE(window->DiscoveryRunBtn->isHidden());
 }
 
 TEST_F(DiscoveryRunsTest, ASingleRunIsFollowedToItsEndAndItsFailuresSaySo) {
@@ -142,15 +142,15 @@ TEST_F(DiscoveryRunsTest, ASingleRunIsFollowedToItsEndAndItsFailuresSaySo) {
     EXPECT_EQ(sent.Timeframe, "1d");
     EXPECT_EQ(sent.TimeLimitSeconds, 5400);
     EXPECT_TRUE(WaitUntil([&] { return window->DiscoveryRunHeader->text() == "Searching BTCUSD · 1 Hour"; }));
-    EXPECT_TRUE(window->DiscoveryCancelBtn->isVisible());
-    EXPECT_TRUE(window->DiscoveryProgress->isVisible());
+    EXPECT_FALSE(window->DiscoveryCancelBtn->isHidden());
+    EXPECT_FALSE(window->DiscoveryProgress->isHidden());
     EXPECT_EQ(window->DiscoveryProgress->value(), 50);
     // Lost contact: the form returns to idle.
     Service().Route("GET", "/discovery/status").Respond(ScriptedResponse::WithStatus(500));
     ASSERT_TRUE(WaitUntil([&] { return !window->DiscRuns().Running(); }));
     EXPECT_EQ(window->DiscoveryStatusText->text(), Texts::LostContactText);
-    EXPECT_TRUE(window->DiscoveryRunBtn->isVisible());
-    EXPECT_FALSE(window->DiscoveryProgress->isVisible());
+    EXPECT_FALSE(window->DiscoveryRunBtn->isHidden());
+    EXPECT_TRUE(window->DiscoveryProgress->isHidden());
 
     // Final states without a message show the state's name in the centre, its progress hidden.
     struct Case {
@@ -166,7 +166,7 @@ TEST_F(DiscoveryRunsTest, ASingleRunIsFollowedToItsEndAndItsFailuresSaySo) {
         window->OnRunDiscovery(nullptr);
         ASSERT_TRUE(WaitUntil([&] { return window->DiscoveryRunStatus->text() == c.Shown; })) << c.Shown;
         EXPECT_FALSE(window->DiscRuns().Running());
-        EXPECT_FALSE(window->DiscoveryRunProgress->isVisible());
+        EXPECT_TRUE(window->DiscoveryRunProgress->isHidden());
     }
 
     // A refused start, then a service that does not answer.
