@@ -195,13 +195,11 @@ TEST_F(DiscoveryCenterTest, TheListShowsCardsFiltersAndTheEmptyText) {
     EXPECT_FALSE(window->DiscoveryFilter->isHidden());
     EXPECT_EQ(window->DiscoverySearchBtn->StrokeKey(), "Brand");
     window->DiscoveryFilter->setText("eth");
-    ASSERT_TRUE(
-        WaitUntil([&] { return Live<Border>(window->DiscoveryListHost, "DiscoveryCard").size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Live<Border>(window->DiscoveryListHost, "DiscoveryCard").size() == 1; }));
     window->OnDiscoverySearchToggle(nullptr, nullptr);
     EXPECT_TRUE(window->DiscoveryFilter->isHidden());
     EXPECT_EQ(window->DiscoverySearchBtn->StrokeKey(), "TextSecondary");
-    ASSERT_TRUE(
-        WaitUntil([&] { return Live<Border>(window->DiscoveryListHost, "DiscoveryCard").size() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Live<Border>(window->DiscoveryListHost, "DiscoveryCard").size() == 3; }));
 
     // A timeframe that keeps nothing tints the sort button and shows the empty text.
     list.View().TimeframeFilter = "15m";

@@ -82,12 +82,9 @@ TEST(DiscoveryRequestFormRules, RewardToRiskReadout) {
         const char* Text;
         const char* Brush;
     };
-    const Case cases[] = {{20, 3, "0.15", "AccentRed"},
-                          {10, 5, "0.50", "Amber"},
-                          {4, 4, "1.00", "AccentGreen"},
-                          {0, 3, "0.00", "AccentRed"},
-                          {std::nullopt, 3, "0.00", "AccentRed"},
-                          {2, std::nullopt, "0.00", "AccentRed"},
+    const Case cases[] = {{20, 3, "0.15", "AccentRed"},           {10, 5, "0.50", "Amber"},
+                          {4, 4, "1.00", "AccentGreen"},          {0, 3, "0.00", "AccentRed"},
+                          {std::nullopt, 3, "0.00", "AccentRed"}, {2, std::nullopt, "0.00", "AccentRed"},
                           {10, 4.99, "0.50", "AccentRed"}};
     for (const Case& c : cases) {
         DiscoveryRequestForm form;

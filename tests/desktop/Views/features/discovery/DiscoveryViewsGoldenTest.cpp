@@ -99,7 +99,7 @@ TEST_F(DiscoveryViewsGoldenTest, TheRunFormCentreTableAndListMatchTheirGoldens) 
         status.StartedAtUtc = DateTime::Utc(2026, 12, 1, 10, 0, 0);
         status.FinishedAtUtc = DateTime::Utc(2026, 12, 1, 10, 3, 20);
         window->DiscRuns().ShowDiscoveryStatus(status);
-        QWidget& centre = *window->DiscoveryContent;
+        QWidget& centre = *window->BottomPanel;
         EXPECT_TRUE(Matches(centre, "centre_running", theme));
 
         // The table: several groups start collapsed; one expanded under a sort by return.
@@ -129,7 +129,7 @@ TEST_F(DiscoveryViewsGoldenTest, TheTablesEmptyFilterTextMatchesItsGolden) {
         window->DiscCenter().RenderDiscoveryResults(beaten);
         window->DiscList().View().BhFilter = DiscBhFilter::Return;
         window->DiscCenter().RedrawDiscoveryTable();
-        EXPECT_TRUE(Matches(*window->DiscoveryContent, "table_none_beat", theme));
+        EXPECT_TRUE(Matches(*window->BottomPanel, "table_none_beat", theme));
         window->DiscList().View().BhFilter = DiscBhFilter::Off;
     }
 }
