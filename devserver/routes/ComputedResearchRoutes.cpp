@@ -12,7 +12,9 @@
 
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
+#include "api_contracts/research/requests/CompareJobRequest.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
+#include "api_contracts/research/requests/RobustnessJobRequest.h"
 #include "api_contracts/research/requests/WalkForwardJobRequest.h"
 #include "api_contracts/research/results/WalkForwardJobResult.h"
 #include "backtesting/engine/run/Backtest.h"
@@ -20,7 +22,9 @@
 #include "core/errors/Errors.h"
 #include "core/market/TavlinTimeframe.h"
 #include "devserver/market/SyntheticMarket.h"
+#include "devserver/research/CompareComputation.h"
 #include "devserver/research/EngineMetrics.h"
+#include "devserver/research/RobustnessComputation.h"
 #include "devserver/research/SweepComputation.h"
 #include "devserver/research/SweepGrid.h"
 #include "devserver/research/SweepObjective.h"
@@ -114,6 +118,7 @@ std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMark
 
 ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) {
     const QByteArray kind = request.Path.mid(QByteArray("/api/research/").size());
+    if (kind == "compare" || kind == "robustness") return SubmitWindowJob(request, kind);
     if (kind != "optimization" && kind != "walk-forward") {
         return Refusal(400, "The development server doesn't run " + kind.toStdString() + " jobs.");
     }
@@ -146,17 +151,44 @@ ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) 
     } catch (const std::exception& error) {
         return Refusal(400, error.what());
     }
+    return Start(request, kind, *body, SweepGrid::Summary(parameters, body->Target),
+                 [this, body, trainFraction](Job& job) { return Compute(job, *body, trainFraction); });
+}
 
+ScriptedResponse ComputedResearchRoutes::SubmitWindowJob(const RecordedRequest& request, const QByteArray& kind) {
+    const std::string_view text(request.Body.constData(), static_cast<std::size_t>(request.Body.size()));
+    try {
+        if (kind == "compare") {
+            auto body = std::make_shared<CompareJobRequest>(ApiJsonContext::Read<CompareJobRequest>(text));
+            const std::size_t count =
+                (body->Strategies ? body->Strategies->size() : 0) + (body->IncludeCurrent ? 1 : 0);
+            return Start(request, kind, *body, "Compare " + std::to_string(count) + " strategies",
+                         [this, body](Job&) { return ComputeComparison(*body); });
+        }
+        auto body = std::make_shared<RobustnessJobRequest>(ApiJsonContext::Read<RobustnessJobRequest>(text));
+        if (body->Offsets < 1 || body->Offsets > RobustnessComputation::MaxOffsets) {
+            return Refusal(400, "The number of start points must lie from 1 to " +
+                                    std::to_string(RobustnessComputation::MaxOffsets) + ".");
+        }
+        return Start(request, kind, *body, std::to_string(body->Offsets) + " start points",
+                     [this, body](Job& job) { return ComputeRobustness(job, *body); });
+    } catch (const std::exception& error) {
+        return Refusal(400, std::string("The request couldn't be read: ") + error.what());
+    }
+}
+
+ScriptedResponse ComputedResearchRoutes::Start(const RecordedRequest& request, const QByteArray& kind,
+                                               const ResearchWindowRequest& body, std::string summary, Work work) {
     auto job = std::make_unique<Job>();
     job->Id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1().toLower();
     job->Account = accountOf_ ? accountOf_(request) : std::string();
     job->Kind = kind;
     job->RequestBody = request.Body;
-    job->Symbol = body->Symbol;
-    job->Timeframe = body->Timeframe;
-    job->Market = body->Market;
-    job->Exchange = body->Exchange;
-    job->Summary = SweepGrid::Summary(parameters, body->Target);
+    job->Symbol = body.Symbol;
+    job->Timeframe = body.Timeframe;
+    job->Market = body.Market;
+    job->Exchange = body.Exchange;
+    job->Summary = std::move(summary);
     job->CreatedAt = DateTime::UtcNow();
     Job& started = *job;
     QByteArray answer;
@@ -165,12 +197,11 @@ ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) 
         answer = JobJson(started);
         jobs_.push_back(std::move(job));
     }
-    started.Runner = std::jthread([this, &started, body, trainFraction] { RunSweep(started, body, trainFraction); });
+    started.Runner = std::jthread([this, &started, work = std::move(work)] { RunJob(started, work); });
     return ScriptedResponse::Json(answer);
 }
 
-void ComputedResearchRoutes::RunSweep(Job& job, std::shared_ptr<const OptimizationJobRequest> request,
-                                      std::optional<double> trainFraction) {
+void ComputedResearchRoutes::RunJob(Job& job, const Work& work) {
     const auto end = [this, &job](QByteArray status, std::optional<std::string> error, QByteArray result) {
         Update(job, [&](Job& j) {
             j.Status = std::move(status);
@@ -186,8 +217,8 @@ void ComputedResearchRoutes::RunSweep(Job& job, std::shared_ptr<const Optimizati
     }
     Update(job, [](Job& j) { j.Status = "running"; });
     try {
-        const std::optional<std::string> result = Compute(job, *request, trainFraction);
-        if (!result) {
+        const std::optional<std::string> result = work(job);
+        if (!result || job.Canceled) {
             end("cancelled", std::nullopt, {});
             return;
         }
@@ -195,6 +226,33 @@ void ComputedResearchRoutes::RunSweep(Job& job, std::shared_ptr<const Optimizati
     } catch (const std::exception& error) {
         end("failed", std::string(error.what()), {});
     }
+}
+
+std::optional<std::string> ComputedResearchRoutes::ComputeComparison(const CompareJobRequest& request) {
+    const DateTime now = clock_();
+    const auto candlesOf = [&](const std::string& exchange, const std::string& symbol, const std::string& market,
+                               const std::string& timeframe) {
+        return WindowCandles(market_, now, exchange, symbol, market, timeframe, request.WindowStart, request.WindowEnd);
+    };
+    return ApiJsonContext::Write(CompareComputation::Run(request, candlesOf));
+}
+
+std::optional<std::string> ComputedResearchRoutes::ComputeRobustness(Job& job, const RobustnessJobRequest& request) {
+    const std::vector<CandleDto> candles =
+        WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market, request.Timeframe,
+                      request.WindowStart, request.WindowEnd);
+    if (candles.empty()) {
+        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
+                                 " candles in the requested window.");
+    }
+    std::optional<RobustnessJobResult> result;
+    try {
+        result = RobustnessComputation::Run(request.StrategyJson, candles, request.Offsets, workers_, job.Canceled);
+    } catch (const JsonFormatError& error) {
+        throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
+    }
+    if (!result) return std::nullopt;
+    return ApiJsonContext::Write(*result);
 }
 
 std::optional<std::string> ComputedResearchRoutes::Compute(Job& job, const OptimizationJobRequest& request,

@@ -17,7 +17,10 @@
 
 namespace tavlin {
 class CandleDto;
+class CompareJobRequest;
 class OptimizationJobRequest;
+class ResearchWindowRequest;
+class RobustnessJobRequest;
 }  // namespace tavlin
 
 namespace tavlin::devserver {
@@ -27,7 +30,9 @@ class SyntheticMarket;
 // The research routes of a server that computes its jobs: an "optimization" job runs the strategy
 // with the backtest engine once for every combination of its sweep, over the market's candles of the
 // request's window, on a pool of workers as wide as the machine's cores; a "walk-forward" job sweeps
-// the first share of the window, picks the best combination by the objective and runs it on the rest. The workers run
+// the first share of the window, picks the best combination by the objective and runs it on the rest; a
+// "compare" job runs every strategy on its own market over the window (CompareComputation); a "robustness"
+// job runs the strategy from several start bars (RobustnessComputation). The workers run
 // off the server's thread, so status reads answer while a job runs; every finished combination moves the job's progress
 // and is announced (OnPush, the user hub's "ResearchJobUpdated"); DELETE cancels between combinations. Only signed-in
 // callers get through, and each account sees its own jobs. Lives on the server's thread.
@@ -85,7 +90,15 @@ private:
         std::jthread Runner;
     };
 
+    // What a job's thread computes: the result as JSON, nothing when canceled.
+    using Work = std::function<std::optional<std::string>(Job& job)>;
+
     ScriptedResponse Submit(const RecordedRequest& request);
+    // A "compare" or "robustness" job: read, checked and started.
+    ScriptedResponse SubmitWindowJob(const RecordedRequest& request, const QByteArray& kind);
+    // Records the job and starts its thread.
+    ScriptedResponse Start(const RecordedRequest& request, const QByteArray& kind, const ResearchWindowRequest& body,
+                           std::string summary, Work work);
     ScriptedResponse Status(const RecordedRequest& request);
     ScriptedResponse Result(const RecordedRequest& request);
     ScriptedResponse Request(const RecordedRequest& request);
@@ -96,10 +109,14 @@ private:
     // The job record as the server reports it; under the lock.
     static QByteArray JobJson(const Job& job);
 
-    // On the job's own thread: loads the candles, runs the sweep (and for a walk-forward the test of
-    // its winner, with the training share given) and ends the job.
-    void RunSweep(Job& job, std::shared_ptr<const OptimizationJobRequest> request, std::optional<double> trainFraction);
-    // The result of the job's work, as JSON; nothing when canceled.
+    // On the job's own thread: runs the work and ends the job with its result, its failure or as canceled.
+    void RunJob(Job& job, const Work& work);
+    // The comparison's entries, each strategy on its own market over the window.
+    std::optional<std::string> ComputeComparison(const CompareJobRequest& request);
+    // The runs from the start bars over the window's candles.
+    std::optional<std::string> ComputeRobustness(Job& job, const RobustnessJobRequest& request);
+    // A sweep's result (and for a walk-forward the test of its winner, with the training share given),
+    // as JSON; nothing when canceled.
     std::optional<std::string> Compute(Job& job, const OptimizationJobRequest& request,
                                        std::optional<double> trainFraction);
     // Sets the job's state under the lock and announces it.

@@ -146,6 +146,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     runs_ = std::make_unique<ResearchRuns>(*this, services.Get<IResearchJobClient>());
     sweepGrid_ = std::make_unique<OptSweepGrid>(*this);
     sweep_ = std::make_unique<OptSweep>(*this);
+    comparison_ = std::make_unique<StrategyComparison>(*this);
+    robustness_ = std::make_unique<TimingRobustness>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");

@@ -34,6 +34,7 @@
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
 #include "desktop/Views/MainWindow/features/research/ResearchRuns.h"
 #include "desktop/Views/MainWindow/features/research/ResearchTab.h"
+#include "desktop/Views/MainWindow/features/research/StrategyComparison.h"
 #include "desktop/Views/MainWindow/features/research/ToolDrawer.h"
 #include "desktop/Views/MainWindow/features/research/WindowLifetime.h"
 #include "desktop/Views/MainWindow/features/shell/AboutDialog.h"
@@ -66,6 +67,7 @@
 #include "desktop/Views/MainWindow/features/strategy/StrategyLoading.h"
 #include "desktop/Views/MainWindow/features/strategy/StrategyPill.h"
 #include "desktop/Views/MainWindow/features/strategy/StrategySaving.h"
+#include "desktop/Views/MainWindow/features/strategy/TimingRobustness.h"
 #include "desktop/Views/MainWindow/features/watchlist/Watchlist.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
@@ -380,6 +382,11 @@ public:
     const OptSweepGrid& SweepSetup() const { return *sweepGrid_; }
     OptSweep& Sweep() { return *sweep_; }
     const OptSweep& Sweep() const { return *sweep_; }
+    // The comparison of the builder's strategy with saved ones, and the timing robustness of each backtest.
+    StrategyComparison& Comparison() { return *comparison_; }
+    const StrategyComparison& Comparison() const { return *comparison_; }
+    TimingRobustness& Robustness() { return *robustness_; }
+    const TimingRobustness& Robustness() const { return *robustness_; }
     // Ended first when the window goes: asynchronous flows stop at their next resumption.
     const WindowLifetime& Lifetime() const { return lifetime_; }
     // Mode, selected panel, tool tab, drawer and size of the bottom panel: the one record of them.
@@ -508,6 +515,8 @@ private:
     std::unique_ptr<ResearchRuns> runs_;
     std::unique_ptr<OptSweepGrid> sweepGrid_;
     std::unique_ptr<OptSweep> sweep_;
+    std::unique_ptr<StrategyComparison> comparison_;
+    std::unique_ptr<TimingRobustness> robustness_;
     WindowLifetime lifetime_;
     WorkspaceState workspace_;
 };
