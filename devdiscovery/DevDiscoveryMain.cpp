@@ -1,7 +1,7 @@
 // The development discovery service. Reads TAVLIN_API, TAVLIN_EMAIL and TAVLIN_PASSWORD, signs in (or
 // renews the session it kept), then answers on 127.0.0.1, port TAVLIN_DISCOVERY_PORT (5099 unless given),
-// keeping its files in TAVLIN_DISCOVERY_DATA (unless given, "Tavlin/DiscoveryService" in the data
-// home). Once it listens it prints
+// keeping its files (the session it kept, the stored results) in TAVLIN_DISCOVERY_DATA (unless given,
+// "Tavlin/DiscoveryService" in the data home). Its runs load their candles from TAVLIN_API. Once it listens it prints
 //   tavlin-discovery-service: ready on http://127.0.0.1:PORT (pid PID)
 // It prints neither the password nor any token.
 #include <QCoreApplication>
@@ -48,7 +48,11 @@ int main(int argc, char** argv) {
             std::printf("tavlin-discovery-service: not authorized (%s)\n", note.toUtf8().constData());
         }
 
-        DevDiscoveryService service(static_cast<quint16>(port), bootstrapped, [] { QCoreApplication::quit(); });
+        DiscoveryRunService::Settings runs;
+        runs.ApiBase = api;
+        runs.DataFolder = data;
+        DevDiscoveryService service(
+            static_cast<quint16>(port), bootstrapped, [] { QCoreApplication::quit(); }, std::move(runs));
         std::printf("tavlin-discovery-service: ready on %s (pid %lld)\n", service.BaseUrl().toUtf8().constData(),
                     static_cast<long long>(QCoreApplication::applicationPid()));
         std::fflush(stdout);

@@ -11,8 +11,10 @@ namespace tavlin::devdiscovery {
 using devserver::RecordedRequest;
 using devserver::ScriptedResponse;
 
-DevDiscoveryService::DevDiscoveryService(quint16 port, bool bootstrapped, std::function<void()> onShutdown)
-    : http_(std::make_unique<devserver::HttpServer>(devserver::HttpServer::Settings{port, false, 0})) {
+DevDiscoveryService::DevDiscoveryService(quint16 port, bool bootstrapped, std::function<void()> onShutdown,
+                                         DiscoveryRunService::Settings runs, std::size_t loggedRequests)
+    : http_(std::make_unique<devserver::HttpServer>(devserver::HttpServer::Settings{port, false, loggedRequests})),
+      runs_(std::make_unique<DiscoveryRunService>(*http_, std::move(runs))) {
     http_->Route("GET", "/discovery/health").Respond([bootstrapped](const RecordedRequest&) {
         QJsonObject health;
         health.insert("ok", true);
@@ -30,11 +32,18 @@ DevDiscoveryService::DevDiscoveryService(quint16 port, bool bootstrapped, std::f
     });
 }
 
-DevDiscoveryService::~DevDiscoveryService() = default;
+DevDiscoveryService::~DevDiscoveryService() {
+    // The runs go first: their routes' handlers hold them.
+    runs_.reset();
+}
 
 quint16 DevDiscoveryService::Port() const { return http_->Port(); }
 
 QString DevDiscoveryService::BaseUrl() const { return http_->BaseUrl(); }
+
+std::vector<DiscoveryResultDto> DevDiscoveryService::Results() const {
+    return runs_->Results(std::nullopt, TavlinExchange::Binance, TavlinMarket::Spot);
+}
 
 QString DevDiscoveryService::Version() { return QStringLiteral(TAVLIN_VERSION); }
 

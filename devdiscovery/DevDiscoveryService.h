@@ -3,6 +3,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "devdiscovery/runs/DiscoveryRunService.h"
 
 namespace tavlin::devserver {
 class HttpServer;
@@ -11,7 +14,8 @@ class HttpServer;
 namespace tavlin::devdiscovery {
 
 // The development discovery service's HTTP side on 127.0.0.1: its health (with whether it holds an
-// account session) and shutdown. Lives on the thread that made it.
+// account session), shutdown, and its runs and stored results (DiscoveryRunService). Lives on the thread
+// that made it.
 class DevDiscoveryService {
 public:
     static constexpr quint16 DefaultPort = 5099;
@@ -19,15 +23,21 @@ public:
 
     // Listens on the port (zero: a free one); throws when it cannot. The shutdown request calls
     // onShutdown once its answer is on its way.
-    DevDiscoveryService(quint16 port, bool bootstrapped, std::function<void()> onShutdown);
+    DevDiscoveryService(quint16 port, bool bootstrapped, std::function<void()> onShutdown,
+                        DiscoveryRunService::Settings runs = {}, std::size_t loggedRequests = 0);
     ~DevDiscoveryService();
 
     quint16 Port() const;
     QString BaseUrl() const;
     static QString Version();
+    // The requests it answered, the latest `loggedRequests` of them.
+    const devserver::HttpServer& Http() const { return *http_; }
+    // Every stored result.
+    std::vector<DiscoveryResultDto> Results() const;
 
 private:
     std::unique_ptr<devserver::HttpServer> http_;
+    std::unique_ptr<DiscoveryRunService> runs_;
 };
 
 }  // namespace tavlin::devdiscovery

@@ -115,6 +115,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     availability_ =
         std::make_unique<DiscoveryAvailability>(*this, *discovery_, *discoveryProcess_, services.KeyValueStore(),
                                                 services.ApiBase(), options.Discovery.Timings, WindowLog());
+    discoveryRuns_ = std::make_unique<DiscoveryRuns>(*this);
+    discoveryList_ = std::make_unique<DiscoveryList>(*this);
+    discoveryCenter_ = std::make_unique<DiscoveryCenter>(*this);
     feed_ = std::make_unique<ChartFeed>();
     builder_ = std::make_unique<ConditionBuilder>(*this);
     backtests_ =
@@ -187,7 +190,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     sweepGrid_->BuildOptGrid();
     Step("BuildOptTargetDropdown");
     sweepGrid_->BuildOptTargetDropdown();
-    for (const char* step : {"BuildSearchChips", "BuildDiscoveryScopeChips", "BuildDiscoveryBhChips"}) Step(step);
+    Step("BuildSearchChips");
+    Step("BuildDiscoveryScopeChips");
+    discoveryRuns_->BuildDiscoveryScopeChips();
+    Step("BuildDiscoveryBhChips");
+    discoveryRuns_->BuildDiscoveryBhChips();
     Step("WireToolPopups");
     researchResults_->WireToolPopups();
     Step("WireResearchDrawer");
@@ -210,6 +217,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     portfolioLibrary_->ReloadPortfolios();
     Step("BuildPortfolioList");
     portfolioLibrary_->BuildPortfolioList();
+    // The DISCOVERY list, filled from the discovery service (an empty list while it does not answer).
+    discoveryList_->OnDiscoveryFilter();
     // 11. The four library lists never grow wider than their scroll viewers.
     Step("ConstrainToViewport");
     tavlin::Settings::ConstrainToViewport(WatchlistHost, WatchScroll);
@@ -268,6 +277,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     AddClosingHook([this] {
         Step("Closing: the discovery service stops");
         availability_->OnWindowClosing();
+        discoveryRuns_->OnWindowClosing();
     });
     // 21. Market discovery fills OnWatchlistChangedForDiscovery on the watchlist's changes.
     Step("WireWatchlistForDiscovery");

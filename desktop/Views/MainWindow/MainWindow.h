@@ -16,6 +16,9 @@
 #include "desktop/Views/MainWindow/features/chart/TickerPicker.h"
 #include "desktop/Views/MainWindow/features/chart/TimeframeChips.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryAvailability.h"
+#include "desktop/Views/MainWindow/features/discovery/DiscoveryCenter.h"
+#include "desktop/Views/MainWindow/features/discovery/DiscoveryList.h"
+#include "desktop/Views/MainWindow/features/discovery/DiscoveryRuns.h"
 #include "desktop/Views/MainWindow/features/drawings/DrawingPersistence.h"
 #include "desktop/Views/MainWindow/features/drawings/DrawingTools.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorFlyout.h"
@@ -330,6 +333,13 @@ public:
     // The discovery drawer's top: the drawer, the availability watch, the service switch and access.
     DiscoveryAvailability& Availability() { return *availability_; }
     const DiscoveryAvailability& Availability() const { return *availability_; }
+    // The discovery runs (run form, poll, scan), the DISCOVERY list and the discovery centre.
+    DiscoveryRuns& DiscRuns() { return *discoveryRuns_; }
+    const DiscoveryRuns& DiscRuns() const { return *discoveryRuns_; }
+    DiscoveryList& DiscList() { return *discoveryList_; }
+    const DiscoveryList& DiscList() const { return *discoveryList_; }
+    DiscoveryCenter& DiscCenter() { return *discoveryCenter_; }
+    const DiscoveryCenter& DiscCenter() const { return *discoveryCenter_; }
 
     // A strategy is loaded or the builder holds an entry condition, and the conditions summed over the
     // builder's entry (exit) groups.
@@ -493,6 +503,9 @@ private:
     std::unique_ptr<ResultsViews> resultViews_;
     // Goes before the discovery client and launcher it uses.
     std::unique_ptr<DiscoveryAvailability> availability_;
+    std::unique_ptr<DiscoveryRuns> discoveryRuns_;
+    std::unique_ptr<DiscoveryList> discoveryList_;
+    std::unique_ptr<DiscoveryCenter> discoveryCenter_;
     std::unique_ptr<IndicatorSetup> indicators_;
     std::unique_ptr<PriceOverlays> overlays_;
     std::unique_ptr<LowerPanes> panes_;

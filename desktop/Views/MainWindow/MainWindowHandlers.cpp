@@ -54,18 +54,11 @@ void MainWindow::OnTogglePortfolioEdit(QObject*, QEvent*) { Watch().OnTogglePort
 void MainWindow::OnPortfolioFilter(QObject*, const QString& text) { SavedPortfolios().OnPortfolioFilter(text); }
 
 // Market discovery.
-void MainWindow::OnDiscoverySearchToggle(QObject*,
-                                         QEvent*) { /* Discovery results belong to market discovery, not built yet. */
-}
-void MainWindow::OnDiscoverySort(QObject*, QEvent*) { /* Discovery results belong to market discovery, not built yet. */
-}
+void MainWindow::OnDiscoverySearchToggle(QObject*, QEvent*) { DiscList().OnDiscoverySearchToggle(); }
+void MainWindow::OnDiscoverySort(QObject*, QEvent*) { DiscList().OnDiscoverySort(); }
 void MainWindow::OnDiscoveryToggle(QObject*, QEvent*) { Availability().OnDiscoveryToggle(); }
-void MainWindow::OnDiscoveryRefresh(QObject*,
-                                    QEvent*) { /* Discovery results belong to market discovery, not built yet. */
-}
-void MainWindow::OnDiscoveryFilter(QObject*,
-                                   const QString&) { /* Discovery results belong to market discovery, not built yet. */
-}
+void MainWindow::OnDiscoveryRefresh(QObject*, QEvent*) { DiscList().OnDiscoveryRefresh(); }
+void MainWindow::OnDiscoveryFilter(QObject*, const QString&) { DiscList().OnDiscoveryFilter(); }
 
 // Chart area: the view buttons only pass the press on to the chart.
 void MainWindow::OnFit(QObject*, QEvent*) { Chart->FitAll(); }
@@ -85,7 +78,7 @@ void MainWindow::OnTradesTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(
 void MainWindow::OnReturnsTab(QObject*, QEvent*) { Layout().SelectTabAndRemember(QStringLiteral("returns")); }
 void MainWindow::OnToolsTab(QObject*, QEvent*) { ResearchTabs().OnToolsTab(); }
 void MainWindow::OnPortfolioTab(QObject*, QEvent*) { PortfolioRunner().OnPortfolioTab(); }
-void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { Results().SelectTab(QStringLiteral("discovery"), true); }
+void MainWindow::OnDiscoveryTab(QObject*, QEvent*) { DiscRuns().OnDiscoveryTab(); }
 void MainWindow::OnToggleMinimize(QObject*, QEvent*) { Results().OnToggleMinimize(); }
 void MainWindow::OnToggleMaximize(QObject*, QEvent*) { Results().OnToggleMaximize(); }
 void MainWindow::OnResultNotes(QObject*, QEvent*) { ResultViews().OnResultNotes(); }
@@ -93,7 +86,7 @@ void MainWindow::OnCopyActiveTab(QObject*, QEvent*) { Results().OnCopyActiveTab(
 // The research drawer and stored discoveries belong to the strategy workspace and market discovery, not
 // built yet.
 void MainWindow::OnOpenResearchTools(QObject*, QEvent*) { Tools().OnOpenResearchTools(); }
-void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) {}
+void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) { DiscCenter().OnClearDiscoveryResults(); }
 
 // Right rail. The buttons switch the drawer; what each drawer loads or selects when it opens (run
 // history, bottom panel mode, the discovery target and its availability watch) belongs to the strategy
@@ -132,7 +125,7 @@ void MainWindow::OnClearPortfolio(QObject*) { PortfolioEditor().OnClearPortfolio
 void MainWindow::OnToggleDiscoveryService(QObject*, bool checked) { Availability().OnToggleDiscoveryService(checked); }
 void MainWindow::OnDiscoveryReauth(QObject*, QEvent*) { Availability().OnDiscoveryReauth(); }
 void MainWindow::OnToggleWorker(QObject*, bool) {}
-void MainWindow::OnRunDiscovery(QObject*) {}
-void MainWindow::OnCancelDiscovery(QObject*) {}
+void MainWindow::OnRunDiscovery(QObject*) { DiscRuns().OnRunDiscovery(); }
+void MainWindow::OnCancelDiscovery(QObject*) { DiscRuns().OnCancelDiscovery(); }
 
 }  // namespace tavlin

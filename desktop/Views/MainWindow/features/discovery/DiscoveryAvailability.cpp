@@ -259,6 +259,10 @@ void DiscoveryAvailability::OnDiscoveryReauth() {
     window_.DiscoveryStatusText->setText(QString::fromUtf8(ReauthText));
 }
 
+void DiscoveryAvailability::ShowDiscoveryCenter() { FireAndForget(window_.DiscCenter().ShowDiscoveryCenterAsync()); }
+
+void DiscoveryAvailability::ReloadDiscoveryList() { window_.DiscList().OnDiscoveryFilter(); }
+
 void DiscoveryAvailability::OnWindowClosing() {
     *alive_ = false;
     EndDiscoveryWatch();

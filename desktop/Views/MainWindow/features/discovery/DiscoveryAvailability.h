@@ -109,8 +109,8 @@ private:
     QString TypedEmail() const;
 
     // Operations of the pieces still to come, called where this drawer calls them.
-    void ShowDiscoveryCenter() {}            // the discovery centre fills this in
-    void ReloadDiscoveryList() {}            // the discovery results list fills this in (OnDiscoveryFilter)
+    void ShowDiscoveryCenter();
+    void ReloadDiscoveryList();
     void EnableWorkerSwitch(bool) {}         // background scanning fills this in: enabled exactly when available
     void RefreshWorkerAvailability(bool) {}  // background scanning fills this in: the worker's status or its off state
 

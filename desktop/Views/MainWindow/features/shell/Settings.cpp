@@ -331,6 +331,7 @@ void Settings::RestyleAfterThemeChange() {
     BuildAccentStrengthPicker();
     BuildClockSettings();
     Restyle("FilterChips");  // condition-search chips, discovery filter chips
+    window_.DiscRuns().RefreshDiscoveryChips();
     Restyle("RefreshToggleSwitchBrushes");
     RefreshToggleSwitchBrushes(window_.SettingsScale);
     Restyle("RailAndAvatar");  // strategy pill, avatar, drawing rail, rail highlights
