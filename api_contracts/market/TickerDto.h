@@ -21,6 +21,8 @@ public:
     std::optional<std::string> QuoteAsset;
     bool IsActive = false;
     std::optional<DateTime> InceptionDate;  // when the pair's history begins, when known
+
+    bool operator==(const TickerDto&) const = default;
 };
 
 TAVLIN_API_JSON_CONTRACT(TickerDto, "TickerDto");

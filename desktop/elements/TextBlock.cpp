@@ -1,5 +1,6 @@
 #include "desktop/elements/TextBlock.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
@@ -48,6 +49,18 @@ TextBlock& TextBlock::CharacterEllipsis(bool on) {
 QSize TextBlock::minimumSizeHint() const {
     const QSize hint = QLabel::minimumSizeHint();
     return (ellipsis_ && !wordWrap()) || shrinkToFit_ ? QSize(0, hint.height()) : hint;
+}
+
+void TextBlock::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // The style sheet, applied again at a theme change, puts back the font a block had when it was
+    // first polished, which may be of another scale. A block without a style class sizes its own text,
+    // so its size and weight at the current scale are put back; a classed block is sized by its class.
+    if (event->type() != QEvent::FontChange || !StyleClasses::Of(this).isEmpty()) return;
+    const QFont current = font();
+    if (current.pixelSize() != std::max(1, InterfaceScale::ToPixelsRounded(fontSize_)) || current.weight() != weight_) {
+        ApplyFont();
+    }
 }
 
 void TextBlock::ApplyFont() {

@@ -80,12 +80,17 @@ Flyout* TickerPicker::BuildTickerFlyout() {
 void TickerPicker::RefreshTickerPickerList() {
     if (!list_) return;
     QBoxLayout* layout = list_->Layout();
-    // A star's press rebuilds the list under it: the old rows go once the press was handled.
+    std::unordered_map<int, KeptRow> kept = std::move(keptRows_);
+    keptRows_.clear();
+    std::unordered_map<const QWidget*, int> keptIds;
+    for (const auto& [id, entry] : kept) keptIds.emplace(entry.Row.data(), id);
+    // A star's press refills the list under it: the old rows go once the press was handled.
+    auto drop = [](QWidget* row) {
+        row->hide();
+        row->deleteLater();
+    };
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
+        if (QWidget* row = item->widget(); row != nullptr && !keptIds.contains(row)) drop(row);
         delete item;
     }
     const std::vector<TickerPickerFilter::Row> rows =
@@ -98,9 +103,27 @@ void TickerPicker::RefreshTickerPickerList() {
         list_->AddWithMargin(none, Thickness{2, 4, 0, 0});
     }
     for (const TickerPickerFilter::Row& row : rows) {
-        list_->AddWithMargin(BuildRow(*row.Ticker, QString::fromStdString(row.IconAsset), row.Futures, row.Delisted,
-                                      QString::fromStdString(EnumToString(row.Exchange))),
-                             Thickness{0, 0, 0, 2});
+        const TickerDto& ticker = *row.Ticker;
+        const bool watched = watchlist_.Contains(ticker.TickerId);
+        QWidget* widget = nullptr;
+        // The row's looks and handlers all follow from its ticker and its star.
+        if (const auto found = kept.find(ticker.TickerId); found != kept.end()) {
+            if (found->second.Row && found->second.Ticker == ticker && found->second.Watched == watched) {
+                widget = found->second.Row;
+            } else if (found->second.Row) {
+                drop(found->second.Row);
+            }
+            kept.erase(found);
+        }
+        if (widget == nullptr) {
+            widget = BuildRow(ticker, QString::fromStdString(row.IconAsset), row.Futures, row.Delisted,
+                              QString::fromStdString(EnumToString(row.Exchange)));
+        }
+        keptRows_[ticker.TickerId] = {widget, ticker, watched};
+        list_->AddWithMargin(widget, Thickness{0, 0, 0, 2});
+    }
+    for (auto& [id, entry] : kept) {
+        if (entry.Row) drop(entry.Row);
     }
     list_->AddStretch();
 }

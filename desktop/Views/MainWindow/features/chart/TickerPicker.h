@@ -2,6 +2,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <unordered_map>
+
+#include "api_contracts/market/TickerDto.h"
 
 class QWidget;
 
@@ -12,12 +15,12 @@ class IWatchlistService;
 class MainWindow;
 class StackPanel;
 class TextBox;
-class TickerDto;
 
 // The ticker picker under the chart toolbar's ticker pill: a search box over the tickers that can be
 // charted. A row makes its ticker the chart's market and reloads the chart (the timeframe stays); a
 // row's star adds the ticker to the watchlist or takes it off, and the picker stays open. Built on its
-// first opening and kept; the list is built anew on every opening, keystroke and star. UI thread only.
+// first opening and kept; the list is refilled on every opening, keystroke and star, keeping the rows
+// whose ticker and star are unchanged. UI thread only.
 class TickerPicker {
 public:
     TickerPicker(MainWindow& window, IWatchlistService& watchlist);
@@ -41,12 +44,20 @@ private:
     QWidget* BuildRow(const TickerDto& ticker, const QString& iconAsset, bool futures, bool delisted,
                       const QString& exchange);
 
+    struct KeptRow {
+        QPointer<QWidget> Row;
+        TickerDto Ticker;
+        bool Watched = false;
+    };
+
     MainWindow& window_;
     IWatchlistService& watchlist_;
     QPointer<Flyout> flyout_;
     QPointer<TextBox> searchBox_;
     QPointer<StackPanel> list_;
     QString query_;
+    // The rows of the last refill by ticker id.
+    std::unordered_map<int, KeptRow> keptRows_;
 };
 
 }  // namespace tavlin

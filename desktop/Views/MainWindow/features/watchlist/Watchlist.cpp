@@ -56,14 +56,43 @@ Watchlist::~Watchlist() { *alive_ = false; }
 void Watchlist::ClearHost() {
     StackPanel* host = window_.WatchlistHost;
     QLayout* layout = host->Layout();
+    std::set<const QWidget*> kept;
+    for (const auto& [id, entry] : keptRows_) kept.insert(entry.Row.data());
     // Deleted later: a build may run inside a press handler of one of these rows.
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* child = item->widget()) {
+        if (QWidget* child = item->widget(); child != nullptr && !kept.contains(child)) {
             child->hide();
             child->deleteLater();
         }
         delete item;
     }
+}
+
+void Watchlist::DropKeptRows() {
+    for (auto& [id, entry] : keptRows_) {
+        if (entry.Row) {
+            entry.Row->hide();
+            entry.Row->deleteLater();
+        }
+    }
+    keptRows_.clear();
+}
+
+Border* Watchlist::TakeKeptRow(const TickerDto& ticker) {
+    const auto found = keptRows_.find(ticker.TickerId);
+    if (found == keptRows_.end()) return nullptr;
+    KeptRow entry = std::move(found->second);
+    keptRows_.erase(found);
+    // Every field counts: the row shows some of them and its handlers capture the whole ticker.
+    if (!entry.Row || !entry.Trash || entry.Ticker != ticker) {
+        if (entry.Row) {
+            entry.Row->hide();
+            entry.Row->deleteLater();
+        }
+        return nullptr;
+    }
+    entry.Trash->setVisible(watchEditMode_);
+    return entry.Row;
 }
 
 void Watchlist::BuildWatchlist() {
@@ -103,6 +132,7 @@ void Watchlist::BuildWatchlist() {
         empty->Foreground("TextSecondary").FontSize(11);
         empty->setWordWrap(true);
         host->AddWithMargin(empty, Thickness{2, 0, 0, 0});
+        DropKeptRows();
         return;
     }
     // 9.
@@ -116,8 +146,11 @@ void Watchlist::BuildWatchlist() {
     }
     // 10.
     auto& labels = live.WatchPriceLabels();
+    std::unordered_map<std::int32_t, KeptRow> built;
     for (const TickerDto& ticker : available) {
-        Border* row = BuildRow(ticker);
+        Border* row = TakeKeptRow(ticker);
+        if (row == nullptr) row = BuildRow(ticker);
+        built[ticker.TickerId] = {row, row->findChild<Border*>(QStringLiteral("TrashIcon")), ticker};
         host->AddWithMargin(row, Thickness{0, 0, 0, 3});
         watchRows_.emplace_back(row, ticker.TickerId);
         const std::string id = TickerKey::ToId(ticker.ExchangeName, ticker.Symbol, ticker.MarketType);
@@ -130,6 +163,8 @@ void Watchlist::BuildWatchlist() {
     for (const TickerDto& ticker : unavailable) {
         host->AddWithMargin(BuildUnavailableWatchRow(ticker), Thickness{0, 0, 0, 3});
     }
+    DropKeptRows();
+    keptRows_ = std::move(built);
     // 11.
     HighlightWatchRows();
     FireAndForget(live.SubscribeWatchlistTicksAsync(std::move(available)));

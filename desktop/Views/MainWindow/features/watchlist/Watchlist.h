@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,9 @@ class MainWindow;
 // The WATCHLIST section of the library: a row per watched coin with its live price and move, dimmed
 // "Not available" rows for coins the server no longer offers, four sorts, a text filter and an edit
 // mode with delete buttons; a row press opens the coin's chart. Also the edit modes of the strategy and
-// portfolio sections, whose lists read them. Every build starts from an empty host; the press and
-// delete handlers use only the ticker they captured. UI thread only.
+// portfolio sections, whose lists read them. A build keeps the row of a coin whose ticker has not
+// changed and only moves it into its new place, so refiltering, resorting and list changes cost little;
+// the press and delete handlers use only the ticker they captured. UI thread only.
 class Watchlist {
 public:
     Watchlist(MainWindow& window, IWatchlistService& watchlist, ITickerStreamService& tickerStream,
@@ -76,7 +78,19 @@ public:
 private:
     Border* BuildRow(const TickerDto& ticker);
     Border* BuildUnavailableWatchRow(const TickerDto& ticker);
+    // Takes every row out of the host; the rows of available coins are kept for the next build, the
+    // rest is deleted later.
     void ClearHost();
+    // The kept row of this ticker, taken from the kept set, when it shows exactly this ticker.
+    Border* TakeKeptRow(const TickerDto& ticker);
+    // Deletes (later) the kept rows no build took.
+    void DropKeptRows();
+
+    struct KeptRow {
+        QPointer<Border> Row;
+        QPointer<Border> Trash;
+        TickerDto Ticker;
+    };
 
     MainWindow& window_;
     IWatchlistService& watchlist_;
@@ -84,6 +98,8 @@ private:
     CoinCandleLibrary& library_;
 
     std::vector<std::pair<QPointer<Border>, std::int32_t>> watchRows_;
+    // The rows of the last build by ticker id, and those taken out for the build running now.
+    std::unordered_map<std::int32_t, KeptRow> keptRows_;
     int watchSort_ = 0;
     QString watchFilter_;
     bool watchEditMode_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -222,6 +223,37 @@ TEST_F(TickerPickerTest, TheStarChangesTheWatchlistAndKeepsThePickerOpen) {
     PumpFor(std::chrono::milliseconds(50));
     EXPECT_EQ(Window().ChartLoad().LoadGeneration(), generation);
     EXPECT_EQ(Window().ChartLoad().ChartTickerId(), chartTicker);
+}
+
+// The list keeps the row of a ticker still listed and unchanged; a star renews only its own row.
+TEST_F(TickerPickerTest, ARefillKeepsTheRowsStillListedAndAStarRenewsOnlyItsRow) {
+    Open();
+    Search(QStringLiteral("usd"));
+    const TickerDto& doge = TickerNamed("DOGEUSD", "kraken", "spot");
+    const TickerDto& btc = TickerNamed("BTCUSD", "kraken", "spot");
+    const QPointer<Border> dogeRow = RowOf(doge.TickerId);
+    const QPointer<Border> btcRow = RowOf(btc.TickerId);
+    ASSERT_TRUE(dogeRow && btcRow);
+
+    Search(QStringLiteral("btc"));
+    EXPECT_EQ(RowOf(btc.TickerId), btcRow.data());
+    EXPECT_EQ(RowOf(doge.TickerId), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dogeRow.isNull());
+
+    const std::vector<int> before = RowIds(Picker());
+    const QPointer<Border> otherRow = Rows(Picker()).back();
+    ASSERT_NE(otherRow.data(), btcRow.data());
+    const bool watched = Watchlist().Contains(btc.TickerId);
+    QTest::mouseClick(StarOf(btcRow), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(RowIds(Picker()), before);
+    EXPECT_NE(RowOf(btc.TickerId), btcRow.data());
+    EXPECT_EQ(StarOf(RowOf(btc.TickerId))->objectName(), watched ? "StarOff" : "StarOn");
+    EXPECT_EQ(Rows(Picker()).back(), otherRow.data());
+    // A kept row still picks its ticker.
+    QTest::mouseClick(otherRow, Qt::LeftButton);
+    EXPECT_EQ(Window().ChartLoad().ChartTickerId(), before.back());
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
+#include <map>
+#include <set>
+#include <string>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/ApplicationStyles.h"
@@ -76,6 +80,49 @@ TEST_F(SettingsTest, AStoredScaleScalesTheWindowItsFlyoutsAndTooltips) {
     auto* content = new QWidget();
     std::unique_ptr<QWidget> wrapped(window->Settings().UiScaled(content));
     EXPECT_DOUBLE_EQ(static_cast<LayoutTransformControl*>(wrapped.get())->Scale(), 1.5);
+}
+
+// Every label's font size under its path of object names, so that two windows built alike compare.
+std::map<std::string, std::multiset<int>> LabelSizes(QWidget& root) {
+    std::map<std::string, std::multiset<int>> sizes;
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        std::string path = label->metaObject()->className();
+        for (QObject* o = label; o != nullptr && o != &root; o = o->parent()) {
+            path = o->objectName().toStdString() + "/" + path;
+        }
+        sizes[path].insert(label->fontInfo().pixelSize());
+    }
+    return sizes;
+}
+
+TEST_F(SettingsTest, AWindowStartedAtAStoredScaleSizesItsTextsAsOneScaledLive) {
+    InMemoryLocalStorage liveStore;
+    auto live = OwnedWindow(liveStore);
+    live->resize(1200, 760);
+    live->show();
+    QApplication::processEvents();
+    live->UiScaleStepper->SetValue(Decimal::FromInteger(150));
+    emit live->UiScaleStepper->ValueChanged();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const auto scaledLive = LabelSizes(*live);
+    live.reset();
+    InterfaceScale::SetFactor(1.0);
+
+    store.Set("ui_scale", std::string("1.5"));
+    auto started = Shown();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const auto scaledAtStart = LabelSizes(*started);
+    int compared = 0;
+    for (const auto& [path, sizes] : scaledAtStart) {
+        const auto other = scaledLive.find(path);
+        if (other == scaledLive.end()) continue;
+        ++compared;
+        std::string a, b;
+        for (int v : sizes) a += std::to_string(v) + " ";
+        for (int v : other->second) b += std::to_string(v) + " ";
+        EXPECT_EQ(a, b) << path;
+    }
+    EXPECT_GT(compared, 50);
 }
 
 TEST_F(SettingsTest, TheStepperAppliesItsScaleLiveAndStoresIt) {

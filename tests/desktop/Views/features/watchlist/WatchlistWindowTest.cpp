@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,41 @@ TEST_F(WatchlistWindowTest, TheSortMenuMarksItsChoiceAndReordersTheRows) {
     EXPECT_EQ(Rows(), "ETHUSD,BTCUSD+FUT,BTCUSD");
     Watch().SetWatchSort(3);
     EXPECT_EQ(Rows(), "ETHUSD,BTCUSD+FUT,BTCUSD");
+}
+
+TEST_F(WatchlistWindowTest, ARebuildMovesTheRowsOfUnchangedCoinsAndReplacesTheRowsItLetGo) {
+    WatchOnly({eth.TickerId, btc.TickerId});
+    const QPointer<Border> btcRow = RowOf(btc.TickerId);
+    const QPointer<Border> ethRow = RowOf(eth.TickerId);
+    ASSERT_TRUE(btcRow && ethRow);
+
+    Watch().SetWatchSort(1);
+    EXPECT_EQ(Rows(), "BTCUSD,ETHUSD");
+    EXPECT_EQ(RowOf(btc.TickerId), btcRow.data());
+    // A kept row follows edit mode like a new one.
+    Watch().SetWatchEditMode(true);
+    ASSERT_EQ(RowOf(btc.TickerId), btcRow.data());
+    EXPECT_TRUE(btcRow->findChild<Border*>("TrashIcon")->isVisibleTo(btcRow));
+    Watch().SetWatchEditMode(false);
+    EXPECT_FALSE(btcRow->findChild<Border*>("TrashIcon")->isVisibleTo(btcRow));
+
+    // Filtered out, the row goes; filtered back in, the coin gets a new row that still opens its chart.
+    Window().WatchFilter->setText(QStringLiteral("eth"));
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(btcRow.isNull());
+    EXPECT_EQ(RowOf(eth.TickerId), ethRow.data());
+    Window().WatchFilter->setText(QString());
+    QApplication::processEvents();
+    EXPECT_EQ(Rows(), "BTCUSD,ETHUSD");
+    QTest::mouseClick(RowOf(btc.TickerId), Qt::LeftButton);
+    EXPECT_EQ(chart.Chart().ChartTickerId(), btc.TickerId);
+
+    // Emptied, every row goes.
+    WatchOnly({});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ethRow.isNull());
+    EXPECT_EQ(Rows(), "empty");
 }
 
 TEST_F(WatchlistWindowTest, ARowPressOpensItsChartAndAWindowClosedMeanwhileIsNotResumedInto) {
