@@ -324,7 +324,10 @@ TEST_F(ComparisonScriptedTest, AnEntryNoLongerSelectedIsSkippedAndTakesNoColour)
     EXPECT_EQ(series[1].Name, "One");
     EXPECT_EQ(series[1].Color, StrategyComparison::SlotColor(1));
     EXPECT_EQ(Rows(), 2);
-    const auto* request = dynamic_cast<const CompareJobRequest*>(client->Calls().at(0).Request.get());
+    const CompareJobRequest* request = nullptr;
+    for (const TimedClient::Call& call : client->Calls()) {
+        if (call.Kind == "compare") request = dynamic_cast<const CompareJobRequest*>(call.Request.get());
+    }
     ASSERT_NE(request, nullptr);
     EXPECT_TRUE(request->IncludeCurrent);
     ASSERT_EQ(request->Strategies->size(), 1u);
