@@ -10,6 +10,7 @@
 #include "api_contracts/research/results/CompareJobResult.h"
 #include "backtesting/engine/run/Backtest.h"
 #include "backtesting/strategy/model/Strategy.h"
+#include "core/market/TavlinExchange.h"
 #include "desktop/Views/MainWindow/features/research/StrategyComparison.h"
 #include "desktop/controls/LoadingOverlay.h"
 #include "tests/desktop/Views/features/research/CompareTestClients.h"
@@ -331,7 +332,7 @@ TEST_F(ComparisonScriptedTest, AnEntryNoLongerSelectedIsSkippedAndTakesNoColour)
     ASSERT_NE(request, nullptr);
     EXPECT_TRUE(request->IncludeCurrent);
     ASSERT_EQ(request->Strategies->size(), 1u);
-    EXPECT_EQ((*request->Strategies)[0].Exchange, "binance");
+    EXPECT_EQ((*request->Strategies)[0].Exchange, ExchangeWireNames::ToWireName(W().Feed().CurrentMarket().Exchange));
 }
 
 TEST_F(ComparisonScriptedTest, ThreeSelectedDimTheButtonAndThePickerSaysWhy) {
