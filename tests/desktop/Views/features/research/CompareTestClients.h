@@ -19,6 +19,10 @@ namespace tavlin::testing {
 class TimedClient : public IResearchJobClient {
 public:
     struct Answer {
+        Answer() = default;
+        Answer(std::chrono::milliseconds delay, std::function<std::shared_ptr<void>()> make, bool ignoresCancel = false)
+            : Delay(delay), Make(std::move(make)), IgnoresCancel(ignoresCancel) {}
+
         std::chrono::milliseconds Delay{0};
         std::function<std::shared_ptr<void>()> Make;  // none: fails
         bool IgnoresCancel = false;

@@ -119,6 +119,10 @@ TEST_F(OptSweepComputedTest, AnAccountReloadDuringARunCancelsItAndShowsNothing) 
     row.Step->SetValue(Decimal::Parse(QStringLiteral("0.1")));
     w.OptBarRunBtn->click();
     ASSERT_TRUE(PumpUntil([&] { return !research.Requests("POST", "/api/research/optimization").empty(); }));
+    // The backtest's robustness check has ended, so that the reload cancels the sweep alone.
+    PumpFor(400ms);
+    ASSERT_TRUE(PumpUntil([&] { return !w.Robustness().IsRunning(); }, 30s));
+    ASSERT_TRUE(w.Runs().IsRunning(Tool::Sweep));
     w.AccountData().ResetAccountState();
     ASSERT_TRUE(research.WaitSweepIdle());
     ResearchWindow::Settle();

@@ -363,7 +363,8 @@ TEST_F(ResearchDrawerTest, ARunThatFailsItsChecksWritesItsReasonAndSendsNothing)
     EXPECT_FALSE(w.OptHeader->isHidden());
     EXPECT_TRUE(w.OptHint->isHidden());
     EXPECT_FALSE(w.Runs().IsRunning(ResearchRuns::Tool::Sweep));
-    EXPECT_TRUE(research.Requests("POST", "/api/research").empty());
+    // (The backtest's own robustness check goes to the server; the sweep sends nothing.)
+    EXPECT_TRUE(research.Requests("POST", "/api/research/optimization").empty());
     // The idle button: the play glyph and its label as tooltip.
     EXPECT_EQ(w.OptBarRunBtn->toolTip(), "Run the sweep");
     EXPECT_FALSE(w.OptBarRunBtn->property("running").toBool());

@@ -10,6 +10,7 @@
 #include "api_contracts/research/results/CompareJobResult.h"
 #include "backtesting/engine/run/Backtest.h"
 #include "backtesting/strategy/model/Strategy.h"
+#include "core/market/TavlinExchange.h"
 #include "desktop/Views/MainWindow/features/research/StrategyComparison.h"
 #include "desktop/controls/LoadingOverlay.h"
 #include "tests/desktop/Views/features/research/CompareTestClients.h"
@@ -324,11 +325,14 @@ TEST_F(ComparisonScriptedTest, AnEntryNoLongerSelectedIsSkippedAndTakesNoColour)
     EXPECT_EQ(series[1].Name, "One");
     EXPECT_EQ(series[1].Color, StrategyComparison::SlotColor(1));
     EXPECT_EQ(Rows(), 2);
-    const auto* request = dynamic_cast<const CompareJobRequest*>(client->Calls().at(0).Request.get());
+    const CompareJobRequest* request = nullptr;
+    for (const TimedClient::Call& call : client->Calls()) {
+        if (call.Kind == "compare") request = dynamic_cast<const CompareJobRequest*>(call.Request.get());
+    }
     ASSERT_NE(request, nullptr);
     EXPECT_TRUE(request->IncludeCurrent);
     ASSERT_EQ(request->Strategies->size(), 1u);
-    EXPECT_EQ((*request->Strategies)[0].Exchange, "binance");
+    EXPECT_EQ((*request->Strategies)[0].Exchange, ExchangeWireNames::ToWireName(W().Feed().CurrentMarket().Exchange));
 }
 
 TEST_F(ComparisonScriptedTest, ThreeSelectedDimTheButtonAndThePickerSaysWhy) {

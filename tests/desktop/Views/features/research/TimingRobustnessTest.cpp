@@ -36,7 +36,13 @@ std::function<std::shared_ptr<void>()> Answer(RobustnessJobResult r) {
 
 class RobustnessTest : public ::testing::Test {
 protected:
-    explicit RobustnessTest(bool computing = true) : research(ResearchWindow::Setup{.Computing = computing}) {}
+    explicit RobustnessTest(bool computing = true) : research(ResearchWindow::Setup{.Computing = computing}) {
+        // The scripted routes never end a job nobody scripted: the runs before a test's own fail at once.
+        if (!computing) {
+            W().Runs().UseClient(
+                std::make_shared<TimedClient>(std::vector<TimedClient::Answer>{TimedClient::Answer()}, "robustness"));
+        }
+    }
     MainWindow& W() { return research.Window(); }
     TimingRobustness& R() { return W().Robustness(); }
     // An entry condition, and the automatic runs it scheduled have ended.
