@@ -12,6 +12,7 @@
 
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
+#include "api_contracts/research/requests/ConditionSearchJobRequest.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
 #include "api_contracts/research/requests/WalkForwardJobRequest.h"
 #include "api_contracts/research/results/WalkForwardJobResult.h"
@@ -20,6 +21,8 @@
 #include "core/errors/Errors.h"
 #include "core/market/TavlinTimeframe.h"
 #include "devserver/market/SyntheticMarket.h"
+#include "devserver/research/ConditionCandidates.h"
+#include "devserver/research/ConditionSearchComputation.h"
 #include "devserver/research/EngineMetrics.h"
 #include "devserver/research/SweepComputation.h"
 #include "devserver/research/SweepGrid.h"
@@ -114,6 +117,7 @@ std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMark
 
 ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) {
     const QByteArray kind = request.Path.mid(QByteArray("/api/research/").size());
+    if (kind == "condition-search") return SubmitSearch(request);
     if (kind != "optimization" && kind != "walk-forward") {
         return Refusal(400, "The development server doesn't run " + kind.toStdString() + " jobs.");
     }
@@ -147,16 +151,48 @@ ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) 
         return Refusal(400, error.what());
     }
 
+    return StartJob(request, kind, *body, SweepGrid::Summary(parameters, body->Target),
+                    [this, body, trainFraction](Job& job) { return Compute(job, *body, trainFraction); });
+}
+
+ScriptedResponse ComputedResearchRoutes::SubmitSearch(const RecordedRequest& request) {
+    std::shared_ptr<ConditionSearchJobRequest> body;
+    try {
+        const std::string_view text(request.Body.constData(), static_cast<std::size_t>(request.Body.size()));
+        body = std::make_shared<ConditionSearchJobRequest>(ApiJsonContext::Read<ConditionSearchJobRequest>(text));
+    } catch (const std::exception& error) {
+        return Refusal(400, std::string("The request couldn't be read: ") + error.what());
+    }
+    std::string slot = body->Slot;
+    std::transform(slot.begin(), slot.end(), slot.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (slot != "entry" && slot != "exit") {
+        return Refusal(400, "A condition search fills the entry or the exit, not \"" + body->Slot + "\".");
+    }
+    if (!SweepObjective::Parse(body->Target)) {
+        return Refusal(400, "The server doesn't know the objective \"" + body->Target + "\".");
+    }
+    const bool exitSlot = slot == "exit";
+    const std::string summary = std::string(exitSlot ? "Exit" : "Entry") + " slot · " +
+                                std::to_string(ConditionCandidates::All().size()) + " candidates · objective " +
+                                body->Target;
+    return StartJob(request, "condition-search", *body, summary,
+                    [this, body, exitSlot](Job& job) { return ComputeSearch(job, *body, exitSlot); });
+}
+
+ScriptedResponse ComputedResearchRoutes::StartJob(const RecordedRequest& request, const QByteArray& kind,
+                                                  const ResearchWindowRequest& body, const std::string& summary,
+                                                  std::function<std::optional<std::string>(Job&)> compute) {
     auto job = std::make_unique<Job>();
     job->Id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1().toLower();
     job->Account = accountOf_ ? accountOf_(request) : std::string();
     job->Kind = kind;
     job->RequestBody = request.Body;
-    job->Symbol = body->Symbol;
-    job->Timeframe = body->Timeframe;
-    job->Market = body->Market;
-    job->Exchange = body->Exchange;
-    job->Summary = SweepGrid::Summary(parameters, body->Target);
+    job->Symbol = body.Symbol;
+    job->Timeframe = body.Timeframe;
+    job->Market = body.Market;
+    job->Exchange = body.Exchange;
+    job->Summary = summary;
     job->CreatedAt = DateTime::UtcNow();
     Job& started = *job;
     QByteArray answer;
@@ -165,12 +201,11 @@ ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) 
         answer = JobJson(started);
         jobs_.push_back(std::move(job));
     }
-    started.Runner = std::jthread([this, &started, body, trainFraction] { RunSweep(started, body, trainFraction); });
+    started.Runner = std::jthread([this, &started, compute = std::move(compute)] { RunJob(started, compute); });
     return ScriptedResponse::Json(answer);
 }
 
-void ComputedResearchRoutes::RunSweep(Job& job, std::shared_ptr<const OptimizationJobRequest> request,
-                                      std::optional<double> trainFraction) {
+void ComputedResearchRoutes::RunJob(Job& job, const std::function<std::optional<std::string>(Job&)>& compute) {
     const auto end = [this, &job](QByteArray status, std::optional<std::string> error, QByteArray result) {
         Update(job, [&](Job& j) {
             j.Status = std::move(status);
@@ -186,7 +221,7 @@ void ComputedResearchRoutes::RunSweep(Job& job, std::shared_ptr<const Optimizati
     }
     Update(job, [](Job& j) { j.Status = "running"; });
     try {
-        const std::optional<std::string> result = Compute(job, *request, trainFraction);
+        const std::optional<std::string> result = compute(job);
         if (!result) {
             end("cancelled", std::nullopt, {});
             return;
@@ -205,12 +240,7 @@ std::optional<std::string> ComputedResearchRoutes::Compute(Job& job, const Optim
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
     }
-    std::vector<CandleDto> candles = WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market,
-                                                   request.Timeframe, request.WindowStart, request.WindowEnd);
-    if (candles.empty()) {
-        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
-                                 " candles in the requested window.");
-    }
+    std::vector<CandleDto> candles = CandlesOf(request);
     const SweepGrid grid(*request.Parameters);
     // A walk-forward's last step is the test of the winner.
     const double total = static_cast<double>(grid.Size() + (trainFraction ? 1 : 0));
@@ -253,6 +283,35 @@ std::optional<std::string> ComputedResearchRoutes::Compute(Job& job, const Optim
     result.TestBarCount = static_cast<std::int32_t>(test.size());
     finished(grid.Size() + 1);
     return ApiJsonContext::Write(result);
+}
+
+std::vector<CandleDto> ComputedResearchRoutes::CandlesOf(const ResearchWindowRequest& request) const {
+    std::vector<CandleDto> candles = WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market,
+                                                   request.Timeframe, request.WindowStart, request.WindowEnd);
+    if (candles.empty()) {
+        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
+                                 " candles in the requested window.");
+    }
+    return candles;
+}
+
+std::optional<std::string> ComputedResearchRoutes::ComputeSearch(Job& job, const ConditionSearchJobRequest& request,
+                                                                 bool exitSlot) {
+    try {
+        (void)Strategy::ReadStrategyJson(request.StrategyJson);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
+    }
+    const std::vector<CandleDto> candles = CandlesOf(request);
+    const double total = static_cast<double>(ConditionCandidates::All().size());
+    const auto finished = [this, &job, total](std::size_t done) {
+        Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
+    };
+    const std::optional<ConditionSearchJobResult> result =
+        ConditionSearchComputation::Run(request.StrategyJson, candles, exitSlot, *SweepObjective::Parse(request.Target),
+                                        workers_, job.Canceled, finished);
+    if (!result) return std::nullopt;
+    return ApiJsonContext::Write(*result);
 }
 
 void ComputedResearchRoutes::Update(Job& job, const std::function<void(Job&)>& change) {

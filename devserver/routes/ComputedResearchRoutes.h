@@ -17,7 +17,9 @@
 
 namespace tavlin {
 class CandleDto;
+class ConditionSearchJobRequest;
 class OptimizationJobRequest;
+class ResearchWindowRequest;
 }  // namespace tavlin
 
 namespace tavlin::devserver {
@@ -27,7 +29,8 @@ class SyntheticMarket;
 // The research routes of a server that computes its jobs: an "optimization" job runs the strategy
 // with the backtest engine once for every combination of its sweep, over the market's candles of the
 // request's window, on a pool of workers as wide as the machine's cores; a "walk-forward" job sweeps
-// the first share of the window, picks the best combination by the objective and runs it on the rest. The workers run
+// the first share of the window, picks the best combination by the objective and runs it on the rest; a
+// "condition-search" job runs the strategy once per condition candidate in the searched side. The workers run
 // off the server's thread, so status reads answer while a job runs; every finished combination moves the job's progress
 // and is announced (OnPush, the user hub's "ResearchJobUpdated"); DELETE cancels between combinations. Only signed-in
 // callers get through, and each account sees its own jobs. Lives on the server's thread.
@@ -96,12 +99,19 @@ private:
     // The job record as the server reports it; under the lock.
     static QByteArray JobJson(const Job& job);
 
-    // On the job's own thread: loads the candles, runs the sweep (and for a walk-forward the test of
-    // its winner, with the training share given) and ends the job.
-    void RunSweep(Job& job, std::shared_ptr<const OptimizationJobRequest> request, std::optional<double> trainFraction);
-    // The result of the job's work, as JSON; nothing when canceled.
+    ScriptedResponse SubmitSearch(const RecordedRequest& request);
+    // Records the job and starts its thread, which runs `compute` (JSON of the result, nothing when
+    // canceled) and ends the job.
+    ScriptedResponse StartJob(const RecordedRequest& request, const QByteArray& kind, const ResearchWindowRequest& body,
+                              const std::string& summary, std::function<std::optional<std::string>(Job&)> compute);
+    void RunJob(Job& job, const std::function<std::optional<std::string>(Job&)>& compute);
+    // The sweep (and for a walk-forward the test of its winner, with the training share given).
     std::optional<std::string> Compute(Job& job, const OptimizationJobRequest& request,
                                        std::optional<double> trainFraction);
+    // The condition search over every candidate.
+    std::optional<std::string> ComputeSearch(Job& job, const ConditionSearchJobRequest& request, bool exitSlot);
+    // The window's candles; an error naming the market when there are none.
+    std::vector<CandleDto> CandlesOf(const ResearchWindowRequest& request) const;
     // Sets the job's state under the lock and announces it.
     void Update(Job& job, const std::function<void(Job&)>& change);
     // Announces the job on the server's thread, at most one announcement waiting per job.

@@ -143,6 +143,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     runs_ = std::make_unique<ResearchRuns>(*this, services.Get<IResearchJobClient>());
     sweepGrid_ = std::make_unique<OptSweepGrid>(*this);
     sweep_ = std::make_unique<OptSweep>(*this);
+    walkForward_ = std::make_unique<WalkForward>(*this);
+    search_ = std::make_unique<ConditionSearch>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");
@@ -182,7 +184,9 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     sweepGrid_->BuildOptGrid();
     Step("BuildOptTargetDropdown");
     sweepGrid_->BuildOptTargetDropdown();
-    for (const char* step : {"BuildSearchChips", "BuildDiscoveryScopeChips", "BuildDiscoveryBhChips"}) Step(step);
+    Step("BuildSearchChips");
+    search_->BuildSearchChips();
+    for (const char* step : {"BuildDiscoveryScopeChips", "BuildDiscoveryBhChips"}) Step(step);
     Step("WireToolPopups");
     researchResults_->WireToolPopups();
     Step("WireResearchDrawer");

@@ -26,12 +26,14 @@
 #include "desktop/Views/MainWindow/features/indicators/StrategyIndicators.h"
 #include "desktop/Views/MainWindow/features/onboarding/Onboarding.h"
 #include "desktop/Views/MainWindow/features/onboarding/WelcomeTour.h"
+#include "desktop/Views/MainWindow/features/research/ConditionSearch.h"
 #include "desktop/Views/MainWindow/features/research/OptSweep.h"
 #include "desktop/Views/MainWindow/features/research/OptSweepGrid.h"
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
 #include "desktop/Views/MainWindow/features/research/ResearchRuns.h"
 #include "desktop/Views/MainWindow/features/research/ResearchTab.h"
 #include "desktop/Views/MainWindow/features/research/ToolDrawer.h"
+#include "desktop/Views/MainWindow/features/research/WalkForward.h"
 #include "desktop/Views/MainWindow/features/research/WindowLifetime.h"
 #include "desktop/Views/MainWindow/features/shell/AboutDialog.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
@@ -370,6 +372,9 @@ public:
     const OptSweepGrid& SweepSetup() const { return *sweepGrid_; }
     OptSweep& Sweep() { return *sweep_; }
     const OptSweep& Sweep() const { return *sweep_; }
+    class WalkForward& WalkForwards() { return *walkForward_; }
+    class ConditionSearch& ConditionSearches() { return *search_; }
+    const class ConditionSearch& ConditionSearches() const { return *search_; }
     // Ended first when the window goes: asynchronous flows stop at their next resumption.
     const WindowLifetime& Lifetime() const { return lifetime_; }
     // Mode, selected panel, tool tab, drawer and size of the bottom panel: the one record of them.
@@ -495,6 +500,8 @@ private:
     std::unique_ptr<ResearchRuns> runs_;
     std::unique_ptr<OptSweepGrid> sweepGrid_;
     std::unique_ptr<OptSweep> sweep_;
+    std::unique_ptr<class WalkForward> walkForward_;
+    std::unique_ptr<class ConditionSearch> search_;
     WindowLifetime lifetime_;
     WorkspaceState workspace_;
 };

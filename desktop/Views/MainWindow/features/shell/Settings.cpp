@@ -329,6 +329,8 @@ void Settings::RestyleAfterThemeChange() {
     BuildAccentStrengthPicker();
     BuildClockSettings();
     Restyle("FilterChips");  // condition-search chips, discovery filter chips
+    window_.ConditionSearches().RefreshSearchChips();
+    window_.ConditionSearches().RefreshSearchSortMarks();
     Restyle("RefreshToggleSwitchBrushes");
     RefreshToggleSwitchBrushes(window_.SettingsScale);
     Restyle("RailAndAvatar");  // strategy pill, avatar, drawing rail, rail highlights
