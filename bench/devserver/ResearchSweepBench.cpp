@@ -21,8 +21,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "api_contracts/market/CandleDto.h"
@@ -122,15 +122,15 @@ SweepServer& ServerWith(unsigned workers) {
                                                                "BTCUSDT", "Spot", "1h", windowStart,
                                                                candles.back().OpenTime());
     if (candles.size() != 5000) throw std::runtime_error("the window lacks candles");
-    slot->Window = QJsonObject{
-        {"strategyJson", QString::fromStdString(Strategy::WriteStrategyJson(TradingStrategy(candles)))},
-        {"exchange", "binance"},
-        {"symbol", "BTCUSDT"},
-        {"market", "Spot"},
-        {"timeframe", "1h"},
-        {"windowStart", QString::fromStdString(candles.front().OpenTime().ToRoundTripString())},
-        {"windowEnd", QString::fromStdString(candles.back().OpenTime().ToRoundTripString())},
-        {"target", "TotalReturn"}};
+    slot->Window =
+        QJsonObject{{"strategyJson", QString::fromStdString(Strategy::WriteStrategyJson(TradingStrategy(candles)))},
+                    {"exchange", "binance"},
+                    {"symbol", "BTCUSDT"},
+                    {"market", "Spot"},
+                    {"timeframe", "1h"},
+                    {"windowStart", QString::fromStdString(candles.front().OpenTime().ToRoundTripString())},
+                    {"windowEnd", QString::fromStdString(candles.back().OpenTime().ToRoundTripString())},
+                    {"target", "TotalReturn"}};
     slot->Body = BodyOf(*slot, 0.1, 100);
     return *slot;
 }
@@ -139,11 +139,10 @@ SweepServer& ServerWith(unsigned workers) {
 // of rows the result must hold (none: a walk-forward, whose result has none).
 QJsonObject SubmitToResult(SweepServer& sweep, const QString& kind, const QByteArray& body, std::optional<int> rows) {
     const QString base = sweep.Server->BaseUrl();
-    const QString id =
-        QJsonDocument::fromJson(Call("POST", base + "/api/research/" + kind, body, sweep.Token))
-            .object()
-            .value("id")
-            .toString();
+    const QString id = QJsonDocument::fromJson(Call("POST", base + "/api/research/" + kind, body, sweep.Token))
+                           .object()
+                           .value("id")
+                           .toString();
     if (id.isEmpty()) throw std::runtime_error("the sweep was refused");
     while (true) {
         sweep.Pushed = false;

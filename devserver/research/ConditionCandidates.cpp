@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
 #include "backtesting/strategy/model/Condition.h"
 #include "backtesting/strategy/model/ConditionOperatorExtensions.h"
 #include "backtesting/strategy/starters/ConditionTemplate.h"
-#include <nlohmann/json.hpp>
 
 #include "core/json/Json.h"
 #include "indicators/catalogue/IIndicator.h"
@@ -26,8 +26,8 @@ using Op = ConditionOperator;
 
 // What a component is tested against when its operator needs a target.
 struct Tested {
-    std::string_view Component;                 // the component's saved name, "Value" for the first
-    std::vector<double> Thresholds;             // values for the comparisons, none: a series instead
+    std::string_view Component;                     // the component's saved name, "Value" for the first
+    std::vector<double> Thresholds;                 // values for the comparisons, none: a series instead
     std::optional<std::string_view> AgainstSeries;  // a component of the same indicator; none: the close
 };
 

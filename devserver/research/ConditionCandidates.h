@@ -17,10 +17,10 @@ namespace tavlin::devserver {
 class ConditionCandidates {
 public:
     struct Candidate {
-        std::int32_t Index = 0;      // from 0, in list order
-        std::string IndicatorName;   // the palette's full name, "Relative Strength Index"
-        std::string DisplayText;     // as the builder writes the condition, "RSI (14) crosses above 30"
-        std::string ConditionJson;   // the condition object of the strategy document, compact
+        std::int32_t Index = 0;     // from 0, in list order
+        std::string IndicatorName;  // the palette's full name, "Relative Strength Index"
+        std::string DisplayText;    // as the builder writes the condition, "RSI (14) crosses above 30"
+        std::string ConditionJson;  // the condition object of the strategy document, compact
     };
 
     // Built once; shared by every search.

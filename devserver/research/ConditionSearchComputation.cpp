@@ -5,13 +5,13 @@
 #include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
 #include "api_contracts/market/CandleDto.h"
 #include "backtesting/engine/run/Backtest.h"
 #include "backtesting/strategy/model/Condition.h"
 #include "backtesting/strategy/model/ConditionGroup.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "backtesting/strategy/model/StrategyMapper.h"
-#include <nlohmann/json.hpp>
 
 #include "core/json/Json.h"
 #include "devserver/research/ConditionCandidates.h"
@@ -20,12 +20,9 @@
 
 namespace tavlin::devserver {
 
-std::optional<ConditionSearchJobResult> ConditionSearchComputation::Run(const std::string& strategyJson,
-                                                                        const std::vector<CandleDto>& candles,
-                                                                        bool exitSlot, const SweepObjective& objective,
-                                                                        unsigned workers,
-                                                                        const std::atomic<bool>& canceled,
-                                                                        const Finished& finished) {
+std::optional<ConditionSearchJobResult> ConditionSearchComputation::Run(
+    const std::string& strategyJson, const std::vector<CandleDto>& candles, bool exitSlot,
+    const SweepObjective& objective, unsigned workers, const std::atomic<bool>& canceled, const Finished& finished) {
     const std::vector<ConditionCandidates::Candidate>& candidates = ConditionCandidates::All();
     std::vector<ConditionSearchRowDto> rows(candidates.size());
     std::atomic<std::size_t> next{0};
@@ -77,10 +74,9 @@ std::optional<ConditionSearchJobResult> ConditionSearchComputation::Run(const st
     if (failure) std::rethrow_exception(failure);
     if (canceled.load() && done.load() < rows.size()) return std::nullopt;
 
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&objective](const ConditionSearchRowDto& a, const ConditionSearchRowDto& b) {
-                         return objective.Above(a, b);
-                     });
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [&objective](const ConditionSearchRowDto& a, const ConditionSearchRowDto& b) { return objective.Above(a, b); });
     ConditionSearchJobResult result;
     result.Rows = std::move(rows);
     result.CandleCount = static_cast<std::int32_t>(candles.size());

@@ -443,8 +443,9 @@ TEST_F(ComputedResearchTest, AConditionSearchRunsEveryCandidateInTheSearchedSide
         const char* target;
         const char* message;
     };
-    for (const Refused& c : {Refused{"Middle", "SharpeRatio", "A condition search fills the entry or the exit, not \"Middle\"."},
-                             Refused{"Entry", "Luck", "The server doesn't know the objective \"Luck\"."}}) {
+    for (const Refused& c :
+         {Refused{"Middle", "SharpeRatio", "A condition search fills the entry or the exit, not \"Middle\"."},
+          Refused{"Entry", "Luck", "The server doesn't know the objective \"Luck\"."}}) {
         auto request = std::make_shared<ConditionSearchJobRequest>();
         static_cast<ResearchWindowRequest&>(*request) = *Sweep(candles, {});
         request->Slot = c.slot;

@@ -105,11 +105,12 @@ void ConditionSearch::ShowSearchResult(const ConditionSearchJobResult& result, c
     conditionJson_.clear();
     for (const ConditionSearchRowDto& row : rows) conditionJson_[row.CandidateIndex] = row.ConditionJson;
     // 2.
-    w.ResearchResults().SetHeader(w.SearchHeader, prefix.value_or(QString()) +
-                                                      (slot_ == "exit" ? QStringLiteral("Exit") : QStringLiteral("Entry")) +
-                                                      QString::fromUtf8(" slot · ") + QString::number(rows.size()) +
-                                                      QString::fromUtf8(" candidates · click a column to sort, a row to "
-                                                                        "apply it"));
+    w.ResearchResults().SetHeader(w.SearchHeader,
+                                  prefix.value_or(QString()) +
+                                      (slot_ == "exit" ? QStringLiteral("Exit") : QStringLiteral("Entry")) +
+                                      QString::fromUtf8(" slot · ") + QString::number(rows.size()) +
+                                      QString::fromUtf8(" candidates · click a column to sort, a row to "
+                                                        "apply it"));
     // 3.
     SetSearchRows(std::move(rows));
     // 4.
@@ -190,16 +191,15 @@ void ConditionSearch::ApplySearchRow(std::int32_t index) {
     if (!condition) return;
     // 3. The side logics between groups stay.
     ConditionBuilder& builder = w.Builder();
-    const bool exit = slot_ == "exit";
+    const bool exitSlot = slot_ == "exit";
     ConditionGroup group;
     group.Conditions.push_back(condition);
-    group.Logic = exit ? ConditionLogic::Or : ConditionLogic::And;
+    group.Logic = exitSlot ? ConditionLogic::Or : ConditionLogic::And;
     std::vector<ConditionGroup> entry = builder.EntryGroupModels();
     std::vector<ConditionGroup> exitGroups = builder.ExitGroupModels();
-    (exit ? exitGroups : entry) = {group};
+    (exitSlot ? exitGroups : entry) = {group};
     w.AutoRuns().WithoutAutoRun([&] {
-        builder.SetGroups(std::move(entry), std::move(exitGroups), builder.EntryGroupLogic(),
-                          builder.ExitGroupLogic());
+        builder.SetGroups(std::move(entry), std::move(exitGroups), builder.EntryGroupLogic(), builder.ExitGroupLogic());
     });
     // 4.
     builder.RenderConditionGroups();

@@ -86,8 +86,9 @@ void WalkForward::OnWalkForward() {
     // 4.
     std::vector<OptimizationParameterDto> specs = w.SweepSetup().SelectedOptSpecs();
     if (specs.empty()) {
-        StopWith(QString::fromUtf8("Tick at least one parameter in the Research drawer — walk-forward sweeps it on the "
-                                   "first 70%."));
+        StopWith(
+            QString::fromUtf8("Tick at least one parameter in the Research drawer — walk-forward sweeps it on the "
+                              "first 70%."));
         return;
     }
     // 5.

@@ -42,7 +42,9 @@ ConditionSearchRowDto Row(int index, const std::string& json, double ret, double
 class ConditionSearchComputedTest : public ::testing::Test {
 protected:
     MainWindow& W() { return research.Window(); }
-    bool WaitIdle() { return PumpUntil([&] { return !W().Runs().IsRunning(Tool::Search); }, 60s); }
+    bool WaitIdle() {
+        return PumpUntil([&] { return !W().Runs().IsRunning(Tool::Search); }, 60s);
+    }
     ResearchWindow research;
 };
 
@@ -68,8 +70,7 @@ TEST_F(ConditionSearchComputedTest, TheExitChipSendsTheExitSlotAndEveryRowReadsA
 
     const std::size_t count = devserver::ConditionCandidates::All().size();
     EXPECT_EQ(w.SearchHeader->text().toStdString(),
-              "Exit slot · " + std::to_string(count) +
-                  " candidates · click a column to sort, a row to apply it");
+              "Exit slot · " + std::to_string(count) + " candidates · click a column to sort, a row to apply it");
     ASSERT_EQ(w.ConditionSearches().SearchRows().size(), count);
     EXPECT_EQ(w.SearchHost->layout()->count(), static_cast<int>(count));
     EXPECT_FALSE(w.SearchColHeader->isHidden());
@@ -126,7 +127,9 @@ TEST_F(ConditionSearchComputedTest, MissingUnreadableAndRepeatedCandidatesApplyA
         Row(7, candidates[0].ConditionJson, 0.1, 1), Row(8, "{\"not\": \"a condition\"}", 0.2, 2),
         Row(9, "{broken", 0.3, 3), Row(7, candidates[5].ConditionJson, 0.4, 4)};
     w.ConditionSearches().ShowSearchResult(result);
-    const auto entry = [&] { return json::Write(Condition::ToJson(*w.Builder().EntryGroups().front()->Conditions.front())); };
+    const auto entry = [&] {
+        return json::Write(Condition::ToJson(*w.Builder().EntryGroups().front()->Conditions.front()));
+    };
     const std::string before = entry();
     for (const int index : {8, 9, 42}) {
         SCOPED_TRACE(index);
@@ -156,7 +159,9 @@ class ConditionSearchScriptedTest : public ::testing::Test {
 protected:
     MainWindow& W() { return research.Window(); }
     devserver::ResearchJobRoutes& Routes() { return research.Server().Research(); }
-    bool WaitIdle() { return PumpUntil([&] { return !W().Runs().IsRunning(Tool::Search); }, 20s); }
+    bool WaitIdle() {
+        return PumpUntil([&] { return !W().Runs().IsRunning(Tool::Search); }, 20s);
+    }
     ResearchWindow research{ResearchWindow::Setup{.Computing = false}};
 };
 
@@ -171,8 +176,8 @@ TEST_F(ConditionSearchScriptedTest, FailedAndCanceledSearchesKeepTheEarlierRowsU
     // Canceled by a second press.
     Routes().ScriptNextJob({{"running", 0.5}}, "{}", devserver::ResearchJobRoutes::Pace::Manual);
     w.SearchBtn->click();
-    ASSERT_TRUE(PumpUntil([&] { return w.SearchHeader->text() == QString::fromUtf8("Searching on the server… 50%"); },
-                          20s));
+    ASSERT_TRUE(
+        PumpUntil([&] { return w.SearchHeader->text() == QString::fromUtf8("Searching on the server… 50%"); }, 20s));
     EXPECT_EQ(w.SearchHost->layout()->count(), 2);  // under the overlay
     w.SearchBtn->click();
     ASSERT_TRUE(WaitIdle());

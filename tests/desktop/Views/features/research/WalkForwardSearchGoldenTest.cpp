@@ -58,8 +58,8 @@ TEST(WalkForwardSearchGoldenTest, TheVerdictsTheSortedCandidatesAndTheSlotChipsM
             const char* state;
             double in, out;
         };
-        for (const Verdict& v : {Verdict{"wf_pass", 0.20, 0.12}, Verdict{"wf_mixed", 0.20, 0.08},
-                                 Verdict{"wf_fail", 0.20, -0.03}}) {
+        for (const Verdict& v :
+             {Verdict{"wf_pass", 0.20, 0.12}, Verdict{"wf_mixed", 0.20, 0.08}, Verdict{"wf_fail", 0.20, -0.03}}) {
             WalkForwardJobResult result;
             result.TrainBarCount = 350;
             result.TestBarCount = 150;
@@ -74,7 +74,8 @@ TEST(WalkForwardSearchGoldenTest, TheVerdictsTheSortedCandidatesAndTheSlotChipsM
 
         ConditionSearchJobResult search;
         search.Rows = std::vector<ConditionSearchRowDto>{
-            Row(0, "RSI (14) crosses above 30", 0.061, 0.8), Row(1, "SMA (20) crosses below Price (Close)", -0.021, -0.3),
+            Row(0, "RSI (14) crosses above 30", 0.061, 0.8),
+            Row(1, "SMA (20) crosses below Price (Close)", -0.021, -0.3),
             Row(2, "MACD (12,26,9) MACD Line crosses above MACD (12,26,9) Signal Line", 0.134, 1.5),
             Row(3, "Stoch (14,3) %K less than 20", 0.012, std::numeric_limits<double>::quiet_NaN())};
         w.ConditionSearches().ShowSearchResult(search);

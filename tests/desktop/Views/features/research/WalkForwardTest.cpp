@@ -30,7 +30,7 @@ TEST(WalkForwardVerdictTest, TheOutOfSampleReturnAgainstHalfTheInSampleOneDecide
         const char* brush;
     };
     const Case cases[] = {
-        {0.20, 0.12, "PASS", "AccentGreen"}, {0.20, 0.08, "MIXED", "Amber"}, {0.20, 0.0, "FAIL", "AccentRed"},
+        {0.20, 0.12, "PASS", "AccentGreen"}, {0.20, 0.08, "MIXED", "Amber"},       {0.20, 0.0, "FAIL", "AccentRed"},
         {0.20, NaN, "MIXED", "Amber"},       {-0.10, 0.01, "PASS", "AccentGreen"}, {0.20, -0.01, "FAIL", "AccentRed"},
         {0.20, 0.10, "PASS", "AccentGreen"},
     };
@@ -110,8 +110,9 @@ TEST_F(WalkForwardComputedTest, TheFiguresAreLocalRunsOfTheWinnerOnTheTwoPartsOf
     const std::size_t trainCount = static_cast<std::size_t>(std::floor(candles.size() * 0.7));
     const std::vector<CandleDto> train(candles.begin(), candles.begin() + static_cast<std::ptrdiff_t>(trainCount));
     const std::vector<CandleDto> test(candles.begin() + static_cast<std::ptrdiff_t>(trainCount), candles.end());
-    const QRegularExpression header(QString::fromUtf8("^Train (\\d+) bars → test (\\d+) bars · best on train: "
-                                                      "Stop-Loss = (\\d+)%$"));
+    const QRegularExpression header(
+        QString::fromUtf8("^Train (\\d+) bars → test (\\d+) bars · best on train: "
+                          "Stop-Loss = (\\d+)%$"));
     const QRegularExpressionMatch match = header.match(w.WfHeader->text());
     ASSERT_TRUE(match.hasMatch()) << w.WfHeader->text().toStdString();
     EXPECT_EQ(match.captured(1).toULongLong(), train.size());
@@ -192,9 +193,9 @@ TEST_F(WalkForwardComputedTest, ChecksStopTheRunWithTheirSentenceAndNothingIsSen
     const std::vector<CandleDto> all = w.Feed().Candles();
     for (const std::size_t count : {2u, 3u}) {
         SCOPED_TRACE(count);
-        w.ChartLoad().ApplyNewCandleSet(
-            std::make_shared<const std::vector<CandleDto>>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)),
-            true);
+        w.ChartLoad().ApplyNewCandleSet(std::make_shared<const std::vector<CandleDto>>(
+                                            all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)),
+                                        true);
         ResearchWindow::Settle();
         w.WfRunBtn->click();
         ResearchWindow::Settle();
@@ -233,7 +234,9 @@ class WalkForwardScriptedTest : public ::testing::Test {
 protected:
     MainWindow& W() { return research.Window(); }
     devserver::ResearchJobRoutes& Routes() { return research.Server().Research(); }
-    bool WaitIdle() { return PumpUntil([&] { return !W().Runs().IsRunning(Tool::WalkForward); }, 20s); }
+    bool WaitIdle() {
+        return PumpUntil([&] { return !W().Runs().IsRunning(Tool::WalkForward); }, 20s);
+    }
     ResearchWindow research{ResearchWindow::Setup{.Computing = false}};
 };
 
