@@ -372,8 +372,12 @@ public:
     const OptSweepGrid& SweepSetup() const { return *sweepGrid_; }
     OptSweep& Sweep() { return *sweep_; }
     const OptSweep& Sweep() const { return *sweep_; }
-    class WalkForward& WalkForwards() { return *walkForward_; }
-    class ConditionSearch& ConditionSearches() { return *search_; }
+    class WalkForward& WalkForwards() {
+        return *walkForward_;
+    }
+    class ConditionSearch& ConditionSearches() {
+        return *search_;
+    }
     const class ConditionSearch& ConditionSearches() const { return *search_; }
     // Ended first when the window goes: asynchronous flows stop at their next resumption.
     const WindowLifetime& Lifetime() const { return lifetime_; }

@@ -147,7 +147,11 @@ void ConditionSearch::RenderSearchRows(const std::vector<const ConditionSearchRo
         auto* grid = line->SetChild(new Grid());
         grid->Columns(columns);
         ResultsViews::AddTradeCell(grid, 0, QString::number(number), "TextSecondary");
-        ResultsViews::AddTradeCell(grid, 1, QString::fromStdString(row->DisplayText), "TextPrimary");
+        const QString text = QString::fromStdString(row->DisplayText);
+        // A long condition ends in an ellipsis, so the metric columns stay in line; the tooltip holds it whole.
+        TextBlock* condition = ResultsViews::AddTradeCell(grid, 1, text, "TextPrimary");
+        condition->CharacterEllipsis();
+        condition->setToolTip(text);
         MetricHeaders::RenderMetricCells(grid, *row, 2);
         UiKit::WireRowHover(line);
         OnPointerPressed(line, [this, index = row->CandidateIndex](QObject*, QEvent*) { ApplySearchRow(index); });

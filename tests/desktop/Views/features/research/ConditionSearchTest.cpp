@@ -265,7 +265,7 @@ TEST_F(ConditionSearchScriptedTest, ChecksRestoresSlotsAndSorting) {
 
     // A changed slot makes the result stale.
     w.ResearchResults().SnapshotToolConfig();
-    Press(Chip(w, "Entry"));
+    Press(Chip(w, "Exit"));
     w.Tools().OpenResearchTool("search");
     EXPECT_EQ(w.SearchHost->layout()->count(), 0);
     EXPECT_TRUE(w.ConditionSearches().SearchRows().empty());
