@@ -12,8 +12,10 @@
 
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
+#include "api_contracts/research/requests/CompareJobRequest.h"
 #include "api_contracts/research/requests/ConditionSearchJobRequest.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
+#include "api_contracts/research/requests/RobustnessJobRequest.h"
 #include "api_contracts/research/requests/WalkForwardJobRequest.h"
 #include "api_contracts/research/results/WalkForwardJobResult.h"
 #include "backtesting/engine/run/Backtest.h"
@@ -21,9 +23,11 @@
 #include "core/errors/Errors.h"
 #include "core/market/TavlinTimeframe.h"
 #include "devserver/market/SyntheticMarket.h"
+#include "devserver/research/CompareComputation.h"
 #include "devserver/research/ConditionCandidates.h"
 #include "devserver/research/ConditionSearchComputation.h"
 #include "devserver/research/EngineMetrics.h"
+#include "devserver/research/RobustnessComputation.h"
 #include "devserver/research/SweepComputation.h"
 #include "devserver/research/SweepGrid.h"
 #include "devserver/research/SweepObjective.h"
@@ -117,6 +121,7 @@ std::vector<CandleDto> ComputedResearchRoutes::WindowCandles(const SyntheticMark
 
 ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) {
     const QByteArray kind = request.Path.mid(QByteArray("/api/research/").size());
+    if (kind == "compare" || kind == "robustness") return SubmitWindowJob(request, kind);
     if (kind == "condition-search") return SubmitSearch(request);
     if (kind != "optimization" && kind != "walk-forward") {
         return Refusal(400, "The development server doesn't run " + kind.toStdString() + " jobs.");
@@ -150,9 +155,30 @@ ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) 
     } catch (const std::exception& error) {
         return Refusal(400, error.what());
     }
+    return Start(request, kind, *body, SweepGrid::Summary(parameters, body->Target),
+                 [this, body, trainFraction](Job& job) { return Compute(job, *body, trainFraction); });
+}
 
-    return StartJob(request, kind, *body, SweepGrid::Summary(parameters, body->Target),
-                    [this, body, trainFraction](Job& job) { return Compute(job, *body, trainFraction); });
+ScriptedResponse ComputedResearchRoutes::SubmitWindowJob(const RecordedRequest& request, const QByteArray& kind) {
+    const std::string_view text(request.Body.constData(), static_cast<std::size_t>(request.Body.size()));
+    try {
+        if (kind == "compare") {
+            auto body = std::make_shared<CompareJobRequest>(ApiJsonContext::Read<CompareJobRequest>(text));
+            const std::size_t count =
+                (body->Strategies ? body->Strategies->size() : 0) + (body->IncludeCurrent ? 1 : 0);
+            return Start(request, kind, *body, "Compare " + std::to_string(count) + " strategies",
+                         [this, body](Job&) { return ComputeComparison(*body); });
+        }
+        auto body = std::make_shared<RobustnessJobRequest>(ApiJsonContext::Read<RobustnessJobRequest>(text));
+        if (body->Offsets < 1 || body->Offsets > RobustnessComputation::MaxOffsets) {
+            return Refusal(400, "The number of start points must lie from 1 to " +
+                                    std::to_string(RobustnessComputation::MaxOffsets) + ".");
+        }
+        return Start(request, kind, *body, std::to_string(body->Offsets) + " start points",
+                     [this, body](Job& job) { return ComputeRobustness(job, *body); });
+    } catch (const std::exception& error) {
+        return Refusal(400, std::string("The request couldn't be read: ") + error.what());
+    }
 }
 
 ScriptedResponse ComputedResearchRoutes::SubmitSearch(const RecordedRequest& request) {
@@ -173,16 +199,14 @@ ScriptedResponse ComputedResearchRoutes::SubmitSearch(const RecordedRequest& req
         return Refusal(400, "The server doesn't know the objective \"" + body->Target + "\".");
     }
     const bool exitSlot = slot == "exit";
-    const std::string summary = std::string(exitSlot ? "Exit" : "Entry") + " slot · " +
-                                std::to_string(ConditionCandidates::All().size()) + " candidates · objective " +
-                                body->Target;
-    return StartJob(request, "condition-search", *body, summary,
-                    [this, body, exitSlot](Job& job) { return ComputeSearch(job, *body, exitSlot); });
+    std::string summary = std::string(exitSlot ? "Exit" : "Entry") + " slot · " +
+                          std::to_string(ConditionCandidates::All().size()) + " candidates · objective " + body->Target;
+    return Start(request, "condition-search", *body, std::move(summary),
+                 [this, body, exitSlot](Job& job) { return ComputeSearch(job, *body, exitSlot); });
 }
 
-ScriptedResponse ComputedResearchRoutes::StartJob(const RecordedRequest& request, const QByteArray& kind,
-                                                  const ResearchWindowRequest& body, const std::string& summary,
-                                                  std::function<std::optional<std::string>(Job&)> compute) {
+ScriptedResponse ComputedResearchRoutes::Start(const RecordedRequest& request, const QByteArray& kind,
+                                               const ResearchWindowRequest& body, std::string summary, Work work) {
     auto job = std::make_unique<Job>();
     job->Id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1().toLower();
     job->Account = accountOf_ ? accountOf_(request) : std::string();
@@ -192,7 +216,7 @@ ScriptedResponse ComputedResearchRoutes::StartJob(const RecordedRequest& request
     job->Timeframe = body.Timeframe;
     job->Market = body.Market;
     job->Exchange = body.Exchange;
-    job->Summary = summary;
+    job->Summary = std::move(summary);
     job->CreatedAt = DateTime::UtcNow();
     Job& started = *job;
     QByteArray answer;
@@ -201,11 +225,11 @@ ScriptedResponse ComputedResearchRoutes::StartJob(const RecordedRequest& request
         answer = JobJson(started);
         jobs_.push_back(std::move(job));
     }
-    started.Runner = std::jthread([this, &started, compute = std::move(compute)] { RunJob(started, compute); });
+    started.Runner = std::jthread([this, &started, work = std::move(work)] { RunJob(started, work); });
     return ScriptedResponse::Json(answer);
 }
 
-void ComputedResearchRoutes::RunJob(Job& job, const std::function<std::optional<std::string>(Job&)>& compute) {
+void ComputedResearchRoutes::RunJob(Job& job, const Work& work) {
     const auto end = [this, &job](QByteArray status, std::optional<std::string> error, QByteArray result) {
         Update(job, [&](Job& j) {
             j.Status = std::move(status);
@@ -221,8 +245,8 @@ void ComputedResearchRoutes::RunJob(Job& job, const std::function<std::optional<
     }
     Update(job, [](Job& j) { j.Status = "running"; });
     try {
-        const std::optional<std::string> result = compute(job);
-        if (!result) {
+        const std::optional<std::string> result = work(job);
+        if (!result || job.Canceled) {
             end("cancelled", std::nullopt, {});
             return;
         }
@@ -230,6 +254,58 @@ void ComputedResearchRoutes::RunJob(Job& job, const std::function<std::optional<
     } catch (const std::exception& error) {
         end("failed", std::string(error.what()), {});
     }
+}
+
+std::optional<std::string> ComputedResearchRoutes::ComputeComparison(const CompareJobRequest& request) {
+    const DateTime now = clock_();
+    const auto candlesOf = [&](const std::string& exchange, const std::string& symbol, const std::string& market,
+                               const std::string& timeframe) {
+        return WindowCandles(market_, now, exchange, symbol, market, timeframe, request.WindowStart, request.WindowEnd);
+    };
+    return ApiJsonContext::Write(CompareComputation::Run(request, candlesOf));
+}
+
+std::optional<std::string> ComputedResearchRoutes::ComputeRobustness(Job& job, const RobustnessJobRequest& request) {
+    const std::vector<CandleDto> candles =
+        WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market, request.Timeframe,
+                      request.WindowStart, request.WindowEnd);
+    if (candles.empty()) {
+        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
+                                 " candles in the requested window.");
+    }
+    std::optional<RobustnessJobResult> result;
+    try {
+        result = RobustnessComputation::Run(request.StrategyJson, candles, request.Offsets, workers_, job.Canceled);
+    } catch (const JsonFormatError& error) {
+        throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
+    }
+    if (!result) return std::nullopt;
+    return ApiJsonContext::Write(*result);
+}
+
+std::optional<std::string> ComputedResearchRoutes::ComputeSearch(Job& job, const ConditionSearchJobRequest& request,
+                                                                 bool exitSlot) {
+    try {
+        (void)Strategy::ReadStrategyJson(request.StrategyJson);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
+    }
+    const std::vector<CandleDto> candles =
+        WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market, request.Timeframe,
+                      request.WindowStart, request.WindowEnd);
+    if (candles.empty()) {
+        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
+                                 " candles in the requested window.");
+    }
+    const double total = static_cast<double>(ConditionCandidates::All().size());
+    const auto finished = [this, &job, total](std::size_t done) {
+        Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
+    };
+    const std::optional<ConditionSearchJobResult> result =
+        ConditionSearchComputation::Run(request.StrategyJson, candles, exitSlot, *SweepObjective::Parse(request.Target),
+                                        workers_, job.Canceled, finished);
+    if (!result) return std::nullopt;
+    return ApiJsonContext::Write(*result);
 }
 
 std::optional<std::string> ComputedResearchRoutes::Compute(Job& job, const OptimizationJobRequest& request,
@@ -240,7 +316,12 @@ std::optional<std::string> ComputedResearchRoutes::Compute(Job& job, const Optim
     } catch (const std::exception& error) {
         throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
     }
-    std::vector<CandleDto> candles = CandlesOf(request);
+    std::vector<CandleDto> candles = WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market,
+                                                   request.Timeframe, request.WindowStart, request.WindowEnd);
+    if (candles.empty()) {
+        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
+                                 " candles in the requested window.");
+    }
     const SweepGrid grid(*request.Parameters);
     // A walk-forward's last step is the test of the winner.
     const double total = static_cast<double>(grid.Size() + (trainFraction ? 1 : 0));
@@ -283,35 +364,6 @@ std::optional<std::string> ComputedResearchRoutes::Compute(Job& job, const Optim
     result.TestBarCount = static_cast<std::int32_t>(test.size());
     finished(grid.Size() + 1);
     return ApiJsonContext::Write(result);
-}
-
-std::vector<CandleDto> ComputedResearchRoutes::CandlesOf(const ResearchWindowRequest& request) const {
-    std::vector<CandleDto> candles = WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market,
-                                                   request.Timeframe, request.WindowStart, request.WindowEnd);
-    if (candles.empty()) {
-        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
-                                 " candles in the requested window.");
-    }
-    return candles;
-}
-
-std::optional<std::string> ComputedResearchRoutes::ComputeSearch(Job& job, const ConditionSearchJobRequest& request,
-                                                                 bool exitSlot) {
-    try {
-        (void)Strategy::ReadStrategyJson(request.StrategyJson);
-    } catch (const std::exception& error) {
-        throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
-    }
-    const std::vector<CandleDto> candles = CandlesOf(request);
-    const double total = static_cast<double>(ConditionCandidates::All().size());
-    const auto finished = [this, &job, total](std::size_t done) {
-        Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
-    };
-    const std::optional<ConditionSearchJobResult> result =
-        ConditionSearchComputation::Run(request.StrategyJson, candles, exitSlot, *SweepObjective::Parse(request.Target),
-                                        workers_, job.Canceled, finished);
-    if (!result) return std::nullopt;
-    return ApiJsonContext::Write(*result);
 }
 
 void ComputedResearchRoutes::Update(Job& job, const std::function<void(Job&)>& change) {

@@ -17,9 +17,11 @@
 
 namespace tavlin {
 class CandleDto;
+class CompareJobRequest;
 class ConditionSearchJobRequest;
 class OptimizationJobRequest;
 class ResearchWindowRequest;
+class RobustnessJobRequest;
 }  // namespace tavlin
 
 namespace tavlin::devserver {
@@ -30,7 +32,9 @@ class SyntheticMarket;
 // with the backtest engine once for every combination of its sweep, over the market's candles of the
 // request's window, on a pool of workers as wide as the machine's cores; a "walk-forward" job sweeps
 // the first share of the window, picks the best combination by the objective and runs it on the rest; a
-// "condition-search" job runs the strategy once per condition candidate in the searched side. The workers run
+// "compare" job runs every strategy on its own market over the window (CompareComputation); a "robustness"
+// job runs the strategy from several start bars (RobustnessComputation); a "condition-search" job runs it once
+// per condition candidate in the searched side (ConditionSearchComputation). The workers run
 // off the server's thread, so status reads answer while a job runs; every finished combination moves the job's progress
 // and is announced (OnPush, the user hub's "ResearchJobUpdated"); DELETE cancels between combinations. Only signed-in
 // callers get through, and each account sees its own jobs. Lives on the server's thread.
@@ -88,7 +92,15 @@ private:
         std::jthread Runner;
     };
 
+    // What a job's thread computes: the result as JSON, nothing when canceled.
+    using Work = std::function<std::optional<std::string>(Job& job)>;
+
     ScriptedResponse Submit(const RecordedRequest& request);
+    // A "compare" or "robustness" job: read, checked and started.
+    ScriptedResponse SubmitWindowJob(const RecordedRequest& request, const QByteArray& kind);
+    // Records the job and starts its thread.
+    ScriptedResponse Start(const RecordedRequest& request, const QByteArray& kind, const ResearchWindowRequest& body,
+                           std::string summary, Work work);
     ScriptedResponse Status(const RecordedRequest& request);
     ScriptedResponse Result(const RecordedRequest& request);
     ScriptedResponse Request(const RecordedRequest& request);
@@ -99,19 +111,19 @@ private:
     // The job record as the server reports it; under the lock.
     static QByteArray JobJson(const Job& job);
 
+    // On the job's own thread: runs the work and ends the job with its result, its failure or as canceled.
+    void RunJob(Job& job, const Work& work);
+    // The comparison's entries, each strategy on its own market over the window.
+    std::optional<std::string> ComputeComparison(const CompareJobRequest& request);
+    // The runs from the start bars over the window's candles.
+    std::optional<std::string> ComputeRobustness(Job& job, const RobustnessJobRequest& request);
+    // A "condition-search" request read and checked; the search over every candidate.
     ScriptedResponse SubmitSearch(const RecordedRequest& request);
-    // Records the job and starts its thread, which runs `compute` (JSON of the result, nothing when
-    // canceled) and ends the job.
-    ScriptedResponse StartJob(const RecordedRequest& request, const QByteArray& kind, const ResearchWindowRequest& body,
-                              const std::string& summary, std::function<std::optional<std::string>(Job&)> compute);
-    void RunJob(Job& job, const std::function<std::optional<std::string>(Job&)>& compute);
-    // The sweep (and for a walk-forward the test of its winner, with the training share given).
+    std::optional<std::string> ComputeSearch(Job& job, const ConditionSearchJobRequest& request, bool exitSlot);
+    // A sweep's result (and for a walk-forward the test of its winner, with the training share given),
+    // as JSON; nothing when canceled.
     std::optional<std::string> Compute(Job& job, const OptimizationJobRequest& request,
                                        std::optional<double> trainFraction);
-    // The condition search over every candidate.
-    std::optional<std::string> ComputeSearch(Job& job, const ConditionSearchJobRequest& request, bool exitSlot);
-    // The window's candles; an error naming the market when there are none.
-    std::vector<CandleDto> CandlesOf(const ResearchWindowRequest& request) const;
     // Sets the job's state under the lock and announces it.
     void Update(Job& job, const std::function<void(Job&)>& change);
     // Announces the job on the server's thread, at most one announcement waiting per job.

@@ -171,10 +171,10 @@ TEST_F(ResearchComputingTest, OnlySignedInCallersReachTheResearchRoutes) {
         EXPECT_EQ(Fetch(method, QUrl(base + path), "{}", QByteArray("forged")).Status, 401);
     }
     EXPECT_EQ(Fetch("GET", QUrl(base + "/api/research/jobs"), {}, token).Body, "[]");
-    const HttpAnswer other = Fetch("POST", QUrl(base + "/api/research/compare"), "{}", token);
+    const HttpAnswer other = Fetch("POST", QUrl(base + "/api/research/tea-leaves"), "{}", token);
     EXPECT_EQ(other.Status, 400);
     EXPECT_EQ(QJsonDocument::fromJson(other.Body).object().value("error").toString(),
-              "The development server doesn't run compare jobs.");
+              "The development server doesn't run tea-leaves jobs.");
 }
 
 // The job runs off the server's thread: while it runs, status reads answer with its progress, and

@@ -145,6 +145,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     sweep_ = std::make_unique<OptSweep>(*this);
     walkForward_ = std::make_unique<WalkForward>(*this);
     search_ = std::make_unique<ConditionSearch>(*this);
+    comparison_ = std::make_unique<StrategyComparison>(*this);
+    robustness_ = std::make_unique<TimingRobustness>(*this);
 
     // 2. The stored theme and accent.
     Step("LoadThemeSettings");

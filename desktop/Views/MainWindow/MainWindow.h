@@ -32,6 +32,7 @@
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
 #include "desktop/Views/MainWindow/features/research/ResearchRuns.h"
 #include "desktop/Views/MainWindow/features/research/ResearchTab.h"
+#include "desktop/Views/MainWindow/features/research/StrategyComparison.h"
 #include "desktop/Views/MainWindow/features/research/ToolDrawer.h"
 #include "desktop/Views/MainWindow/features/research/WalkForward.h"
 #include "desktop/Views/MainWindow/features/research/WindowLifetime.h"
@@ -65,6 +66,7 @@
 #include "desktop/Views/MainWindow/features/strategy/StrategyLoading.h"
 #include "desktop/Views/MainWindow/features/strategy/StrategyPill.h"
 #include "desktop/Views/MainWindow/features/strategy/StrategySaving.h"
+#include "desktop/Views/MainWindow/features/strategy/TimingRobustness.h"
 #include "desktop/Views/MainWindow/features/watchlist/Watchlist.h"
 #include "desktop/Views/MainWindow/features/workspace/ResultsPanel.h"
 #include "desktop/chart/CandleChart.h"
@@ -379,6 +381,11 @@ public:
         return *search_;
     }
     const class ConditionSearch& ConditionSearches() const { return *search_; }
+    // The comparison of the builder's strategy with saved ones, and the timing robustness of each backtest.
+    StrategyComparison& Comparison() { return *comparison_; }
+    const StrategyComparison& Comparison() const { return *comparison_; }
+    TimingRobustness& Robustness() { return *robustness_; }
+    const TimingRobustness& Robustness() const { return *robustness_; }
     // Ended first when the window goes: asynchronous flows stop at their next resumption.
     const WindowLifetime& Lifetime() const { return lifetime_; }
     // Mode, selected panel, tool tab, drawer and size of the bottom panel: the one record of them.
@@ -506,6 +513,8 @@ private:
     std::unique_ptr<OptSweep> sweep_;
     std::unique_ptr<class WalkForward> walkForward_;
     std::unique_ptr<class ConditionSearch> search_;
+    std::unique_ptr<StrategyComparison> comparison_;
+    std::unique_ptr<TimingRobustness> robustness_;
     WindowLifetime lifetime_;
     WorkspaceState workspace_;
 };

@@ -112,7 +112,7 @@ void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { Layout().ToggleDrawe
 // The strategy workspace is not built yet; its handlers do nothing until it is.
 void MainWindow::OnResearchBack(QObject*, QEvent*) { Tools().OnResearchBack(); }
 void MainWindow::OnResearchToolInfo(QObject*, QEvent*) { Tools().OnResearchToolInfo(); }
-void MainWindow::OnAddCompareStrategy(QObject*, QEvent*) {}
+void MainWindow::OnAddCompareStrategy(QObject*, QEvent*) { Comparison().OnAddCompareStrategy(); }
 void MainWindow::OnRunOptimizeTab(QObject*) { Sweep().OnRunOptimizeTab(); }
 void MainWindow::OnWalkForward(QObject*) { WalkForwards().OnWalkForward(); }
 void MainWindow::OnConditionSearch(QObject*) { ConditionSearches().OnConditionSearch(); }

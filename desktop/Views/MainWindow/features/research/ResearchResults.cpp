@@ -214,7 +214,7 @@ void ResearchResults::ClearToolResults() {
     ClearSearchResults();
     SetHeader(w.OptHeader, QString());
     SetHeader(w.SearchHeader, QString());
-    // The comparison's generation + 1 and RefreshCompareAsync: filled by the strategy comparison.
+    w.Comparison().TriggerCompare();
 }
 
 void ResearchResults::ResetResearchTools() {
@@ -231,8 +231,8 @@ void ResearchResults::ResetResearchTools() {
     ClearWfResults();
     EmptyHost(w.SearchHost);
     w.SearchColHeader->hide();
-    // 3. The comparison's generation, refresh, cards, overlay, signature, grid, chart series and added
-    //    strategies: filled by the strategy comparison.
+    // 3.
+    w.Comparison().ResetCompare();
     // 4.
     w.Sweep().ForgetRows();
     w.ConditionSearches().ForgetRows();

@@ -255,7 +255,8 @@ void ResearchRuns::OnAccountReload() {
     for (const auto* slot : {&sweepCancel_, &walkForwardCancel_, &searchCancel_}) {
         if (*slot) (*slot)->request_stop();
     }
-    // The robustness and portfolio jobs' cancellation: filled by the timing robustness and portfolio runs.
+    window_.Robustness().CancelRobustness();
+    // The portfolio job's cancellation: filled by the portfolio runs.
     window_.ResearchResults().ResetResearchTools();
 }
 

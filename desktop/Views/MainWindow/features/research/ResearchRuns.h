@@ -58,6 +58,8 @@ public:
 
     // Replaces the client (tests script it).
     void UseClient(std::shared_ptr<IResearchJobClient> client) { client_ = std::move(client); }
+    // The research-job client, for the jobs that run silently (the comparison, the timing robustness).
+    std::shared_ptr<IResearchJobClient> Client() const { return client_; }
 
     // Idle: the play icon and the label as tooltip; running: the stop icon and "Cancel". No text.
     static void SetRunButtonState(Button* button, bool running, const QString& label);

@@ -121,9 +121,9 @@ void AccountData::Run(AccountScopeStep step) {
     switch (step) {
         case AccountScopeStep::ReloadStrategies: window_.SavedStrategies().ReloadStrategies(); break;
         case AccountScopeStep::BuildStrategyList: window_.StrategyListing().BuildStrategyList(); break;
-        case AccountScopeStep::RefreshCompareSelection:  // filled by the strategy workspace
-        case AccountScopeStep::ReloadPortfolios:         // filled by the strategy workspace
-        case AccountScopeStep::BuildPortfolioList:       // filled by the strategy workspace
+        case AccountScopeStep::RefreshCompareSelection: window_.Comparison().RefreshCompareSelection(false); break;
+        case AccountScopeStep::ReloadPortfolios:    // filled by the strategy workspace
+        case AccountScopeStep::BuildPortfolioList:  // filled by the strategy workspace
             break;
         case AccountScopeStep::LoadChartDrawings: window_.Drawings().LoadChartDrawings(); break;
         case AccountScopeStep::RenderSyncStatus: window_.Sync().RenderSyncStatus(); break;

@@ -338,6 +338,7 @@ void Settings::RestyleAfterThemeChange() {
     window_.Library().UpdateRailHighlights();
     window_.AccountMenu().RenderAccountAvatar();
     Restyle("Comparison");
+    window_.Comparison().TriggerCompare();
     Restyle("UpdateOnlineStatus");
     window_.Status().UpdateOnlineStatus();
     Restyle("ResultsRefill");   // the Stats tab and a shown backtest's results

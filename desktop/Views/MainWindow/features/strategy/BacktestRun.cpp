@@ -207,6 +207,10 @@ void BacktestRun::ReportActivatedOnce() {
     FireAndForget(services_.Api->ReportActivatedAsync());
 }
 
+void BacktestRun::UpdateRobustness(const Strategy& strategy, int run) {
+    window_.Robustness().UpdateRobustness(strategy, run);
+}
+
 void BacktestRun::ReportFeatureUsed(const std::string& feature, bool) {
     if (!services_.Auth || !services_.Api || !services_.Auth->IsSignedIn()) return;
     FireAndForget(services_.Api->ReportFeatureUsedAsync(feature));

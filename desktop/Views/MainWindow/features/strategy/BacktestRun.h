@@ -79,8 +79,8 @@ public:
     int EngineRuns() const { return engineRuns_; }
 
     // Operations of the features still to come, called where a run calls them.
-    void RefreshLoadedStrategyUi();                 // the strategy library's
-    void UpdateRobustness(const Strategy&, int) {}  // the timing robustness fills this in
+    void RefreshLoadedStrategyUi();                            // the strategy library's
+    void UpdateRobustness(const Strategy& strategy, int run);  // the timing robustness's
     void ReportFeatureUsed(const std::string& feature, bool ordinaryUse);
 
     // The coin-updated event as the UI thread receives it.

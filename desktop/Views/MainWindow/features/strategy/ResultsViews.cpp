@@ -299,14 +299,14 @@ void ResultsViews::UpdateSummary(const BacktestResult& result) {
             {QStringLiteral("icon")})},
         13));
     Clickable(info, QStringLiteral("What this means"));
-    // The explainer it opens belongs to the timing robustness, which fills it in.
+    OnPointerPressed(info, [this, info](QObject*, QEvent*) { window_.Robustness().ShowRobustnessExplainer(info); });
     line->AddWithMargin(info, {5, 0, 0, 0}, Qt::AlignVCenter);
     line->Layout()->addStretch(1);
     cell->Add(line);
     robustnessCell_ = cell;
     robustnessValue_ = value;
-    // Until the robustness check of this run answers there is no verdict to show.
-    cell->setVisible(false);
+    // The verdict shown so far stays until this run's robustness check answers.
+    window_.Robustness().SetRobustnessState(window_.Robustness().State());
 }
 
 void ResultsViews::UpdateReturns(const BacktestResult& result) {

@@ -111,7 +111,7 @@ void StrategySaving::Saved(SavedStrategy record) {
     window_.StrategyListing().BuildStrategyList();
     window_.Results().RenderPanelBadge();
     window_.StrategyPills().RefreshStrategyPill();
-    // RefreshCompareSelection with a forced restart: filled by the strategy comparison.
+    window_.Comparison().RefreshCompareSelection(true);
 }
 
 }  // namespace tavlin

@@ -157,7 +157,8 @@ void ResultsPanel::SelectTab(const QString& name, bool reveal) {
         if (content != shown) content->hide();
     }
     if (shown != nullptr) shown->show();
-    // 4. A new comparison refresh each time CompareContent shows: filled by the strategy comparison.
+    // 4.
+    if (shown == w.CompareContent) w.Comparison().TriggerCompare();
     // 5.
     w.Tools().RefreshToolsEmptyLink();
     w.ResearchTabs().RefreshToolsTabLabel();
