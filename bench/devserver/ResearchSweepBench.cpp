@@ -1,7 +1,11 @@
-// A sweep of 1,000 stop-loss values over 5,000 hourly candles on the development server, from the
-// submission to the result read, as a client sees it (status reads on every push of the user hub's
-// announcement). The pool as wide as the machine's cores against one worker, the reference. Run with
-// --benchmark_enable_random_interleaving=true --benchmark_repetitions=N for interleaved rounds.
+// Research jobs over 5,000 hourly candles on the development server, from the submission to the result
+// read, as a client sees it (status reads on every push of the user hub's announcement):
+// - a sweep of 1,000 stop-loss values, the pool as wide as the machine's cores against one worker;
+// - a walk-forward of 400 stop-loss values (goal: under 1 s on all cores), beside the plain sweep of the
+//   same 400 values, its reference;
+// - a condition search over every candidate (goal: under 1 s on all cores), beside a sweep of as many
+//   stop-loss values, the same number of engine runs.
+// Run with --benchmark_enable_random_interleaving=true --benchmark_repetitions=N for interleaved rounds.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -27,6 +32,7 @@
 #include "core/market/TavlinTimeframe.h"
 #include "devserver/DevServer.h"
 #include "devserver/market/SyntheticMarket.h"
+#include "devserver/research/ConditionCandidates.h"
 #include "devserver/routes/ComputedResearchRoutes.h"
 
 namespace tavlin {
@@ -68,9 +74,18 @@ const Strategy& TradingStrategy(const std::vector<CandleDto>& candles) {
 struct SweepServer {
     std::unique_ptr<devserver::DevServer> Server;
     QByteArray Token;
+    QJsonObject Window;  // the strategy, market, window and target of every request
     QByteArray Body;
     bool Pushed = false;
 };
+
+// The window's request with the stop-loss from `step` to `max`, by `step`, and other members.
+QByteArray BodyOf(const SweepServer& server, double step, double max, const QJsonObject& more = {}) {
+    QJsonObject body = server.Window;
+    body["parameters"] = QJsonArray{QJsonObject{{"name", "StopLossPct"}, {"min", step}, {"max", max}, {"step", step}}};
+    for (auto it = more.begin(); it != more.end(); ++it) body[it.key()] = it.value();
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
 
 SweepServer& ServerWith(unsigned workers) {
     static std::map<unsigned, std::unique_ptr<SweepServer>> servers;
@@ -107,28 +122,27 @@ SweepServer& ServerWith(unsigned workers) {
                                                                "BTCUSDT", "Spot", "1h", windowStart,
                                                                candles.back().OpenTime());
     if (candles.size() != 5000) throw std::runtime_error("the window lacks candles");
-    QJsonObject body{
-        {"parameters", QJsonDocument::fromJson(R"([{"name":"StopLossPct","min":0.1,"max":100,"step":0.1}])").array()},
-        {"strategyJson", QString::fromStdString(Strategy::WriteStrategyJson(TradingStrategy(candles)))},
-        {"exchange", "binance"},
-        {"symbol", "BTCUSDT"},
-        {"market", "Spot"},
-        {"timeframe", "1h"},
-        {"windowStart", QString::fromStdString(candles.front().OpenTime().ToRoundTripString())},
-        {"windowEnd", QString::fromStdString(candles.back().OpenTime().ToRoundTripString())},
-        {"target", "TotalReturn"}};
-    slot->Body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    slot->Window =
+        QJsonObject{{"strategyJson", QString::fromStdString(Strategy::WriteStrategyJson(TradingStrategy(candles)))},
+                    {"exchange", "binance"},
+                    {"symbol", "BTCUSDT"},
+                    {"market", "Spot"},
+                    {"timeframe", "1h"},
+                    {"windowStart", QString::fromStdString(candles.front().OpenTime().ToRoundTripString())},
+                    {"windowEnd", QString::fromStdString(candles.back().OpenTime().ToRoundTripString())},
+                    {"target", "TotalReturn"}};
+    slot->Body = BodyOf(*slot, 0.1, 100);
     return *slot;
 }
 
-// Submit, read the status after every push until the job ended, read the result.
-void SubmitToResult(SweepServer& sweep) {
+// Submit, read the status after every push until the job ended, read the result; `rows` is the number
+// of rows the result must hold (none: a walk-forward, whose result has none).
+QJsonObject SubmitToResult(SweepServer& sweep, const QString& kind, const QByteArray& body, std::optional<int> rows) {
     const QString base = sweep.Server->BaseUrl();
-    const QString id =
-        QJsonDocument::fromJson(Call("POST", base + "/api/research/optimization", sweep.Body, sweep.Token))
-            .object()
-            .value("id")
-            .toString();
+    const QString id = QJsonDocument::fromJson(Call("POST", base + "/api/research/" + kind, body, sweep.Token))
+                           .object()
+                           .value("id")
+                           .toString();
     if (id.isEmpty()) throw std::runtime_error("the sweep was refused");
     while (true) {
         sweep.Pushed = false;
@@ -139,18 +153,58 @@ void SubmitToResult(SweepServer& sweep) {
         if (state == "failed" || state == "cancelled") throw std::runtime_error(state.toStdString());
         while (!sweep.Pushed) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    const QByteArray result = Call("GET", base + "/api/research/jobs/" + id + "/result", {}, sweep.Token);
-    if (QJsonDocument::fromJson(result).object().value("rows").toArray().size() != 1000) {
-        throw std::runtime_error("the result lacks rows");
-    }
+    const QJsonObject result =
+        QJsonDocument::fromJson(Call("GET", base + "/api/research/jobs/" + id + "/result", {}, sweep.Token)).object();
+    if (rows && result.value("rows").toArray().size() != *rows) throw std::runtime_error("the result lacks rows");
+    return result;
 }
 
+unsigned AllCores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 void BM_Sweep1000On5000Candles(benchmark::State& state) {
-    const unsigned workers =
-        state.range(0) == 0 ? std::max(1u, std::thread::hardware_concurrency()) : static_cast<unsigned>(state.range(0));
+    const unsigned workers = state.range(0) == 0 ? AllCores() : static_cast<unsigned>(state.range(0));
     SweepServer& sweep = ServerWith(workers);
-    for (auto _ : state) SubmitToResult(sweep);
+    for (auto _ : state) SubmitToResult(sweep, "optimization", sweep.Body, 1000);
     state.counters["workers"] = workers;
+}
+
+// 400 stop-loss values, 0.25 % to 100 %.
+void BM_WalkForward400On5000Candles(benchmark::State& state) {
+    SweepServer& sweep = ServerWith(AllCores());
+    const QByteArray body = BodyOf(sweep, 0.25, 100, {{"trainFraction", 0.7}});
+    for (auto _ : state) {
+        const QJsonObject result = SubmitToResult(sweep, "walk-forward", body, std::nullopt);
+        if (result.value("trainBarCount").toInt() != 3500) throw std::runtime_error("the split is not 70/30");
+    }
+    state.counters["workers"] = AllCores();
+}
+
+void BM_Sweep400On5000Candles(benchmark::State& state) {
+    SweepServer& sweep = ServerWith(AllCores());
+    const QByteArray body = BodyOf(sweep, 0.25, 100);
+    for (auto _ : state) SubmitToResult(sweep, "optimization", body, 400);
+    state.counters["workers"] = AllCores();
+}
+
+void BM_ConditionSearchOn5000Candles(benchmark::State& state) {
+    SweepServer& sweep = ServerWith(AllCores());
+    QJsonObject request = sweep.Window;
+    request["slot"] = "Entry";
+    request["target"] = "SharpeRatio";
+    const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
+    const int candidates = static_cast<int>(devserver::ConditionCandidates::All().size());
+    for (auto _ : state) SubmitToResult(sweep, "condition-search", body, candidates);
+    state.counters["candidates"] = candidates;
+    state.counters["workers"] = AllCores();
+}
+
+// As many stop-loss values as there are candidates, from 0.5 % by 0.5 %.
+void BM_SweepOfAsManyRunsOn5000Candles(benchmark::State& state) {
+    SweepServer& sweep = ServerWith(AllCores());
+    const int candidates = static_cast<int>(devserver::ConditionCandidates::All().size());
+    const QByteArray body = BodyOf(sweep, 0.5, 0.5 * candidates);
+    for (auto _ : state) SubmitToResult(sweep, "optimization", body, candidates);
+    state.counters["runs"] = candidates;
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -160,6 +214,31 @@ double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v
 BENCHMARK(BM_Sweep1000On5000Candles)
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
+
+BENCHMARK(BM_WalkForward400On5000Candles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
+BENCHMARK(BM_Sweep400On5000Candles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
+BENCHMARK(BM_ConditionSearchOn5000Candles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
+BENCHMARK(BM_SweepOfAsManyRunsOn5000Candles)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

@@ -13,6 +13,7 @@
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "api_contracts/research/requests/CompareJobRequest.h"
+#include "api_contracts/research/requests/ConditionSearchJobRequest.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
 #include "api_contracts/research/requests/RobustnessJobRequest.h"
 #include "api_contracts/research/requests/PortfolioJobRequest.h"
@@ -24,6 +25,8 @@
 #include "core/market/TavlinTimeframe.h"
 #include "devserver/market/SyntheticMarket.h"
 #include "devserver/research/CompareComputation.h"
+#include "devserver/research/ConditionCandidates.h"
+#include "devserver/research/ConditionSearchComputation.h"
 #include "devserver/research/EngineMetrics.h"
 #include "devserver/research/RobustnessComputation.h"
 #include "devserver/research/PortfolioComputation.h"
@@ -122,6 +125,7 @@ ScriptedResponse ComputedResearchRoutes::Submit(const RecordedRequest& request) 
     const QByteArray kind = request.Path.mid(QByteArray("/api/research/").size());
     if (kind == "compare" || kind == "robustness") return SubmitWindowJob(request, kind);
     if (kind == "portfolio") return SubmitPortfolio(request);
+    if (kind == "condition-search") return SubmitSearch(request);
     if (kind != "optimization" && kind != "walk-forward") {
         return Refusal(400, "The development server doesn't run " + kind.toStdString() + " jobs.");
     }
@@ -178,6 +182,30 @@ ScriptedResponse ComputedResearchRoutes::SubmitWindowJob(const RecordedRequest& 
     } catch (const std::exception& error) {
         return Refusal(400, std::string("The request couldn't be read: ") + error.what());
     }
+}
+
+ScriptedResponse ComputedResearchRoutes::SubmitSearch(const RecordedRequest& request) {
+    std::shared_ptr<ConditionSearchJobRequest> body;
+    try {
+        const std::string_view text(request.Body.constData(), static_cast<std::size_t>(request.Body.size()));
+        body = std::make_shared<ConditionSearchJobRequest>(ApiJsonContext::Read<ConditionSearchJobRequest>(text));
+    } catch (const std::exception& error) {
+        return Refusal(400, std::string("The request couldn't be read: ") + error.what());
+    }
+    std::string slot = body->Slot;
+    std::transform(slot.begin(), slot.end(), slot.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (slot != "entry" && slot != "exit") {
+        return Refusal(400, "A condition search fills the entry or the exit, not \"" + body->Slot + "\".");
+    }
+    if (!SweepObjective::Parse(body->Target)) {
+        return Refusal(400, "The server doesn't know the objective \"" + body->Target + "\".");
+    }
+    const bool exitSlot = slot == "exit";
+    std::string summary = std::string(exitSlot ? "Exit" : "Entry") + " slot · " +
+                          std::to_string(ConditionCandidates::All().size()) + " candidates · objective " + body->Target;
+    return Start(request, "condition-search", *body, std::move(summary),
+                 [this, body, exitSlot](Job& job) { return ComputeSearch(job, *body, exitSlot); });
 }
 
 ScriptedResponse ComputedResearchRoutes::Start(const RecordedRequest& request, const QByteArray& kind,
@@ -303,6 +331,31 @@ std::optional<std::string> ComputedResearchRoutes::ComputeRobustness(Job& job, c
     } catch (const JsonFormatError& error) {
         throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
     }
+    if (!result) return std::nullopt;
+    return ApiJsonContext::Write(*result);
+}
+
+std::optional<std::string> ComputedResearchRoutes::ComputeSearch(Job& job, const ConditionSearchJobRequest& request,
+                                                                 bool exitSlot) {
+    try {
+        (void)Strategy::ReadStrategyJson(request.StrategyJson);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(std::string("The strategy couldn't be read: ") + error.what());
+    }
+    const std::vector<CandleDto> candles =
+        WindowCandles(market_, clock_(), request.Exchange, request.Symbol, request.Market, request.Timeframe,
+                      request.WindowStart, request.WindowEnd);
+    if (candles.empty()) {
+        throw std::runtime_error("There are no " + request.Symbol + " " + request.Timeframe +
+                                 " candles in the requested window.");
+    }
+    const double total = static_cast<double>(ConditionCandidates::All().size());
+    const auto finished = [this, &job, total](std::size_t done) {
+        Update(job, [&](Job& j) { j.Progress = std::max(j.Progress, static_cast<double>(done) / total); });
+    };
+    const std::optional<ConditionSearchJobResult> result =
+        ConditionSearchComputation::Run(request.StrategyJson, candles, exitSlot, *SweepObjective::Parse(request.Target),
+                                        workers_, job.Canceled, finished);
     if (!result) return std::nullopt;
     return ApiJsonContext::Write(*result);
 }

@@ -18,6 +18,7 @@
 namespace tavlin {
 class CandleDto;
 class CompareJobRequest;
+class ConditionSearchJobRequest;
 class OptimizationJobRequest;
 class ResearchWindowRequest;
 class RobustnessJobRequest;
@@ -34,8 +35,10 @@ class SyntheticMarket;
 // the first share of the window, picks the best combination by the objective and runs it on the rest; a
 // "compare" job runs every strategy on its own market over the window (CompareComputation); a "robustness"
 // job runs the strategy from several start bars (RobustnessComputation); a "portfolio" job runs each
-// constituent on its own market over one common recent span and sums the slices (PortfolioComputation).
-// The workers run off the server's thread, so status reads answer while a job runs; every finished combination moves the job's progress
+// constituent on its own market over one common recent span and sums the slices (PortfolioComputation); a
+// "condition-search" job runs the strategy once per condition candidate in the searched side
+// (ConditionSearchComputation). The workers run off the server's thread, so status reads answer while a job
+// runs; every finished combination moves the job's progress
 // and is announced (OnPush, the user hub's "ResearchJobUpdated"); DELETE cancels between combinations. Only signed-in
 // callers get through, and each account sees its own jobs. Lives on the server's thread.
 class ComputedResearchRoutes {
@@ -121,6 +124,9 @@ private:
     std::optional<std::string> ComputeRobustness(Job& job, const RobustnessJobRequest& request);
     // The portfolio's slices over their common span, summed.
     std::optional<std::string> ComputePortfolio(Job& job, const PortfolioJobRequest& request);
+    // A "condition-search" request read and checked; the search over every candidate.
+    ScriptedResponse SubmitSearch(const RecordedRequest& request);
+    std::optional<std::string> ComputeSearch(Job& job, const ConditionSearchJobRequest& request, bool exitSlot);
     // A sweep's result (and for a walk-forward the test of its winner, with the training share given),
     // as JSON; nothing when canceled.
     std::optional<std::string> Compute(Job& job, const OptimizationJobRequest& request,

@@ -4,13 +4,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
+#include "backtesting/strategy/model/Condition.h"
 #include "backtesting/strategy/model/Strategy.h"
+#include "backtesting/strategy/starters/ConditionTemplate.h"
 #include "backtesting/strategy/starters/StarterStrategies.h"
 #include "devserver/market/SyntheticMarket.h"
+#include "devserver/research/ConditionCandidates.h"
 #include "devserver/research/SweepGrid.h"
 #include "devserver/routes/ComputedResearchRoutes.h"
 #include "tests/devserver/DevServerFixture.h"
@@ -25,6 +31,37 @@ OptimizationParameterDto Param(const char* name, double min, double max, double 
     parameter.Max = max;
     parameter.Step = step;
     return parameter;
+}
+
+// The condition search's candidates: numbered in order, over a hundred, every palette indicator among
+// them with its default periods, every condition text one the strategy document reads back as it was.
+TEST(ConditionCandidatesTest, EveryPaletteIndicatorIsTriedInConditionsTheDocumentReadsBack) {
+    const auto& all = devserver::ConditionCandidates::All();
+    ASSERT_GT(all.size(), 100u);
+    std::set<std::string> indicators;
+    std::set<std::string> texts;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto& candidate = all[i];
+        SCOPED_TRACE(candidate.DisplayText);
+        EXPECT_EQ(candidate.Index, static_cast<int>(i));
+        indicators.insert(candidate.IndicatorName);
+        EXPECT_TRUE(texts.insert(candidate.DisplayText).second) << "twice";
+        const auto condition = Condition::FromJson(json::Parse(candidate.ConditionJson));
+        EXPECT_EQ(json::Write(Condition::ToJson(*condition)), candidate.ConditionJson);
+        EXPECT_EQ(devserver::ConditionCandidates::DisplayText(*condition), candidate.DisplayText);
+        EXPECT_EQ(condition->Source()->TypeFullName(), candidate.IndicatorName);
+    }
+    for (const auto& key : ConditionTemplate::PaletteKeys()) {
+        if (key != "Price") {
+            EXPECT_TRUE(indicators.count(key)) << key;
+        }
+    }
+    // Texts as the builder's rows read.
+    for (const char* text :
+         {"RSI (14) crosses above 30", "RSI (14) rising", "SMA (20) less than Price (Close)",
+          "CMF (20) greater than -0.05", "MACD (12,26,9) MACD Line crosses above MACD (12,26,9) Signal Line"}) {
+        EXPECT_TRUE(texts.count(text)) << text;
+    }
 }
 
 // The candles of a timeframe are their one-minute candles folded together, so that a chart built

@@ -146,6 +146,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     runs_ = std::make_unique<ResearchRuns>(*this, services.Get<IResearchJobClient>());
     sweepGrid_ = std::make_unique<OptSweepGrid>(*this);
     sweep_ = std::make_unique<OptSweep>(*this);
+    walkForward_ = std::make_unique<WalkForward>(*this);
+    search_ = std::make_unique<ConditionSearch>(*this);
     comparison_ = std::make_unique<StrategyComparison>(*this);
     robustness_ = std::make_unique<TimingRobustness>(*this);
     portfolioLibrary_ = std::make_unique<PortfolioLibrary>(*this, accounts, WindowLog());
@@ -191,6 +193,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("BuildOptTargetDropdown");
     sweepGrid_->BuildOptTargetDropdown();
     Step("BuildSearchChips");
+    search_->BuildSearchChips();
     Step("BuildDiscoveryScopeChips");
     discoveryRuns_->BuildDiscoveryScopeChips();
     Step("BuildDiscoveryBhChips");

@@ -32,6 +32,7 @@
 #include "desktop/Views/MainWindow/features/portfolio/PortfolioBuilder.h"
 #include "desktop/Views/MainWindow/features/portfolio/PortfolioLibrary.h"
 #include "desktop/Views/MainWindow/features/portfolio/PortfolioRuns.h"
+#include "desktop/Views/MainWindow/features/research/ConditionSearch.h"
 #include "desktop/Views/MainWindow/features/research/OptSweep.h"
 #include "desktop/Views/MainWindow/features/research/OptSweepGrid.h"
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
@@ -39,6 +40,7 @@
 #include "desktop/Views/MainWindow/features/research/ResearchTab.h"
 #include "desktop/Views/MainWindow/features/research/StrategyComparison.h"
 #include "desktop/Views/MainWindow/features/research/ToolDrawer.h"
+#include "desktop/Views/MainWindow/features/research/WalkForward.h"
 #include "desktop/Views/MainWindow/features/research/WindowLifetime.h"
 #include "desktop/Views/MainWindow/features/shell/AboutDialog.h"
 #include "desktop/Views/MainWindow/features/shell/AccountData.h"
@@ -385,6 +387,13 @@ public:
     const OptSweepGrid& SweepSetup() const { return *sweepGrid_; }
     OptSweep& Sweep() { return *sweep_; }
     const OptSweep& Sweep() const { return *sweep_; }
+    class WalkForward& WalkForwards() {
+        return *walkForward_;
+    }
+    class ConditionSearch& ConditionSearches() {
+        return *search_;
+    }
+    const class ConditionSearch& ConditionSearches() const { return *search_; }
     // The comparison of the builder's strategy with saved ones, and the timing robustness of each backtest.
     StrategyComparison& Comparison() { return *comparison_; }
     const StrategyComparison& Comparison() const { return *comparison_; }
@@ -526,6 +535,8 @@ private:
     std::unique_ptr<ResearchRuns> runs_;
     std::unique_ptr<OptSweepGrid> sweepGrid_;
     std::unique_ptr<OptSweep> sweep_;
+    std::unique_ptr<class WalkForward> walkForward_;
+    std::unique_ptr<class ConditionSearch> search_;
     std::unique_ptr<StrategyComparison> comparison_;
     std::unique_ptr<TimingRobustness> robustness_;
     std::unique_ptr<PortfolioLibrary> portfolioLibrary_;

@@ -101,8 +101,8 @@ void MainWindow::OnResearchBack(QObject*, QEvent*) { Tools().OnResearchBack(); }
 void MainWindow::OnResearchToolInfo(QObject*, QEvent*) { Tools().OnResearchToolInfo(); }
 void MainWindow::OnAddCompareStrategy(QObject*, QEvent*) { Comparison().OnAddCompareStrategy(); }
 void MainWindow::OnRunOptimizeTab(QObject*) { Sweep().OnRunOptimizeTab(); }
-void MainWindow::OnWalkForward(QObject*) {}
-void MainWindow::OnConditionSearch(QObject*) {}
+void MainWindow::OnWalkForward(QObject*) { WalkForwards().OnWalkForward(); }
+void MainWindow::OnConditionSearch(QObject*) { ConditionSearches().OnConditionSearch(); }
 void MainWindow::OnHistorySearchToggle(QObject*, QEvent*) {}
 void MainWindow::OnHistorySort(QObject*, QEvent*) {}
 void MainWindow::OnHistoryInfo(QObject*, QEvent*) {}

@@ -10,16 +10,23 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "../monitors/MonitorFakes.h"
+#include "api_contracts/research/requests/ConditionSearchJobRequest.h"
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
 #include "api_contracts/research/requests/WalkForwardJobRequest.h"
+#include "api_contracts/research/results/ConditionSearchJobResult.h"
 #include "api_contracts/research/results/OptimizationJobResult.h"
 #include "api_contracts/research/results/WalkForwardJobResult.h"
 #include "backtesting/engine/run/Backtest.h"
+#include "backtesting/strategy/model/Condition.h"
+#include "backtesting/strategy/model/ConditionGroupAND.h"
+#include "backtesting/strategy/model/ConditionGroupOR.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "backtesting/strategy/starters/StarterStrategies.h"
 #include "client_core/api/TavlinApiService.h"
@@ -30,6 +37,7 @@
 #include "client_core/research/ResearchJobException.h"
 #include "devserver/DevServer.h"
 #include "devserver/http/HttpServer.h"
+#include "devserver/research/ConditionCandidates.h"
 #include "devserver/routes/ComputedResearchRoutes.h"
 #include "tavlin_testing/ErrorMessage.h"
 #include "testserver/RunTask.h"
@@ -366,6 +374,85 @@ TEST_F(ComputedResearchTest, AWalkForwardTestsTheTrainingWinnerOnTheRestOfTheWin
     auto refused = client->RunAsync<WalkForwardJobResult>("walk-forward", unknown);
     EXPECT_EQ(MessageOf<ResearchJobException>([&] { RunTask(std::move(refused)); }),
               "The server doesn't know the objective \"Luck\".");
+}
+
+// A condition search runs the strategy once per candidate, the candidate alone in the searched side (one
+// group, And for the entry, Or for the exit), the other side as it was: every row's figures are those
+// of the local run of that strategy; the rows come ranked by the objective, each candidate once.
+TEST_F(ComputedResearchTest, AConditionSearchRunsEveryCandidateInTheSearchedSideOnly) {
+    const std::vector<CandleDto> candles = ChartCandles(600);
+    const Strategy& base = TradingStrategy(candles);
+    const std::vector<devserver::ConditionCandidates::Candidate>& candidates = devserver::ConditionCandidates::All();
+    ASSERT_GT(candidates.size(), 100u);
+    for (const bool exitSlot : {false, true}) {
+        SCOPED_TRACE(exitSlot ? "exit" : "entry");
+        const auto sweep = Sweep(candles, {});
+        auto request = std::make_shared<ConditionSearchJobRequest>();
+        static_cast<ResearchWindowRequest&>(*request) = *sweep;
+        request->Slot = exitSlot ? "Exit" : "entry";  // any letter case
+        request->Target = "SharpeRatio";
+        auto run = client->RunAsync<ConditionSearchJobResult>("condition-search", request);
+        const ConditionSearchJobResult result = RunTask(std::move(run), 120s);
+        EXPECT_EQ(result.CandleCount, static_cast<int>(candles.size()));
+        ASSERT_EQ(result.Rows->size(), candidates.size());
+
+        std::set<int> seen;
+        const Backtest backtest(candles);
+        int traded = 0;
+        for (std::size_t i = 0; i < result.Rows->size(); ++i) {
+            const ConditionSearchRowDto& row = (*result.Rows)[i];
+            SCOPED_TRACE(row.DisplayText);
+            EXPECT_TRUE(seen.insert(row.CandidateIndex).second);
+            ASSERT_LT(static_cast<std::size_t>(row.CandidateIndex), candidates.size());
+            const auto& candidate = candidates[static_cast<std::size_t>(row.CandidateIndex)];
+            EXPECT_EQ(row.DisplayText, candidate.DisplayText);
+            EXPECT_EQ(row.IndicatorName, candidate.IndicatorName);
+            // Best Sharpe first; a NaN ranks lowest.
+            if (i > 0) {
+                const double above = (*result.Rows)[i - 1].SharpeRatio;
+                EXPECT_TRUE(std::isnan(row.SharpeRatio) || (!std::isnan(above) && above >= row.SharpeRatio));
+            }
+            if (row.CandidateIndex % 9 != 0) continue;  // every ninth candidate against a local run
+            Strategy strategy = base;
+            std::shared_ptr<IConditionGroup> group;
+            if (exitSlot) {
+                group = std::make_shared<ConditionGroupOR>();
+            } else {
+                group = std::make_shared<ConditionGroupAND>();
+            }
+            group->Add(Condition::FromJson(json::Parse(row.ConditionJson)));
+            (exitSlot ? strategy.Exit : strategy.Entry).Groups = {group};
+            const BacktestResult local = backtest.Run(strategy);
+            traded += local.Trades().empty() ? 0 : 1;
+            EXPECT_EQ(row.TotalTrades, static_cast<int>(local.Trades().size()));
+            EXPECT_TRUE(SameFigure(row.TotalReturn, local.TotalReturn()));
+            EXPECT_TRUE(SameFigure(row.SharpeRatio, local.SharpeRatio()));
+            EXPECT_TRUE(SameFigure(row.MaxDrawdown, local.MaxDrawdown()));
+            EXPECT_TRUE(SameFigure(row.AlphaVsBenchmark, local.TotalReturn() - local.BuyHoldReturn()));
+        }
+        EXPECT_GT(traded, 0) << "no candidate traded on the candles";
+    }
+    const std::vector<ResearchJobDto> history = History();
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.front().Kind, "condition-search");
+    EXPECT_EQ(history.front().Summary.value_or(""),
+              "Exit slot · " + std::to_string(candidates.size()) + " candidates · objective SharpeRatio");
+
+    struct Refused {
+        const char* slot;
+        const char* target;
+        const char* message;
+    };
+    for (const Refused& c :
+         {Refused{"Middle", "SharpeRatio", "A condition search fills the entry or the exit, not \"Middle\"."},
+          Refused{"Entry", "Luck", "The server doesn't know the objective \"Luck\"."}}) {
+        auto request = std::make_shared<ConditionSearchJobRequest>();
+        static_cast<ResearchWindowRequest&>(*request) = *Sweep(candles, {});
+        request->Slot = c.slot;
+        request->Target = c.target;
+        auto refused = client->RunAsync<ConditionSearchJobResult>("condition-search", request);
+        EXPECT_EQ(MessageOf<ResearchJobException>([&] { RunTask(std::move(refused)); }), c.message);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/research/ConditionSearch.h"
 #include "desktop/Views/MainWindow/features/research/OptSweep.h"
 #include "desktop/Views/MainWindow/features/research/OptSweepGrid.h"
 #include "desktop/Views/MainWindow/features/research/ResearchTab.h"
@@ -159,8 +160,7 @@ std::string ResearchResults::WfConfigSig() const {
     return ToolSignatures::WfConfigSig(window_.SweepSetup().SelectedOptSpecs(), window_.SweepSetup().Objective());
 }
 
-// The condition search's slot; until the condition search is built there is only the one.
-std::string ResearchResults::SearchSlot() const { return "Entry"; }  // SearchSlot: filled by the condition search
+std::string ResearchResults::SearchSlot() const { return window_.ConditionSearches().SearchSlot(); }
 
 void ResearchResults::SnapshotToolConfig() {
     optConfigSnapshot_ = OptConfigSig();
@@ -202,7 +202,7 @@ void ResearchResults::ClearSearchResults() {
     MainWindow& w = window_;
     EmptyHost(w.SearchHost);
     w.SearchColHeader->hide();
-    // The search rows and their sort key: filled by the condition search.
+    w.ConditionSearches().ForgetRows();
     RefreshToolHints();
     w.ResearchTabs().RefreshToolsTabChevron();
 }
@@ -235,6 +235,7 @@ void ResearchResults::ResetResearchTools() {
     w.Comparison().ResetCompare();
     // 4.
     w.Sweep().ForgetRows();
+    w.ConditionSearches().ForgetRows();
     SetHeader(w.OptHeader, QString());
     SetHeader(w.SearchHeader, QString());
     // 5.

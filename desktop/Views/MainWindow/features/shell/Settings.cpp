@@ -332,6 +332,8 @@ void Settings::RestyleAfterThemeChange() {
     BuildClockSettings();
     Restyle("FilterChips");  // condition-search chips, discovery filter chips
     window_.DiscRuns().RefreshDiscoveryChips();
+    window_.ConditionSearches().RefreshSearchChips();
+    window_.ConditionSearches().RefreshSearchSortMarks();
     Restyle("RefreshToggleSwitchBrushes");
     RefreshToggleSwitchBrushes(window_.SettingsScale);
     Restyle("RailAndAvatar");  // strategy pill, avatar, drawing rail, rail highlights
