@@ -44,8 +44,12 @@ public:
                 {DateTime::Utc(2026, 1, 1) + TimeSpan::FromHours(i), 10000 + 1000.0 * i / Points + (i % 7) * 3.0});
         }
         for (int i = 0; i < Strategies; ++i) {
-            result->Constituents->push_back(
-                {"s" + std::to_string(i), "Strategy " + std::to_string(i), 1000, 10, 0.01 * i, 10.0 * i});
+            // Appended piece by piece: the optimiser misreads a literal joined to a number's text here.
+            std::string id("s");
+            id += std::to_string(i);
+            std::string name("Strategy ");
+            name += std::to_string(i);
+            result->Constituents->push_back({std::move(id), std::move(name), 1000, 10, 0.01 * i, 10.0 * i});
         }
         co_return result;
     }
@@ -76,8 +80,10 @@ Loaded& Setup() {
         std::vector<PortfolioItemDto> items;
         for (int i = 0; i < Strategies; ++i) {
             SavedStrategy s;
-            s.Id = "s" + std::to_string(i);
-            s.Name = "Strategy " + std::to_string(i);
+            s.Id = "s";
+            s.Id += std::to_string(i);
+            s.Name = "Strategy ";
+            s.Name += std::to_string(i);
             s.StrategyJson = Strategy::WriteStrategyJson(*StarterStrategies::All().front().Strategy);
             s.TickerId = ticker.TickerId;
             s.Symbol = ticker.Symbol;
