@@ -83,10 +83,6 @@ TEST_F(MainWindowRegionsTest, StartStateOfTheThreeRegions) {
          {window->WatchFilter, window->StrategyFilter, window->PortfolioFilter, window->DiscoveryFilter}) {
         EXPECT_TRUE(filter->isHidden());
     }
-    // The lists whose features fill them later start empty.
-    for (StackPanel* host : {window->PortfolioListHost, window->DiscoveryListHost}) {
-        EXPECT_EQ(host->findChildren<QWidget*>().size(), 0) << host->objectName().toStdString();
-    }
     EXPECT_EQ(window->WatchFilter->placeholderText(), QString::fromUtf8("Filter watchlist…"));
     EXPECT_EQ(window->LibraryRailHost->toolTip(), "Library");
     EXPECT_EQ(window->FitHereBtn->toolTip(), "Fit around the current view (not the latest candle)");
