@@ -16,18 +16,18 @@ constexpr const char* kFailed = "The run failed.";
 constexpr const char* kCanceled = "The run was canceled.";
 
 // The push subscription of one wait: pushes for this job wake the wait, others do nothing. Ends
-// with the wait, whichever way it ends.
+// with the wait, whichever way it ends; the hub is left alone once the client that subscribed is gone.
 class PushSubscription {
 public:
-    PushSubscription(IUserHubService& hub, Uuid jobId, AsyncSignal& wake)
-        : hub_(hub), relay_(std::make_shared<WakeRelay>(&wake)) {
+    PushSubscription(IUserHubService& hub, Uuid jobId, AsyncSignal& wake, std::weak_ptr<const int> client)
+        : hub_(hub), relay_(std::make_shared<WakeRelay>(&wake)), client_(std::move(client)) {
         handle_ = hub_.ResearchJobUpdated.Subscribe([relay = relay_, jobId](const Uuid& pushed) {
             if (pushed == jobId) relay->Set();
         });
     }
     ~PushSubscription() {
-        hub_.ResearchJobUpdated.Unsubscribe(handle_);
         relay_->Detach();  // a push being delivered right now finds nothing to wake
+        if (!client_.expired()) hub_.ResearchJobUpdated.Unsubscribe(handle_);
     }
     PushSubscription(const PushSubscription&) = delete;
     PushSubscription& operator=(const PushSubscription&) = delete;
@@ -35,6 +35,7 @@ public:
 private:
     IUserHubService& hub_;
     std::shared_ptr<WakeRelay> relay_;
+    std::weak_ptr<const int> client_;
     int handle_ = 0;
 };
 
@@ -50,8 +51,10 @@ QCoro::Task<std::shared_ptr<void>> ResearchJobClient::RunAsync(std::string kind,
                                                                ResearchProgress progress, std::stop_token cancel) {
     // The token is first looked at in the wait: a run canceled before it started still submits, so
     // that the server hears of the cancellation.
+    const std::weak_ptr<const int> alive = lifetime_;
     auto submit = api_->SubmitResearchJobAsync(kind, *request);
     ResearchSubmission submission = co_await submit;
+    if (alive.expired()) throw OperationCanceledError(kCanceled);
     if (!submission.Job) {
         throw ResearchJobException(submission.Error.value_or(kCouldNotStart));
     }
@@ -59,6 +62,7 @@ QCoro::Task<std::shared_ptr<void>> ResearchJobClient::RunAsync(std::string kind,
 
     auto wait = WaitAsync(jobId, std::move(progress), std::move(cancel));
     co_await wait;
+    if (alive.expired()) throw OperationCanceledError(kCanceled);
 
     auto fetch = api_->GetResearchResultAsync(jobId, resultType);
     std::shared_ptr<void> result = co_await fetch;
@@ -70,8 +74,9 @@ QCoro::Task<std::shared_ptr<void>> ResearchJobClient::RunAsync(std::string kind,
 
 QCoro::Task<> ResearchJobClient::WaitAsync(Uuid jobId, ResearchProgress progress, std::stop_token cancel) {
     // Every push counts: one that comes during a poll makes the next wait end at once.
+    const std::weak_ptr<const int> alive = lifetime_;
     AsyncSignal wake(AsyncSignal::Unbounded);
-    PushSubscription pushes(userHub_, jobId, wake);
+    PushSubscription pushes(userHub_, jobId, wake, alive);
     while (true) {
         bool canceled = false;
         try {
@@ -80,14 +85,16 @@ QCoro::Task<> ResearchJobClient::WaitAsync(Uuid jobId, ResearchProgress progress
         } catch (const OperationCanceledError&) {
             canceled = true;
         }
+        if (alive.expired()) throw OperationCanceledError(kCanceled);
         if (canceled) {
             auto cancelJob = api_->CancelResearchJobAsync(jobId);
             co_await cancelJob;
-            throw OperationCanceledError();
+            throw OperationCanceledError();  // the client may be gone by now: nothing of it is touched
         }
 
         auto poll = api_->GetResearchJobAsync(jobId);
         const std::optional<ResearchJobDto> job = co_await poll;
+        if (alive.expired()) throw OperationCanceledError(kCanceled);
         if (!job) {
             continue;  // unreachable for now, or the job unknown: the API client has logged it
         }

@@ -34,6 +34,9 @@ private:
     std::shared_ptr<ITavlinApiService> api_;
     IUserHubService& userHub_;
     std::chrono::milliseconds pollInterval_;
+    // Expires with the client: a run that resumes after the client (and the hub with it) went touches
+    // neither and ends as cancelled.
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace tavlin

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -170,6 +171,24 @@ TEST_F(ResearchJobClientTest, TheCallersCancellationSendsOneDeleteThenRaises) {
     EXPECT_EQ(job->CancelRequests, 1);
     EXPECT_EQ(DeleteRequests(), 1u);
     EXPECT_EQ(server.Requests().back().Line(), "DELETE /api/research/jobs/" + job->Id);
+}
+
+// The composition root may go while a run waits (the program's exit, a window test's end): the run then
+// touches nothing of the client (AddressSanitizer watches) and ends as cancelled.
+TEST_F(ResearchJobClientTest, AClientDestroyedWhileItsRunWaitsEndsTheRunAsCancelled) {
+    auto client = std::make_unique<ResearchJobClient>(api, hub, 5ms);
+    research.ScriptNextJob({Step("running", 0.5)}, kResult, Pace::Manual);  // never ends by itself
+    auto run = Run(*client);
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while ((research.Jobs().empty() || research.Jobs()[0]->StatusReads < 2) &&
+           std::chrono::steady_clock::now() < limit) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_GE(research.Jobs().at(0)->StatusReads, 2);
+    client.reset();
+    EXPECT_EQ(MessageOf<OperationCanceledError>([&] { RunTask(std::move(run), 10s); }), "The run was canceled.");
+    // Pushes for the job after the client went reach nothing.
+    hub.ResearchJobUpdated.Raise(*Uuid::TryParseExact(research.Jobs()[0]->Id.toStdString()));
 }
 
 TEST_F(ResearchJobClientTest, ATokenCanceledBeforeTheStartStillSubmitsThenCancels) {
