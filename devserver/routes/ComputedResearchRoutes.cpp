@@ -500,8 +500,14 @@ ScriptedResponse ComputedResearchRoutes::History(const RecordedRequest& request)
     std::lock_guard lock(mutex_);
     QByteArray body = "[";
     bool first = true;
+    // The four kinds the history reopens, of the last 7 days; the silent comparison and robustness
+    // jobs sent after every backtest stay out.
+    static const QByteArray Listed[] = {"optimization", "walk-forward", "condition-search", "portfolio"};
+    const DateTime oldest = DateTime::UtcNow() - TimeSpan::FromDays(7);
     for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {  // newest first
         if ((*it)->Account != account) continue;
+        if (std::find(std::begin(Listed), std::end(Listed), (*it)->Kind) == std::end(Listed)) continue;
+        if ((*it)->CreatedAt < oldest) continue;
         if (!first) body += ",";
         body += JobJson(**it);
         first = false;

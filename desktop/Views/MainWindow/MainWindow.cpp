@@ -148,6 +148,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     sweep_ = std::make_unique<OptSweep>(*this);
     walkForward_ = std::make_unique<WalkForward>(*this);
     search_ = std::make_unique<ConditionSearch>(*this);
+    history_ = std::make_unique<RunHistory>(*this, services.Get<ITavlinApiService>(), *services.Get<IUserHubService>());
     comparison_ = std::make_unique<StrategyComparison>(*this);
     robustness_ = std::make_unique<TimingRobustness>(*this);
     portfolioLibrary_ = std::make_unique<PortfolioLibrary>(*this, accounts, WindowLog());
@@ -296,6 +297,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireAccountSync");
     sync_->WireAccountSync(options.StartServices);
     Step("WireHistory");
+    history_->WireHistory();
     // 23. The strategy workspace fills the loading overlays' covered controls.
     Step("WireLoadingOverlays");
     // 24. The splash, until start-up ends.

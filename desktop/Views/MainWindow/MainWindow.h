@@ -40,6 +40,7 @@
 #include "desktop/Views/MainWindow/features/research/ResearchTab.h"
 #include "desktop/Views/MainWindow/features/research/StrategyComparison.h"
 #include "desktop/Views/MainWindow/features/research/ToolDrawer.h"
+#include "desktop/Views/MainWindow/features/research/RunHistory.h"
 #include "desktop/Views/MainWindow/features/research/WalkForward.h"
 #include "desktop/Views/MainWindow/features/research/WindowLifetime.h"
 #include "desktop/Views/MainWindow/features/shell/AboutDialog.h"
@@ -393,6 +394,7 @@ public:
     class ConditionSearch& ConditionSearches() {
         return *search_;
     }
+    RunHistory& RunHistories() { return *history_; }
     const class ConditionSearch& ConditionSearches() const { return *search_; }
     // The comparison of the builder's strategy with saved ones, and the timing robustness of each backtest.
     StrategyComparison& Comparison() { return *comparison_; }
@@ -537,6 +539,7 @@ private:
     std::unique_ptr<OptSweep> sweep_;
     std::unique_ptr<class WalkForward> walkForward_;
     std::unique_ptr<class ConditionSearch> search_;
+    std::unique_ptr<RunHistory> history_;
     std::unique_ptr<StrategyComparison> comparison_;
     std::unique_ptr<TimingRobustness> robustness_;
     std::unique_ptr<PortfolioLibrary> portfolioLibrary_;
