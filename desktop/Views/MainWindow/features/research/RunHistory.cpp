@@ -159,8 +159,8 @@ Border* RunHistory::HistoryRow(const ResearchJobDto& job) {
     auto* left = second->Place(new TextBlock(market), 0, 0);
     left->setObjectName(QStringLiteral("HistoryMarket"));
     left->FontSize(12).Foreground("TextSecondary").CharacterEllipsis();
-    auto* ago = second->PlaceWithMargin(new TextBlock(FormatAgo(DateTime::UtcNow() - job.CreatedAt)), 0, 1,
-                                        {8, 0, 0, 0});
+    auto* ago =
+        second->PlaceWithMargin(new TextBlock(FormatAgo(DateTime::UtcNow() - job.CreatedAt)), 0, 1, {8, 0, 0, 0});
     ago->setObjectName(QStringLiteral("HistoryAgo"));
     ago->FontSize(11).Foreground("TextSecondary");
     ago->setToolTip(RunTimestamp(job.CreatedAt));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "api_contracts/research/jobs/ResearchJobDto.h"
 #include <QCoro/QCoroTask>
+#include "api_contracts/research/jobs/ResearchJobDto.h"
 
 class QObject;
 class QWidget;

@@ -26,10 +26,14 @@ TEST(RunHistoryRulesTest, EveryStatusHasItsBadge) {
         const char* brush;
     };
     const Case cases[] = {
-        {"succeeded", 1, "Done", "AccentGreen"},       {"running", 0.45, "Running 45%", "Amber"},
-        {"running", 0.456, "Running 46%", "Amber"},    {"running", 0, "Running 0%", "Amber"},
-        {"queued", 0, "Queued", "Amber"},              {"failed", 0, "Failed", "AccentRed"},
-        {"cancelled", 0, "Canceled", "TextSecondary"}, {"paused", 0, "paused", "TextSecondary"},
+        {"succeeded", 1, "Done", "AccentGreen"},
+        {"running", 0.45, "Running 45%", "Amber"},
+        {"running", 0.456, "Running 46%", "Amber"},
+        {"running", 0, "Running 0%", "Amber"},
+        {"queued", 0, "Queued", "Amber"},
+        {"failed", 0, "Failed", "AccentRed"},
+        {"cancelled", 0, "Canceled", "TextSecondary"},
+        {"paused", 0, "paused", "TextSecondary"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -89,10 +93,10 @@ TEST(RunHistoryRulesTest, TheSearchLooksAtTheLabelsTheMarketAndTheRewrittenSumma
         bool matches;
     };
     const Case cases[] = {
-        {&sweep, "", true},           {&sweep, "   ", true},         {&sweep, "stop-loss", true},
-        {&sweep, "  SHARPE ", true},  {&sweep, "optimize", true},    {&sweep, "btc", true},
-        {&sweep, "1H", true},         {&sweep, "StopLossPct", false}, {&sweep, "eth", false},
-        {&portfolio, "sol", true},    {&portfolio, "portf", true},   {&portfolio, "btc", false},
+        {&sweep, "", true},          {&sweep, "   ", true},          {&sweep, "stop-loss", true},
+        {&sweep, "  SHARPE ", true}, {&sweep, "optimize", true},     {&sweep, "btc", true},
+        {&sweep, "1H", true},        {&sweep, "StopLossPct", false}, {&sweep, "eth", false},
+        {&portfolio, "sol", true},   {&portfolio, "portf", true},    {&portfolio, "btc", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);

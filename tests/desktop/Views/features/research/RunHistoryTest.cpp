@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 class RunHistoryComputedTest : public ::testing::Test {
 protected:
     MainWindow& W() { return research.Window(); }
-    std::vector<Border*> Rows() { return W().HistoryHost->findChildren<Border*>("HistoryRow", Qt::FindDirectChildrenOnly); }
+    QList<Border*> Rows() { return W().HistoryHost->findChildren<Border*>("HistoryRow", Qt::FindDirectChildrenOnly); }
     QString TextOf(Border* row, const char* name) {
         auto* text = row->findChild<TextBlock*>(QString::fromLatin1(name));
         return text != nullptr ? text->text() : QString();
@@ -39,8 +39,8 @@ TEST_F(RunHistoryComputedTest, AFinishedSweepIsListedDoneAndCanBeSearchedAndNarr
     ResearchWindow::Settle();
     // The silent comparison and robustness runs after each backtest stay out of the list.
     ASSERT_EQ(w.RunHistories().HistoryJobs().size(), 1u);
-    std::vector<Border*> rows = Rows();
-    ASSERT_EQ(rows.size(), 1u);
+    QList<Border*> rows = Rows();
+    ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(TextOf(rows[0], "HistoryKind"), "Optimize Sweep");
     EXPECT_EQ(TextOf(rows[0], "HistoryBadge"), "Done");
     EXPECT_TRUE(TextOf(rows[0], "HistorySummary").contains(QString::fromUtf8("Stop-Loss 1–20%")))
@@ -49,13 +49,13 @@ TEST_F(RunHistoryComputedTest, AFinishedSweepIsListedDoneAndCanBeSearchedAndNarr
     EXPECT_TRUE(w.HistoryHeader->isHidden());
 
     w.RunHistories().OnHistoryFilter("stop-loss");
-    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows().size(), 1);
     w.RunHistories().OnHistoryFilter("no such run");
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(w.HistoryHeader->isHidden());
     EXPECT_EQ(w.HistoryHeader->text(), "No runs match your search.");
     w.RunHistories().OnHistoryFilter("");
-    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows().size(), 1);
 
     // Closing by the rail button hides the drawer and keeps the rows.
     w.RunHistories().OnHistoryToggle();
