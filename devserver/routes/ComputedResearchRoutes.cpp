@@ -37,6 +37,8 @@
 namespace tavlin::devserver {
 namespace {
 
+// How long the history, the request and the result of a job are kept.
+const TimeSpan KeptFor = TimeSpan::FromDays(7);
 const QByteArray kJobs = "/api/research/jobs/";
 
 QByteArray JobIdOf(const QByteArray& path) {
@@ -475,7 +477,7 @@ ScriptedResponse ComputedResearchRoutes::Status(const RecordedRequest& request) 
 ScriptedResponse ComputedResearchRoutes::Result(const RecordedRequest& request) {
     std::lock_guard lock(mutex_);
     const Job* job = JobOf(request);
-    if (job == nullptr) return Refusal(404, "Job not found");
+    if (job == nullptr || job->CreatedAt < DateTime::UtcNow() - KeptFor) return Refusal(404, "Job not found");
     if (job->Status != "succeeded") return Refusal(409, "The job has no result yet");
     return ScriptedResponse::Json(job->ResultJson);
 }
@@ -483,7 +485,7 @@ ScriptedResponse ComputedResearchRoutes::Result(const RecordedRequest& request) 
 ScriptedResponse ComputedResearchRoutes::Request(const RecordedRequest& request) {
     std::lock_guard lock(mutex_);
     const Job* job = JobOf(request);
-    if (job == nullptr) return Refusal(404, "Job not found");
+    if (job == nullptr || job->CreatedAt < DateTime::UtcNow() - KeptFor) return Refusal(404, "Job not found");
     return ScriptedResponse::Json(job->RequestBody);
 }
 
@@ -503,7 +505,7 @@ ScriptedResponse ComputedResearchRoutes::History(const RecordedRequest& request)
     // The four kinds the history reopens, of the last 7 days; the silent comparison and robustness
     // jobs sent after every backtest stay out.
     static const QByteArray Listed[] = {"optimization", "walk-forward", "condition-search", "portfolio"};
-    const DateTime oldest = DateTime::UtcNow() - TimeSpan::FromDays(7);
+    const DateTime oldest = DateTime::UtcNow() - KeptFor;
     for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {  // newest first
         if ((*it)->Account != account) continue;
         if (std::find(std::begin(Listed), std::end(Listed), (*it)->Kind) == std::end(Listed)) continue;
