@@ -38,7 +38,6 @@
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
 #include "desktop/Views/MainWindow/features/research/ResearchRuns.h"
 #include "desktop/Views/MainWindow/features/research/ResearchTab.h"
-#include "desktop/Views/MainWindow/features/research/RunHistory.h"
 #include "desktop/Views/MainWindow/features/research/StrategyComparison.h"
 #include "desktop/Views/MainWindow/features/research/ToolDrawer.h"
 #include "desktop/Views/MainWindow/features/research/WalkForward.h"
@@ -111,6 +110,7 @@ class ICoinIconService;
 class DiscoveryServiceProcess;
 class LayoutBuilder;
 class Logger;
+class RunHistory;
 
 // What a window is built with besides the composition root: its waits and delays, and a spy told the
 // name of every construction, start-up and closing step as it runs.
@@ -394,8 +394,9 @@ public:
     class ConditionSearch& ConditionSearches() {
         return *search_;
     }
-    RunHistory& RunHistories() { return *history_; }
     const class ConditionSearch& ConditionSearches() const { return *search_; }
+    // The History drawer: the recent runs and reopening them in their tools.
+    RunHistory& RunHistories() { return *history_; }
     // The comparison of the builder's strategy with saved ones, and the timing robustness of each backtest.
     StrategyComparison& Comparison() { return *comparison_; }
     const StrategyComparison& Comparison() const { return *comparison_; }

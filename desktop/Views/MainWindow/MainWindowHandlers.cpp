@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/research/RunHistory.h"
 #include "desktop/elements/PointerHooks.h"
 
 namespace tavlin {

@@ -9,19 +9,28 @@
 #include "client_core/async/FireAndForget.h"
 #include "client_core/hubs/IUserHubService.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/chart/MarketAvailability.h"
+#include "desktop/Views/MainWindow/features/chart/MarketTags.h"
+#include "desktop/Views/MainWindow/features/portfolio/PortfolioCoinStack.h"
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
 #include "desktop/Views/MainWindow/features/research/RunHistoryRules.h"
+#include "desktop/Views/MainWindow/features/research/RunReopening.h"
 #include "desktop/Views/MainWindow/features/research/ToolDrawer.h"
 #include "desktop/Views/MainWindow/features/shell/FormatAgo.h"
 #include "desktop/Views/MainWindow/features/shell/LayoutPersistence.h"
 #include "desktop/Views/MainWindow/features/shell/Settings.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
+#include "desktop/controls/CoinIconView.h"
 #include "desktop/elements/PointerHooks.h"
 
 namespace tavlin {
 
-RunHistory::RunHistory(MainWindow& window, std::shared_ptr<ITavlinApiService> api, IUserHubService& hub)
-    : window_(window), api_(std::move(api)), hub_(hub), receiver_(std::make_unique<QObject>()) {}
+RunHistory::RunHistory(MainWindow& window, std::shared_ptr<ITavlinApiService> api, IUserHubService& hub, Logger log)
+    : window_(window),
+      api_(api),
+      hub_(hub),
+      reopening_(std::make_unique<RunReopening>(window, std::move(api), std::move(log))),
+      receiver_(std::make_unique<QObject>()) {}
 
 RunHistory::~RunHistory() {
     if (subscription_ != 0) hub_.ResearchJobUpdated.Unsubscribe(subscription_);
@@ -46,9 +55,13 @@ void RunHistory::WireHistory() {
 
 bool RunHistory::DrawerVisible() const { return window_.HistoryDrawer->isVisible(); }
 
-void RunHistory::SetHeader(const QString& text) {
+void RunHistory::SetHistoryHeader(const QString& text) {
     window_.HistoryHeader->setText(text);
     window_.HistoryHeader->setVisible(!text.isEmpty());
+}
+
+void RunHistory::RestoreHistoryHeader() {
+    SetHistoryHeader(RunHistoryRules::EmptyText(!KeptJobs().empty(), filterText_, kindFilter_));
 }
 
 QString RunHistory::RunTimestamp(DateTime time) const {
@@ -78,7 +91,7 @@ QCoro::Task<> RunHistory::LoadHistoryAsync() {
         reloadPending_ = false;
         ++loadsStarted_;
         // 2.
-        if (jobs_.empty()) SetHeader(QString::fromUtf8("Loading your recent runs…"));
+        if (jobs_.empty()) SetHistoryHeader(QString::fromUtf8("Loading your recent runs…"));
         // 3.
         auto read = api_->GetResearchHistoryAsync();
         std::optional<std::vector<ResearchJobDto>> list = co_await read;
@@ -88,7 +101,7 @@ QCoro::Task<> RunHistory::LoadHistoryAsync() {
             jobs_ = std::move(*list);
             RenderHistory();
         } else {
-            SetHeader(QString::fromUtf8("Couldn't load your history — check your connection and try again."));
+            SetHistoryHeader(QString::fromUtf8("Couldn't load your history — check your connection and try again."));
         }
     } while (reloadPending_);
     loading_ = false;
@@ -100,18 +113,23 @@ void RunHistory::RenderHistory() {
     // 1.
     ResearchResults::EmptyHost(window_.HistoryHost);
     // 2.
+    const std::vector<const ResearchJobDto*> kept = KeptJobs();
+    // 3.
+    SetHistoryHeader(RunHistoryRules::EmptyText(!kept.empty(), filterText_, kindFilter_));
+    // 4. Built before the host shows them, so it lays out once.
+    window_.HistoryHost->setUpdatesEnabled(false);
+    for (const ResearchJobDto* job : kept) window_.HistoryHost->Add(HistoryRow(*job));
+    window_.HistoryHost->setUpdatesEnabled(true);
+}
+
+std::vector<const ResearchJobDto*> RunHistory::KeptJobs() const {
     std::vector<const ResearchJobDto*> kept;
     for (const ResearchJobDto& job : jobs_) {
         if (kindFilter_ && job.Kind != *kindFilter_) continue;
         if (RunHistoryRules::HistoryMatches(job, filterText_)) kept.push_back(&job);
     }
     if (oldestFirst_) std::reverse(kept.begin(), kept.end());
-    // 3.
-    SetHeader(RunHistoryRules::EmptyText(!kept.empty(), filterText_, kindFilter_));
-    // 4. Built before the host shows them, so it lays out once.
-    window_.HistoryHost->setUpdatesEnabled(false);
-    for (const ResearchJobDto* job : kept) window_.HistoryHost->Add(HistoryRow(*job));
-    window_.HistoryHost->setUpdatesEnabled(true);
+    return kept;
 }
 
 TextBlock* RunHistory::RunStatusBadge(const ResearchJobDto& job) {
@@ -143,22 +161,32 @@ Border* RunHistory::HistoryRow(const ResearchJobDto& job) {
     const bool portfolio = job.Kind == "portfolio";
     auto* second = stack->Add(new Grid());
     second->Columns(columns);
+    auto* left = new StackPanel(Qt::Horizontal);
+    left->setObjectName(QStringLiteral("HistoryMarketLine"));
     QString market;
+    double marketMargin = 0;
     if (portfolio) {
-        market = summary;
-        if (job.Symbols && !job.Symbols->empty() && market.isEmpty()) {
-            QStringList symbols;
-            for (const std::string& s : *job.Symbols) symbols << QString::fromStdString(s);
-            market = symbols.join(QStringLiteral(", "));
+        if (job.Symbols && !job.Symbols->empty()) {
+            std::vector<std::optional<std::string>> symbols(job.Symbols->begin(), job.Symbols->end());
+            left->Add(PortfolioCoinStack::CoinStack(window_, symbols, 16), Qt::AlignVCenter);
+            marketMargin = 4;
         }
+        market = summary;
     } else if (job.Symbol) {
+        const std::string coin = window_.Live().ResolveBaseAsset(job.Symbol);
+        left->Add(CoinIconView::Create(QString::fromStdString(coin), 16, window_.CoinIcons()), Qt::AlignVCenter);
+        marketMargin = 6;
         market = QString::fromStdString(*job.Symbol) + QString::fromUtf8(" · ") +
                  QString::fromStdString(job.Timeframe.value_or(std::string()));
-        if (job.Market && *job.Market == "futures") market += QStringLiteral("  PERP");
     }
-    auto* left = second->Place(new TextBlock(market), 0, 0);
-    left->setObjectName(QStringLiteral("HistoryMarket"));
-    left->FontSize(12).Foreground("TextSecondary").CharacterEllipsis();
+    auto* marketText = left->AddWithMargin(new TextBlock(market), {marketMargin, 0, 0, 0}, Qt::AlignVCenter);
+    marketText->setObjectName(QStringLiteral("HistoryMarket"));
+    marketText->FontSize(12).Foreground("TextSecondary").CharacterEllipsis();
+    if (!portfolio && job.Symbol && MarketAvailability::ParseMarket(job.Market) == TavlinMarket::Futures) {
+        left->AddWithMargin(MarketTags::FuturesTag(), {6, 0, 0, 0}, Qt::AlignVCenter);
+    }
+    left->AddStretch();
+    second->Place(left, 0, 0);
     auto* ago =
         second->PlaceWithMargin(new TextBlock(FormatAgo(DateTime::UtcNow() - job.CreatedAt)), 0, 1, {8, 0, 0, 0});
     ago->setObjectName(QStringLiteral("HistoryAgo"));
@@ -178,16 +206,12 @@ Border* RunHistory::HistoryRow(const ResearchJobDto& job) {
         UiKit::WireRowHover(row);
         OnPointerPressed(row, [this, job](QObject*, QEvent* e) {
             if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return;
-            ReopenRun(job);
+            FireAndForget(reopening_->ReopenRunAsync(job));
         });
     } else {
         row->setCursor(Qt::ArrowCursor);
     }
     return row;
-}
-
-void RunHistory::ReopenRun(const ResearchJobDto&) {
-    // Reopening a run in its tool (request and result reads, the chart step) is built next.
 }
 
 // --- Filter, search, sort and info ------------------------------------------------------------------

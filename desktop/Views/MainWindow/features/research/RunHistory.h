@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include "api_contracts/research/jobs/ResearchJobDto.h"
+#include "client_core/logging/Logger.h"
 
 class QObject;
 class QWidget;
@@ -18,6 +19,7 @@ class Border;
 class IUserHubService;
 class ITavlinApiService;
 class MainWindow;
+class RunReopening;
 class TextBlock;
 
 // The History drawer: the signed-in user's research and portfolio runs of the last 7 days as the server
@@ -25,7 +27,7 @@ class TextBlock;
 // user hub announces a change while the drawer is open. UI thread only.
 class RunHistory {
 public:
-    RunHistory(MainWindow& window, std::shared_ptr<ITavlinApiService> api, IUserHubService& hub);
+    RunHistory(MainWindow& window, std::shared_ptr<ITavlinApiService> api, IUserHubService& hub, Logger log);
     ~RunHistory();
     RunHistory(const RunHistory&) = delete;
     RunHistory& operator=(const RunHistory&) = delete;
@@ -44,20 +46,27 @@ public:
     TextBlock* RunStatusBadge(const ResearchJobDto& job);
     // The creation time under the window's clock settings.
     QString RunTimestamp(DateTime time) const;
-    // Reopening a finished run in its tool; filled by the reopening work that follows.
-    void ReopenRun(const ResearchJobDto& job);
+    // Reopening a finished run in its tool or the portfolio drawer.
+    RunReopening& Reopening() { return *reopening_; }
+
+    // The drawer's one status line, hidden while empty.
+    void SetHistoryHeader(const QString& text);
+    // The line the shown list has of its own: empty, or why no row is shown.
+    void RestoreHistoryHeader();
 
     const std::vector<ResearchJobDto>& HistoryJobs() const { return jobs_; }
     bool HistoryLoading() const { return loading_; }
     int LoadsStarted() const { return loadsStarted_; }
 
 private:
-    void SetHeader(const QString& text);
     bool DrawerVisible() const;
+    // The jobs the filters keep, in the chosen order.
+    std::vector<const ResearchJobDto*> KeptJobs() const;
 
     MainWindow& window_;
     std::shared_ptr<ITavlinApiService> api_;
     IUserHubService& hub_;
+    std::unique_ptr<RunReopening> reopening_;
     int subscription_ = 0;
     std::unique_ptr<QObject> receiver_;  // the UI thread's end of the hub's posts
     std::vector<ResearchJobDto> jobs_;
