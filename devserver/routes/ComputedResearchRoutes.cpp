@@ -1,5 +1,6 @@
 #include "devserver/routes/ComputedResearchRoutes.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
@@ -37,6 +38,8 @@
 namespace tavlin::devserver {
 namespace {
 
+// How long the history, the request and the result of a job are kept.
+const TimeSpan KeptFor = TimeSpan::FromDays(7);
 const QByteArray kJobs = "/api/research/jobs/";
 
 QByteArray JobIdOf(const QByteArray& path) {
@@ -220,7 +223,7 @@ ScriptedResponse ComputedResearchRoutes::Start(const RecordedRequest& request, c
     job->Market = body.Market;
     job->Exchange = body.Exchange;
     job->Summary = std::move(summary);
-    job->CreatedAt = DateTime::UtcNow();
+    job->CreatedAt = clock_();
     Job& started = *job;
     QByteArray answer;
     {
@@ -251,8 +254,9 @@ ScriptedResponse ComputedResearchRoutes::SubmitPortfolio(const RecordedRequest& 
     std::string symbols;
     for (const PortfolioConstituentDto& c : *body->Constituents) symbols += (symbols.empty() ? "" : ", ") + c.Symbol;
     job->Symbol = symbols;
+    for (const PortfolioConstituentDto& c : *body->Constituents) job->Symbols.push_back(c.Symbol);
     job->Summary = std::to_string(body->Constituents->size()) + " strategies";
-    job->CreatedAt = DateTime::UtcNow();
+    job->CreatedAt = clock_();
     Job& started = *job;
     QByteArray answer;
     {
@@ -288,7 +292,7 @@ void ComputedResearchRoutes::RunJob(Job& job, const Work& work) {
             j.Error = std::move(error);
             j.ResultJson = std::move(result);
             if (j.Status == "succeeded") j.Progress = 1;
-            j.FinishedAt = DateTime::UtcNow();
+            j.FinishedAt = clock_();
         });
     };
     if (job.Canceled) {
@@ -461,7 +465,13 @@ QByteArray ComputedResearchRoutes::JobJson(const Job& job) {
     o["market"] = TextOrNull(job.Market);
     o["exchange"] = TextOrNull(job.Exchange);
     o["summary"] = TextOrNull(job.Summary);
-    o["symbols"] = QJsonValue(QJsonValue::Null);
+    if (job.Symbols.empty()) {
+        o["symbols"] = QJsonValue(QJsonValue::Null);
+    } else {
+        QJsonArray symbols;
+        for (const std::string& symbol : job.Symbols) symbols.append(QString::fromStdString(symbol));
+        o["symbols"] = symbols;
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -475,7 +485,7 @@ ScriptedResponse ComputedResearchRoutes::Status(const RecordedRequest& request) 
 ScriptedResponse ComputedResearchRoutes::Result(const RecordedRequest& request) {
     std::lock_guard lock(mutex_);
     const Job* job = JobOf(request);
-    if (job == nullptr) return Refusal(404, "Job not found");
+    if (job == nullptr || job->CreatedAt < clock_() - KeptFor) return Refusal(404, "Job not found");
     if (job->Status != "succeeded") return Refusal(409, "The job has no result yet");
     return ScriptedResponse::Json(job->ResultJson);
 }
@@ -483,7 +493,7 @@ ScriptedResponse ComputedResearchRoutes::Result(const RecordedRequest& request) 
 ScriptedResponse ComputedResearchRoutes::Request(const RecordedRequest& request) {
     std::lock_guard lock(mutex_);
     const Job* job = JobOf(request);
-    if (job == nullptr) return Refusal(404, "Job not found");
+    if (job == nullptr || job->CreatedAt < clock_() - KeptFor) return Refusal(404, "Job not found");
     return ScriptedResponse::Json(job->RequestBody);
 }
 
@@ -500,8 +510,14 @@ ScriptedResponse ComputedResearchRoutes::History(const RecordedRequest& request)
     std::lock_guard lock(mutex_);
     QByteArray body = "[";
     bool first = true;
+    // The four kinds the history reopens, of the last 7 days; the silent comparison and robustness
+    // jobs sent after every backtest stay out.
+    static const QByteArray Listed[] = {"optimization", "walk-forward", "condition-search", "portfolio"};
+    const DateTime oldest = clock_() - KeptFor;
     for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {  // newest first
         if ((*it)->Account != account) continue;
+        if (std::find(std::begin(Listed), std::end(Listed), (*it)->Kind) == std::end(Listed)) continue;
+        if ((*it)->CreatedAt < oldest) continue;
         if (!first) body += ",";
         body += JobJson(**it);
         first = false;

@@ -51,8 +51,8 @@ public:
 
     struct Settings {
         unsigned Workers = 0;  // zero: the machine's cores
-        // The market's clock, which decides the candle still forming as the chart sees it; the system's
-        // when empty.
+        // The market's clock, which decides the candle still forming as the chart sees it and dates the
+        // jobs (the history, the requests and the results are kept 7 days by it); the system's when empty.
         std::function<DateTime()> Clock;
     };
 
@@ -84,6 +84,7 @@ private:
         QByteArray Kind;
         QByteArray RequestBody;
         std::string Symbol, Timeframe, Market, Exchange, Summary;
+        std::vector<std::string> Symbols;  // a portfolio's, one per strategy
         DateTime CreatedAt;
         std::optional<DateTime> FinishedAt;
         QByteArray Status = "queued";

@@ -26,6 +26,7 @@
 #include "client_core/monitors/ILiveDataMonitor.h"
 #include "client_core/research/IResearchJobClient.h"
 #include "client_core/storage/ILocalStorageService.h"
+#include "desktop/Views/MainWindow/features/research/RunHistory.h"
 #include "desktop/app/App.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/discovery/DiscoveryApiService.h"
@@ -148,6 +149,8 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     sweep_ = std::make_unique<OptSweep>(*this);
     walkForward_ = std::make_unique<WalkForward>(*this);
     search_ = std::make_unique<ConditionSearch>(*this);
+    history_ = std::make_unique<RunHistory>(*this, services.Get<ITavlinApiService>(), *services.Get<IUserHubService>(),
+                                            services.LoggerFor("MainWindow"));
     comparison_ = std::make_unique<StrategyComparison>(*this);
     robustness_ = std::make_unique<TimingRobustness>(*this);
     portfolioLibrary_ = std::make_unique<PortfolioLibrary>(*this, accounts, WindowLog());
@@ -296,6 +299,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     Step("WireAccountSync");
     sync_->WireAccountSync(options.StartServices);
     Step("WireHistory");
+    history_->WireHistory();
     // 23. The strategy workspace fills the loading overlays' covered controls.
     Step("WireLoadingOverlays");
     // 24. The splash, until start-up ends.

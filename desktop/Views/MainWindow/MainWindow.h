@@ -110,6 +110,7 @@ class ICoinIconService;
 class DiscoveryServiceProcess;
 class LayoutBuilder;
 class Logger;
+class RunHistory;
 
 // What a window is built with besides the composition root: its waits and delays, and a spy told the
 // name of every construction, start-up and closing step as it runs.
@@ -394,6 +395,8 @@ public:
         return *search_;
     }
     const class ConditionSearch& ConditionSearches() const { return *search_; }
+    // The History drawer: the recent runs and reopening them in their tools.
+    RunHistory& RunHistories() { return *history_; }
     // The comparison of the builder's strategy with saved ones, and the timing robustness of each backtest.
     StrategyComparison& Comparison() { return *comparison_; }
     const StrategyComparison& Comparison() const { return *comparison_; }
@@ -537,6 +540,7 @@ private:
     std::unique_ptr<OptSweep> sweep_;
     std::unique_ptr<class WalkForward> walkForward_;
     std::unique_ptr<class ConditionSearch> search_;
+    std::unique_ptr<RunHistory> history_;
     std::unique_ptr<StrategyComparison> comparison_;
     std::unique_ptr<TimingRobustness> robustness_;
     std::unique_ptr<PortfolioLibrary> portfolioLibrary_;

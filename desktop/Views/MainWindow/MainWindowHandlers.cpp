@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/research/RunHistory.h"
 #include "desktop/elements/PointerHooks.h"
 
 namespace tavlin {
@@ -91,7 +92,7 @@ void MainWindow::OnClearDiscoveryResults(QObject*, QEvent*) { DiscCenter().OnCle
 // Right rail. The buttons switch the drawer; what each drawer loads or selects when it opens (run
 // history, bottom panel mode, the discovery target and its availability watch) belongs to the strategy
 // workspace and market discovery. OnDiscoveryToggle sits with the library's handlers.
-void MainWindow::OnHistoryToggle(QObject*, QEvent*) { Layout().ToggleDrawer(History); }
+void MainWindow::OnHistoryToggle(QObject*, QEvent*) { RunHistories().OnHistoryToggle(); }
 void MainWindow::OnBacktestToggle(QObject*, QEvent*) { AutoRuns().OnBacktestToggle(); }
 void MainWindow::OnResearchToggle(QObject*, QEvent*) { Tools().OnResearchToggle(); }
 void MainWindow::OnPortfolioRailToggle(QObject*, QEvent*) { PortfolioEditor().OnPortfolioRailToggle(); }
@@ -103,10 +104,10 @@ void MainWindow::OnAddCompareStrategy(QObject*, QEvent*) { Comparison().OnAddCom
 void MainWindow::OnRunOptimizeTab(QObject*) { Sweep().OnRunOptimizeTab(); }
 void MainWindow::OnWalkForward(QObject*) { WalkForwards().OnWalkForward(); }
 void MainWindow::OnConditionSearch(QObject*) { ConditionSearches().OnConditionSearch(); }
-void MainWindow::OnHistorySearchToggle(QObject*, QEvent*) {}
-void MainWindow::OnHistorySort(QObject*, QEvent*) {}
-void MainWindow::OnHistoryInfo(QObject*, QEvent*) {}
-void MainWindow::OnHistoryFilter(QObject*, const QString&) {}
+void MainWindow::OnHistorySearchToggle(QObject*, QEvent*) { RunHistories().OnHistorySearchToggle(); }
+void MainWindow::OnHistorySort(QObject*, QEvent*) { RunHistories().OnHistorySort(); }
+void MainWindow::OnHistoryInfo(QObject*, QEvent*) { RunHistories().OnHistoryInfo(); }
+void MainWindow::OnHistoryFilter(QObject*, const QString& text) { RunHistories().OnHistoryFilter(text); }
 void MainWindow::OnAddEntryGroup(QObject*, QEvent*) { Builder().OnAddEntryGroup(); }
 void MainWindow::OnAddExitGroup(QObject*, QEvent*) { Builder().OnAddExitGroup(); }
 void MainWindow::OnBuilderAdd(QObject*) { Builder().OnBuilderAdd(); }
