@@ -28,7 +28,11 @@ QByteArray ResultJson(double totalReturn, int points = 3, int skipped = 0) {
     for (int i = 0; i < points; ++i) {
         result.EquityCurve->push_back({DateTime::Utc(2026, 5, 1) + TimeSpan::FromHours(i), 10000.0 + 100 * i});
     }
-    for (int i = 0; i < skipped; ++i) result.Skipped->push_back("S" + std::to_string(i));
+    for (int i = 0; i < skipped; ++i) {
+        std::string name = "S";  // built in two steps: GCC 12's Release build warns falsely on "S" + to_string
+        name += std::to_string(i);
+        result.Skipped->push_back(std::move(name));
+    }
     result.Constituents->push_back({"a", "Alpha", 4000, 40, 0.1, 400});
     return QByteArray::fromStdString(ApiJsonContext::Write(result));
 }
