@@ -217,11 +217,23 @@ void DiscoveryCenter::RedrawDiscoveryTable() {
         host->setUpdatesEnabled(true);
         return;
     }
-    // 5. and 6.
+    // 5. and 6. Rows of a collapsed group are not built at all.
     host->AddWithMargin(BuildDiscoveryHeaderRow(), Thickness{8, 0, 8, 4});
-    for (const Rules::Group& group : groups) host->Add(BuildTimeframeGroup(group.Code, group.Rows));
+    for (const Rules::Group& group : groups) {
+        auto* stack = new StackPanel(Qt::Vertical);
+        stack->setObjectName(QStringLiteral("DiscoveryGroup"));
+        stack->AddWithMargin(BuildTimeframeGroupHeader(group.Code, group.Rows), Thickness{0, 0, 0, 2});
+        if (IsExpanded(group.Code)) {
+            std::vector<const DiscoveryResultDto*> sorted = group.Rows;
+            Rules::SortDiscRows(sorted, sortColumn_, sortDescending_);
+            for (const DiscoveryResultDto* row : sorted) stack->Add(DiscoveryTableRow(*row));
+        }
+        host->Add(stack);
+    }
     host->setUpdatesEnabled(true);
 }
+
+VirtualRowList* DiscoveryCenter::TableRows() const { return nullptr; }
 
 Grid* DiscoveryCenter::TableGrid() const {
     auto* grid = new Grid();
@@ -265,10 +277,8 @@ QString DiscoveryCenter::GroupSummary(int n, const DiscoveryResultDto& best, Dat
     return QStringLiteral("Top %1 · ").arg(n) + scanned + QStringLiteral("Best: ");
 }
 
-QWidget* DiscoveryCenter::BuildTimeframeGroup(const std::optional<std::string>& code,
-                                              std::vector<const DiscoveryResultDto*> rows) {
-    auto* stack = new StackPanel(Qt::Vertical);
-    stack->setObjectName(QStringLiteral("DiscoveryGroup"));
+QWidget* DiscoveryCenter::BuildTimeframeGroupHeader(const std::optional<std::string>& code,
+                                                    const std::vector<const DiscoveryResultDto*>& rows) {
     // 1.
     const bool expanded = IsExpanded(code);
     // 2.
@@ -307,13 +317,7 @@ QWidget* DiscoveryCenter::BuildTimeframeGroup(const std::optional<std::string>& 
     frame->SetChild(header);
     frame->setCursor(Qt::PointingHandCursor);
     OnPointerPressed(frame, [this, code](QObject*, QEvent*) { ToggleGroup(code); });
-    stack->AddWithMargin(frame, Thickness{0, 0, 0, 2});
-    // 4. Rows of a collapsed group are not built at all.
-    if (expanded) {
-        Rules::SortDiscRows(rows, sortColumn_, sortDescending_);
-        for (const DiscoveryResultDto* row : rows) stack->Add(DiscoveryTableRow(*row));
-    }
-    return stack;
+    return frame;
 }
 
 QString DiscoveryCenter::VerdictText(const DiscoveryResultDto& result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <set>
@@ -19,12 +20,14 @@ namespace tavlin {
 class Border;
 class Grid;
 class MainWindow;
+class VirtualRowList;
 
 // The discovery centre in the bottom panel's "discovery" tab: for a market, what the discovery service
 // has stored, as a header line, summary metrics and a results table grouped by timeframe (collapsible
 // groups with their summaries and best scores, rows with eleven sortable columns, coloured verdicts and
 // explaining tooltips); a row opens its strategy like a card of the DISCOVERY list; "Clear" removes the
-// market's stored results. Renders are not serialised: the one whose fetch completes last is shown. UI
+// market's stored results. The group headers and rows are built only where in view (VirtualRowList).
+// Renders are not serialised: the one whose fetch completes last is shown. UI
 // thread only.
 class DiscoveryCenter {
 public:
@@ -63,9 +66,23 @@ public:
     static QString RobustnessTooltip(const DiscoveryResultDto& result);
     static QString ConfidenceTooltip(const DiscoveryResultDto& result);
 
+    // The group headers and rows under the column headers, while the table shows any.
+    VirtualRowList* TableRows() const;
+    // What a line of the table shows: a group's header, or a result of an expanded group.
+    struct TableLine {
+        int Group = 0;
+        const DiscoveryResultDto* Result = nullptr;  // none: the group's header
+    };
+    const std::vector<TableLine>& TableLines() const { return lines_; }
+
 private:
     QWidget* BuildDiscoveryHeaderRow();
-    QWidget* BuildTimeframeGroup(const std::optional<std::string>& code, std::vector<const DiscoveryResultDto*> rows);
+    void RefreshDiscoveryHeaderRow();
+    QWidget* BuildTimeframeGroupHeader(const std::optional<std::string>& code,
+                                       const std::vector<const DiscoveryResultDto*>& rows);
+    QWidget* BuildTableLine(int index);
+    // The table's lines go, and the table with them at the next clearing of its host.
+    void DropTable();
     Border* DiscoveryTableRow(const DiscoveryResultDto& result);
     Grid* TableGrid() const;
 
@@ -76,6 +93,14 @@ private:
     double groupHeaderWidth_ = DefaultGroupHeaderWidth;
     int sortColumn_ = 2;
     bool sortDescending_ = true;
+    struct ShownGroup {
+        std::optional<std::string> Code;
+        std::vector<const DiscoveryResultDto*> Rows;
+    };
+    std::vector<ShownGroup> groups_;
+    std::vector<TableLine> lines_;
+    QPointer<Grid> headerRow_;
+    QPointer<VirtualRowList> table_;
 };
 
 }  // namespace tavlin
