@@ -19,6 +19,7 @@
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/ApplicationStyles.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "devserver/DevServer.h"
 #include "tests/client_core/auth/FakeSecretStore.h"
 #include "tests/support/tavlin_testing/InMemoryLocalStorage.h"
@@ -111,7 +112,7 @@ void BM_SweepTableShownAndSorted(benchmark::State& state) {
         w.Sweep().SortOpt("sharpe");
         Settle();
     }
-    state.counters["rows"] = static_cast<double>(w.OptHost->layout()->count());
+    state.counters["rows"] = w.Sweep().OptTable() != nullptr ? w.Sweep().OptTable()->RowCount() : 0;
     w.ResearchResults().ClearOptResults();
     Settle();
 }

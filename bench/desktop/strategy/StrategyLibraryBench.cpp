@@ -171,7 +171,8 @@ void BM_BuildStrategyList500(benchmark::State& state) {
         w.StrategyListing().BuildStrategyList();
         Drawn(w);
     }
-    state.counters["cards"] = static_cast<double>(w.StrategyListing().StrategyCards().size());
+    state.counters["cards"] = static_cast<double>(w.StrategyListing().ShownStrategies().size());
+    state.counters["built"] = static_cast<double>(w.StrategyListing().StrategyCards().size());
 }
 
 void BM_FilterKeystroke500(benchmark::State& state) {

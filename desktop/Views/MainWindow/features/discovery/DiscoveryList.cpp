@@ -14,6 +14,7 @@
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryTableRules.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryTimeframes.h"
 #include "desktop/controls/ToggleChip.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "desktop/discovery/DiscoveryApiService.h"
 #include "desktop/elements/PointerHooks.h"
 #include "desktop/theme/ThemeManager.h"
@@ -55,24 +56,37 @@ QCoro::Task<> DiscoveryList::BuildDiscoveryListAsync() {
     results_ = std::move(reply);
     // 3. to 6.
     view_.Search = window_.DiscoveryFilter->text();
-    const std::vector<DiscoveryResultDto> shown = DiscoveryListView::Apply(results_, view_);
-    // 7.
-    ClearHost();
+    shown_ = DiscoveryListView::Apply(results_, view_);
     StackPanel* host = window_.DiscoveryListHost;
-    host->setUpdatesEnabled(false);
-    // 8.
-    for (const DiscoveryResultDto& result : shown)
-        host->AddWithMargin(BuildDiscoveryCard(result), Thickness{0, 0, 0, 6});
-    // 9.
-    if (shown.empty()) {
+    // 7. to 9. One list of cards, kept while it stays in the host; it builds the cards in view.
+    if (shown_.empty()) {
+        if (list_ != nullptr) list_->SetRows(0);
+        list_ = nullptr;
+        ClearHost();
         auto* empty = new TextBlock(QString::fromUtf8(EmptyText));
         empty->setObjectName(QStringLiteral("DiscoveryListEmpty"));
         empty->Foreground("TextSecondary").FontSize(12);
         empty->setWordWrap(true);
         host->AddWithMargin(empty, Thickness{2, 6, 2, 6}, Qt::AlignTop);
+    } else {
+        if (CardRows() == nullptr) {
+            ClearHost();
+            list_ = new VirtualRowList();
+            list_->setObjectName(QStringLiteral("DiscoveryCards"));
+            list_->SetSlotMargin(Thickness{0, 0, 0, 6});
+            list_->SetBuilder([this](int index, QWidget* /*reused: built anew*/) -> QWidget* {
+                if (index < 0 || index >= static_cast<int>(shown_.size())) return new QWidget();
+                return BuildDiscoveryCard(shown_[static_cast<std::size_t>(index)]);
+            });
+            host->Add(list_.data());
+        }
+        list_->SetRows(static_cast<int>(shown_.size()));
     }
-    host->setUpdatesEnabled(true);
     ++builds_;
+}
+
+VirtualRowList* DiscoveryList::CardRows() const {
+    return list_ != nullptr && list_->parentWidget() == window_.DiscoveryListHost ? list_.data() : nullptr;
 }
 
 Border* DiscoveryList::BuildDiscoveryCard(const DiscoveryResultDto& result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <vector>
 
@@ -12,11 +13,13 @@ namespace tavlin {
 
 class Border;
 class MainWindow;
+class VirtualRowList;
 
 // The DISCOVERY section of the library: every strategy the local discovery service has stored, as
 // cards, narrowed by the timeframe, the buy-and-hold filter and the search box and ordered by one of
 // four sorts; a card opens its strategy in the builder (through the strategy library's loading), as a
-// new unsaved strategy. Rebuilds are not serialised: the one that finishes last is shown. UI thread only.
+// new unsaved strategy. Only the cards in view are built (VirtualRowList). Rebuilds are not serialised:
+// the one that finishes last is shown. UI thread only.
 class DiscoveryList {
 public:
     static constexpr const char* EmptyText =
@@ -41,6 +44,9 @@ public:
 
     // The menu's sections as (label, checked) pairs, for what the menu would show.
     const std::vector<DiscoveryResultDto>& DiscoveryResults() const { return results_; }
+    // The results the list shows, in its order, and the list of their cards while there are any.
+    const std::vector<DiscoveryResultDto>& ShownResults() const { return shown_; }
+    VirtualRowList* CardRows() const;
     DiscoveryListView& View() { return view_; }
     const DiscoveryListView& View() const { return view_; }
     DiscBhFilter BhFilter() const { return view_.BhFilter; }
@@ -52,6 +58,8 @@ private:
 
     MainWindow& window_;
     std::vector<DiscoveryResultDto> results_;
+    std::vector<DiscoveryResultDto> shown_;
+    QPointer<VirtualRowList> list_;
     DiscoveryListView view_;
     int builds_ = 0;
 };

@@ -73,15 +73,18 @@ QString MetricHeaders::DrawdownText(double value) {
     return QLocale().toString(value * 100, 'f', 1) + QLocale().percent();
 }
 
+std::array<MetricHeaders::CellText, 7> MetricHeaders::MetricCellTexts(const IRankedMetrics& m) {
+    return {{{NumberFormats::FormatSignedPercent(m.TotalReturn, 1), GainBrush(m.TotalReturn)},
+             {ResultTexts::FormatRatio(m.SharpeRatio), "TextPrimary"},
+             {ResultTexts::FormatRatio(m.SortinoRatio), "TextPrimary"},
+             {ResultTexts::FormatRatio(m.CalmarRatio), "TextPrimary"},
+             {ProfitFactorText(m.ProfitFactor), "TextPrimary"},
+             {DrawdownText(m.MaxDrawdown), "TextPrimary"},
+             {NumberFormats::FormatSignedPercent(m.AlphaVsBenchmark, 1), GainBrush(m.AlphaVsBenchmark)}}};
+}
+
 void MetricHeaders::RenderMetricCells(Grid* row, const IRankedMetrics& m, int c) {
-    ResultsViews::AddTradeCell(row, c, NumberFormats::FormatSignedPercent(m.TotalReturn, 1), GainBrush(m.TotalReturn));
-    ResultsViews::AddTradeCell(row, c + 1, ResultTexts::FormatRatio(m.SharpeRatio), "TextPrimary");
-    ResultsViews::AddTradeCell(row, c + 2, ResultTexts::FormatRatio(m.SortinoRatio), "TextPrimary");
-    ResultsViews::AddTradeCell(row, c + 3, ResultTexts::FormatRatio(m.CalmarRatio), "TextPrimary");
-    ResultsViews::AddTradeCell(row, c + 4, ProfitFactorText(m.ProfitFactor), "TextPrimary");
-    ResultsViews::AddTradeCell(row, c + 5, DrawdownText(m.MaxDrawdown), "TextPrimary");
-    ResultsViews::AddTradeCell(row, c + 6, NumberFormats::FormatSignedPercent(m.AlphaVsBenchmark, 1),
-                               GainBrush(m.AlphaVsBenchmark));
+    for (const CellText& cell : MetricCellTexts(m)) ResultsViews::AddTradeCell(row, c++, cell.Text, cell.Brush);
 }
 
 }  // namespace tavlin

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "desktop/elements/ColorRef.h"
 
 namespace tavlin {
 
@@ -36,6 +39,12 @@ public:
     static void EnsureMetricHeaders(Grid* header, Cells& cells, const SortAction& sort);
     static void StyleSortHeader(TextBlock* text, Path* icon, const std::string& key,
                                 const std::optional<std::string>& sortKey, bool descending);
+    // The text and colour of the seven metric cells, in column order.
+    struct CellText {
+        QString Text;
+        ColorRef Brush;
+    };
+    static std::array<CellText, 7> MetricCellTexts(const IRankedMetrics& metrics);
     // The seven metric cells of a row from column `first` on.
     static void RenderMetricCells(Grid* row, const IRankedMetrics& metrics, int first);
     // The profit factor as shown: "∞" when infinite, else "0.00" in the current culture.

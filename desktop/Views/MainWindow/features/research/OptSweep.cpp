@@ -13,6 +13,7 @@
 #include "desktop/Views/MainWindow/features/research/ResearchResults.h"
 #include "desktop/Views/MainWindow/features/research/ResearchRuns.h"
 #include "desktop/Views/MainWindow/features/research/SweepSpecs.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "desktop/elements/PointerHooks.h"
 
 namespace tavlin {
@@ -127,29 +128,62 @@ void OptSweep::BuildOptTable(const std::vector<const OptimizationRowDto*>& rows)
     // 1.
     MetricHeaders::EnsureMetricHeaders(w.OptColHeader, headerCells_, [this](const std::string& key) { SortOpt(key); });
     w.OptColHeader->show();
-    ResearchResults::EmptyHost(w.OptHost);
-    // 2. Built hidden and shown together, so the host lays out once.
-    const std::vector<Grid::Definition> columns = RowColumns();
-    w.OptHost->setUpdatesEnabled(false);
-    int number = 0;
-    for (const OptimizationRowDto* row : rows) {
-        ++number;
-        auto* line = new Border();
+    // 2. One table, which builds the rows in view; it stays while the host keeps it.
+    shown_ = rows;
+    if (rows.empty()) {
+        ResearchResults::EmptyHost(w.OptHost);
+    } else {
+        if (OptTable() == nullptr) {
+            ResearchResults::EmptyHost(w.OptHost);
+            table_ = new VirtualRowList();
+            table_->setObjectName(QStringLiteral("OptTable"));
+            table_->SetSlotMargin({0, 2, 0, 2});
+            table_->SetBuilder([this](int index, QWidget* reused) { return BuildOptRow(index, reused); });
+            w.OptHost->Add(table_.data());
+        }
+        table_->SetRows(static_cast<int>(shown_.size()));
+    }
+    w.ResearchResults().RefreshToolHints();
+    w.ResearchTabs().RefreshToolsTabChevron();
+}
+
+VirtualRowList* OptSweep::OptTable() const {
+    return table_ != nullptr && table_->parentWidget() == window_.OptHost ? table_.data() : nullptr;
+}
+
+QWidget* OptSweep::BuildOptRow(int index, QWidget* reused) {
+    auto* line = static_cast<Border*>(reused);
+    if (line == nullptr) {
+        line = new Border();
         line->setObjectName(QStringLiteral("OptRow"));
         line->Background(QColor(Qt::transparent));
         line->setCursor(Qt::PointingHandCursor);
         auto* grid = line->SetChild(new Grid());
-        grid->Columns(columns);
-        ResultsViews::AddTradeCell(grid, 0, QString::number(number), "TextSecondary");
-        ResultsViews::AddTradeCell(grid, 1, JoinValues(row->FormattedValues), "TextPrimary");
-        MetricHeaders::RenderMetricCells(grid, *row, 2);
+        grid->Columns(RowColumns());
+        ResultsViews::AddTradeCell(grid, 0, QString(), "TextSecondary");
+        ResultsViews::AddTradeCell(grid, 1, QString(), "TextPrimary");
+        for (int column = 2; column < 9; ++column) ResultsViews::AddTradeCell(grid, column, QString(), "TextPrimary");
         UiKit::WireRowHover(line);
-        OnPointerPressed(line, [this, applied = *row](QObject*, QEvent*) { ApplyOptRow(applied); });
-        w.OptHost->AddWithMargin(line, {0, 2, 0, 2});
+        OnPointerPressed(line, [this, line](QObject*, QEvent*) {
+            const int at = line->property("optRow").toInt();
+            if (at < 0 || at >= static_cast<int>(shown_.size())) return;
+            const OptimizationRowDto applied = *shown_[static_cast<std::size_t>(at)];
+            ApplyOptRow(applied);
+        });
     }
-    w.OptHost->setUpdatesEnabled(true);
-    w.ResearchResults().RefreshToolHints();
-    w.ResearchTabs().RefreshToolsTabChevron();
+    line->setProperty("optRow", index);
+    if (index < 0 || index >= static_cast<int>(shown_.size())) return line;
+    const OptimizationRowDto& row = *shown_[static_cast<std::size_t>(index)];
+    const QList<TextBlock*> cells = line->findChildren<TextBlock*>();
+    cells[0]->setText(QString::number(index + 1));
+    cells[1]->setText(JoinValues(row.FormattedValues));
+    int column = 2;
+    for (const MetricHeaders::CellText& cell : MetricHeaders::MetricCellTexts(row)) {
+        cells[column]->Foreground(cell.Brush);
+        cells[column]->setText(cell.Text);
+        cells[column++]->update();
+    }
+    return line;
 }
 
 void OptSweep::SortOpt(const std::string& key) {
@@ -187,6 +221,7 @@ void OptSweep::ApplyOptRow(const OptimizationRowDto& row) {
 }
 
 void OptSweep::ForgetRows() {
+    shown_.clear();
     sweepRows_.clear();
     sortKey_.reset();
 }

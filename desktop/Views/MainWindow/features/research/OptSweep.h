@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <string>
@@ -9,9 +10,12 @@
 #include "api_contracts/research/results/OptimizationRowDto.h"
 #include "desktop/Views/MainWindow/features/research/MetricHeaders.h"
 
+class QWidget;
+
 namespace tavlin {
 
 class MainWindow;
+class VirtualRowList;
 
 // The "Optimize Sweep" research tool: its run (through the research-run procedure), the result header
 // and table of every combination, sorting the table by a metric column (stable, NaN lowest), and
@@ -37,10 +41,14 @@ public:
     const std::optional<std::string>& SweepSortKey() const { return sortKey_; }
     bool SweepSortDescending() const { return descending_; }
     const MetricHeaders::Cells& OptHeaderCells() const { return headerCells_; }
+    // The table of the shown rows (built only where in view), while it is in the window.
+    VirtualRowList* OptTable() const;
 
 private:
     // Header line, hidden column header and emptied host: a check that stopped the run.
     void StopWith(const QString& text);
+    // The row at a place of the shown order, built or refreshed from a pooled one.
+    QWidget* BuildOptRow(int index, QWidget* reused);
 
     MainWindow& window_;
     std::vector<OptimizationRowDto> sweepRows_;
@@ -48,6 +56,9 @@ private:
     std::optional<std::string> sortKey_;
     bool descending_ = true;
     MetricHeaders::Cells headerCells_;
+    // The rows in the table's order (into sweepRows_).
+    std::vector<const OptimizationRowDto*> shown_;
+    QPointer<VirtualRowList> table_;
 };
 
 }  // namespace tavlin

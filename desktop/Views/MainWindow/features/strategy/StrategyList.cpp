@@ -5,9 +5,13 @@
 
 #include "client_core/account/SavedStrategy.h"
 #include "client_core/async/FireAndForget.h"
+#include "core/enums/EnumInfo.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/chart/MarketTags.h"
 #include "desktop/Views/MainWindow/features/strategy/StrategyCard.h"
+#include "desktop/Views/MainWindow/features/strategy/StrategyDirection.h"
 #include "desktop/Views/MainWindow/features/strategy/StrategyListView.h"
+#include "desktop/controls/VirtualRowList.h"
 
 namespace tavlin {
 
@@ -32,33 +36,17 @@ void StrategyList::ClearHost() {
 }
 
 void StrategyList::BuildStrategyList() {
-    // 1.
-    ClearHost();
-    cards_.clear();
-    dots_.clear();
     StrategyLibrary& library = window_.SavedStrategies();
     StackPanel* host = window_.StrategyListHost;
-    // 2.
-    const std::vector<SavedStrategy> shown =
-        StrategyListView::ApplyStrategyView(library.Strategies(), library.LibraryView());
-    const bool editMode = window_.Watch().StrategyEditMode();
-    for (const SavedStrategy& s : shown) {
-        StrategyCard::Options options;
-        options.OnClick = [this, s] { FireAndForget(window_.StrategyLoads().LoadStrategyAsync(s, false)); };
-        options.EditMode = editMode;
-        options.OnDelete = [this, id = s.Id] {
-            window_.SavedStrategies().RemoveStrategy(id);
-            BuildStrategyList();
-        };
-        options.Interactive = true;
-        options.IsSelected = [this, id = s.Id] { return IsStrategyCardSelected(id); };
-        options.UnsavedDots = &dots_;
-        Border* card = StrategyCard::BuildStrategyCard(window_, s, std::move(options));
-        cards_.emplace_back(card, s.Id);
-        host->AddWithMargin(card, Thickness{0, 0, 0, 4});
-    }
+    // 1.
+    dots_.clear();
+    shown_ = StrategyListView::ApplyStrategyView(library.Strategies(), library.LibraryView());
+    editMode_ = window_.Watch().StrategyEditMode();
     // 3.
-    if (shown.empty()) {
+    if (shown_.empty()) {
+        if (list_ != nullptr) list_->SetRows(0);
+        list_ = nullptr;
+        ClearHost();
         auto* empty = new TextBlock(QString::fromUtf8(library.Strategies().empty() ? NoStrategiesText : NoMatchText));
         empty->setObjectName(QStringLiteral("StrategyListEmpty"));
         empty->Foreground("TextSecondary").FontSize(11);
@@ -66,7 +54,75 @@ void StrategyList::BuildStrategyList() {
         host->Add(empty, Qt::AlignTop);
         return;
     }
+    // 2. One list, kept while it stays in the host; it builds the cards in view.
+    if (StrategyRows() == nullptr) {
+        ClearHost();
+        list_ = new VirtualRowList();
+        list_->setObjectName(QStringLiteral("StrategyRows"));
+        list_->SetSlotMargin(Thickness{0, 0, 0, 4});
+        list_->SetBuilder([this](int index, QWidget* reused) { return BuildCard(index, reused); });
+        host->Add(list_.data());
+    }
+    list_->SetShapedRows(static_cast<int>(shown_.size()),
+                         [this](int index) { return CardShape(shown_[static_cast<std::size_t>(index)]); });
     HighlightStrategyCards();
+}
+
+VirtualRowList* StrategyList::StrategyRows() const {
+    return list_ != nullptr && list_->parentWidget() == window_.StrategyListHost ? list_.data() : nullptr;
+}
+
+std::vector<std::pair<QPointer<Border>, std::string>> StrategyList::StrategyCards() const {
+    std::vector<std::pair<QPointer<Border>, std::string>> cards;
+    if (VirtualRowList* list = StrategyRows()) {
+        for (int index : list->BuiltRows()) {
+            if (index >= static_cast<int>(shown_.size())) continue;
+            cards.emplace_back(static_cast<Border*>(list->RowWidget(index)),
+                               shown_[static_cast<std::size_t>(index)].Id);
+        }
+    }
+    return cards;
+}
+
+int StrategyList::CardShape(const SavedStrategy& s) {
+    // The tags (StrategyCard::StrategyTags): futures, short or example.
+    bool tagged = s.IsExample || MarketTags::IsFuturesMarket(EnumToString(s.Market));
+    if (!tagged) {
+        const std::size_t document = std::hash<std::string>()(s.StrategyJson);
+        auto found = shortByDocument_.find(s.Id);
+        if (found == shortByDocument_.end() || found->second.first != document) {
+            found = shortByDocument_
+                        .insert_or_assign(s.Id, std::pair(document, StrategyDirection(s) == TradeDirection::Short))
+                        .first;
+        }
+        tagged = found->second.second;
+    }
+    // The second line: the score row, the scoring note, or none.
+    const int second = s.Strength ? 1 : (s.IsExample && window_.SavedStrategies().IsExampleBeingScored(s.Id)) ? 2 : 0;
+    return second + (tagged ? 4 : 0);
+}
+
+QWidget* StrategyList::BuildCard(int index, QWidget* /*reused: a card is built anew for its strategy*/) {
+    if (index < 0 || index >= static_cast<int>(shown_.size())) return new QWidget();
+    const SavedStrategy& s = shown_[static_cast<std::size_t>(index)];
+    StrategyCard::Options options;
+    options.OnClick = [this, s] { FireAndForget(window_.StrategyLoads().LoadStrategyAsync(s, false)); };
+    options.EditMode = editMode_;
+    options.OnDelete = [this, id = s.Id] {
+        window_.SavedStrategies().RemoveStrategy(id);
+        BuildStrategyList();
+    };
+    options.Interactive = true;
+    options.IsSelected = [this, id = s.Id] { return IsStrategyCardSelected(id); };
+    options.UnsavedDots = &dots_;
+    Border* card = StrategyCard::BuildStrategyCard(window_, s, std::move(options));
+    // Built after the list's highlight: its own look and mark now.
+    const bool selected = IsStrategyCardSelected(s.Id);
+    StrategyCard::ApplySelectedLook(card, selected);
+    if (const auto dot = dots_.find(s.Id); dot != dots_.end() && dot->second) {
+        dot->second->setVisible(selected && window_.SavedStrategies().HasUnsavedStrategyChanges());
+    }
+    return card;
 }
 
 bool StrategyList::IsStrategyCardSelected(const std::string& id) const {
@@ -77,7 +133,7 @@ bool StrategyList::IsStrategyCardSelected(const std::string& id) const {
 void StrategyList::HighlightStrategyCards() {
     bool unsavedAsked = false;
     bool unsaved = false;
-    for (const auto& [card, id] : cards_) {
+    for (const auto& [card, id] : StrategyCards()) {
         if (!card) continue;
         const bool selected = IsStrategyCardSelected(id);
         StrategyCard::ApplySelectedLook(card, selected);

@@ -16,6 +16,7 @@
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryCenter.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryList.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryRuns.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "devdiscovery/DevDiscoveryService.h"
 #include "tests/desktop/Views/features/discovery/DiscoveryWindow.h"
 
@@ -71,7 +72,12 @@ TEST_F(DiscoveryEndToEndRun, AQuickRunSearchesStoresShowsOpensAndClears) {
     // The list holds every stored result.
     ASSERT_TRUE(WaitUntil([&] { return window->DiscList().DiscoveryResults().size() == shown.size(); }));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size(), shown.size());
+    ASSERT_NE(window->DiscList().CardRows(), nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(window->DiscList().CardRows()->RowCount()), shown.size());
+    // Cards exist for the rows in view only.
+    const auto cards = window->DiscoveryListHost->findChildren<Border*>("DiscoveryCard").size();
+    EXPECT_GT(cards, 0);
+    EXPECT_EQ(static_cast<std::size_t>(cards), window->DiscList().CardRows()->BuiltRows().size());
     // Results were read twice after the run: all of them for the list, the run's market for the centre.
     std::vector<QByteArray> queries;
     for (const auto& request : service.Http().RequestsTo("/discovery/results")) queries.push_back(request.Query);

@@ -11,6 +11,7 @@
 #include "client_core/research/IResearchJobClient.h"
 #include "client_core/research/ResearchJobException.h"
 #include "core/market/TavlinExchange.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "devserver/routes/ComputedResearchRoutes.h"
 #include "tests/desktop/Views/features/research/ResearchWindow.h"
 
@@ -63,7 +64,8 @@ TEST_F(OptSweepComputedTest, TheDefaultSweepRunsOnTheServerAndEveryRowIsALocalRu
     EXPECT_TRUE(w.OptContent->Overlay()->isHidden());
     EXPECT_EQ(w.OptBarRunBtn->toolTip(), "Run the sweep");
     ASSERT_EQ(w.Sweep().SweepRows().size(), 20u);
-    EXPECT_EQ(w.OptHost->layout()->count(), 20);
+    ASSERT_NE(w.Sweep().OptTable(), nullptr);
+    EXPECT_EQ(w.Sweep().OptTable()->RowCount(), 20);
 
     const std::vector<CandleDto>& candles = w.Feed().Candles();
     const Backtest backtest(candles);

@@ -8,6 +8,7 @@
 #include "api_contracts/research/requests/OptimizationJobRequest.h"
 #include "desktop/Views/MainWindow/features/research/MetricHeaders.h"
 #include "desktop/controls/LoadingOverlay.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "desktop/elements/Flyout.h"
 #include "tests/desktop/Views/features/research/ResearchWindow.h"
 
@@ -53,9 +54,9 @@ protected:
     // The visible texts of the sweep table's rows: number and values.
     std::vector<QString> TableOrder() {
         std::vector<QString> order;
-        QLayout* layout = W().OptHost->layout();
-        for (int i = 0; i < layout->count(); ++i) {
-            auto* row = layout->itemAt(i)->widget();
+        VirtualRowList* table = W().Sweep().OptTable();
+        for (int i = 0; table != nullptr && i < table->RowCount(); ++i) {
+            auto* row = table->ScrollToRow(i);
             const auto texts = row->findChildren<TextBlock*>();
             order.push_back(texts.size() > 1 ? texts[1]->text() : QString());
         }
@@ -319,7 +320,8 @@ TEST_F(ResearchDrawerTest, HeaderPressesSortTheTableStablyAndMarkTheColumn) {
     ResearchWindow::Settle();
     EXPECT_EQ(w.OptHeader->text(), QString::fromUtf8("Stop-Loss 4–4% · 1 combos · objective Sharpe"));
     QStringList cells;
-    for (TextBlock* text : w.OptHost->layout()->itemAt(0)->widget()->findChildren<TextBlock*>()) cells << text->text();
+    ASSERT_NE(w.Sweep().OptTable(), nullptr);
+    for (TextBlock* text : w.Sweep().OptTable()->ScrollToRow(0)->findChildren<TextBlock*>()) cells << text->text();
     EXPECT_EQ(cells, (QStringList{"1", "4%", "+20.0%", QString::fromUtf8("—"), "0.00", "0.00", QString::fromUtf8("∞"),
                                   "0.0%", "0.0%"}));
 }
@@ -331,7 +333,8 @@ TEST_F(ResearchDrawerTest, ARowPutsItsSettingsOnTheStrategyAndAHistoryRequestRes
     w.Sweep().ShowOptimizationResult(Request({{"TakeProfitPct", 5, 7, 1}}), {Row(7.5, 0.1, 1)});
     ResearchWindow::Settle();
     const int runs = w.Backtests().EngineRuns();
-    Press(w.OptHost->layout()->itemAt(0)->widget());
+    ASSERT_NE(w.Sweep().OptTable(), nullptr);
+    Press(w.Sweep().OptTable()->ScrollToRow(0));
     PumpUntil([&] { return w.Backtests().EngineRuns() > runs; });
     EXPECT_EQ(w.InTp->Value()->ToDouble(), 7.5);
     EXPECT_EQ(w.InSl->Value()->ToDouble(), 3);

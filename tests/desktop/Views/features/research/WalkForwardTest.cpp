@@ -13,6 +13,7 @@
 #include "backtesting/strategy/model/Strategy.h"
 #include "client_core/text/NumberFormats.h"
 #include "desktop/Views/MainWindow/features/strategy/ResultTexts.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "tests/desktop/Views/features/research/ResearchWindow.h"
 
 namespace tavlin::testing {
@@ -226,7 +227,8 @@ TEST_F(WalkForwardComputedTest, ChangingOnlyTheObjectiveRemovesTheWalkForwardRes
     ResearchWindow::Settle();
     EXPECT_EQ(w.WfHost->layout()->count(), 0);
     EXPECT_TRUE(w.WfHeader->text().isEmpty());
-    EXPECT_EQ(w.OptHost->layout()->count(), 1);
+    ASSERT_NE(w.Sweep().OptTable(), nullptr);
+    EXPECT_EQ(w.Sweep().OptTable()->RowCount(), 1);
     EXPECT_FALSE(w.OptHeader->text().isEmpty());
 }
 
