@@ -290,6 +290,38 @@ void DiscoveryRunService::Execute(const std::shared_ptr<Run>& run) {
     }
 }
 
+bool DiscoveryRunService::RunGoing() const {
+    std::lock_guard lock(mutex_);
+    return current_ && current_->Status.State == DiscoveryRunState::Running;
+}
+
+std::size_t DiscoveryRunService::StoredCount(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto found = stored_.find(key);
+    return found == stored_.end() ? 0 : found->second.size();
+}
+
+bool DiscoveryRunService::ScanMarket(const DiscoveryRunRequest& request, const std::atomic<bool>& stop,
+                                     std::string& message) {
+    const DateTime started = DateTime::UtcNow();
+    const std::optional<std::vector<CandleDto>> candles = FetchCandles(request, message);
+    if (!candles || stop) return false;
+    const DiscoverySearch::Outcome outcome =
+        DiscoverySearch::Run(*candles, request, settings_.Workers, stop, [](const DiscoverySearch::Progress&) {});
+    if (outcome.Canceled) return false;
+    const DateTime now = DateTime::UtcNow();
+    const std::string key = StoreKey(request.Symbol.value_or(std::string()), request.Exchange, request.Market,
+                                     request.Timeframe.value_or("1h"));
+    std::vector<DiscoveryResultDto> results = outcome.Results;
+    for (DiscoveryResultDto& result : results) {
+        result.Id = StableId(key, result.Rank, result.SummaryText.value_or(std::string()));
+        result.FoundAtUtc = now;
+        result.ElapsedSeconds = (now - started).TotalSeconds();
+    }
+    Store(key, std::move(results));
+    return true;
+}
+
 std::string DiscoveryRunService::StoreKey(const std::string& symbol, TavlinExchange exchange, TavlinMarket market,
                                           const std::string& timeframe) {
     QByteArray safe = QUrl::toPercentEncoding(QString::fromStdString(symbol).toUpper());

@@ -54,6 +54,15 @@ public:
     // The stored results: all markets (sorted by market and timeframe), or one market's.
     std::vector<DiscoveryResultDto> Results(const std::optional<std::string>& symbol, TavlinExchange exchange,
                                             TavlinMarket market) const;
+    // Whether a user's run is going (the background worker waits for it).
+    bool RunGoing() const;
+    // Searches one market and timeframe as a run does and stores its results, outside the runs (no run
+    // id, no refusal of a user's run); false, with the message set, when it could not.
+    bool ScanMarket(const DiscoveryRunRequest& request, const std::atomic<bool>& stop, std::string& message);
+    // How many results are stored for a market and timeframe.
+    std::size_t StoredCount(const std::string& key) const;
+    const Settings& Options() const { return settings_; }
+
     // The key a market and timeframe is stored under.
     static std::string StoreKey(const std::string& symbol, TavlinExchange exchange, TavlinMarket market,
                                 const std::string& timeframe);

@@ -120,7 +120,7 @@ TEST_F(DiscoveryAvailabilityTest, ARefreshShowsWhatTheServiceAnswers) {
         EXPECT_EQ(window->DiscoveryAccessCard->isVisibleTo(window->DiscoveryDrawer), c.CardShown);
         EXPECT_EQ(window->DiscoveryReauth->isVisibleTo(window->DiscoveryDrawer), !c.CardShown);
         EXPECT_EQ(window->Availability().LastKnownAvailable(), c.Checked);
-        EXPECT_FALSE(window->DiscoveryWorkerToggle->isEnabled());
+        EXPECT_EQ(window->DiscoveryWorkerToggle->isEnabled(), c.Checked);
     }
 }
 
