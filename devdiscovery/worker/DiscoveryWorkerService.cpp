@@ -150,7 +150,9 @@ int DiscoveryWorkerService::RunPass() {
         request.Timeframe = timeframe;
         request.Thoroughness = DiscoveryThoroughness::Quick;
         std::string problem;
-        const bool done = runs_.ScanMarket(request, stopping_, problem);
+        // Each market on a thread of its own, as a run is: the network objects of one fetch never outlive it.
+        bool done = false;
+        std::thread([&] { done = runs_.ScanMarket(request, stopping_, problem); }).join();
         if (stopping_) break;
         std::lock_guard lock(mutex_);
         // A market that could not be scanned waits a week too, so that one bad market never holds the pass.
