@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "api_contracts/market/CandleDto.h"
 #include "backtesting/engine/results/BacktestResult.h"
 #include "backtesting/engine/run/Backtest.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "core/market/TavlinTimeframe.h"
+#include "devserver/research/WorkerPool.h"
 
 namespace tavlin::devserver {
 namespace {
@@ -98,15 +97,8 @@ std::optional<PortfolioJobResult> PortfolioComputation::Run(const PortfolioJobRe
     const Span span = CommonSpan(constituents, now);
 
     std::vector<SliceRun> runs(constituents.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    const auto work = [&] {
-        while (!stop.load() && !canceled.load()) {
-            const std::size_t index = next.fetch_add(1);
-            if (index >= runs.size()) return;
+    const auto makeWorker = [&]() -> WorkerPool::Piece {
+        return [&](std::size_t index) {
             try {
                 const std::vector<CandleDto> candles = candlesOf(constituents[index], span);
                 if (candles.empty()) {
@@ -116,25 +108,11 @@ std::optional<PortfolioJobResult> PortfolioComputation::Run(const PortfolioJobRe
                     runs[index].Result = Backtest(candles, &cache).Run(strategies[index]);
                 }
             } catch (const std::exception& error) {
-                std::lock_guard lock(failureMutex);
-                if (!failure) {
-                    failure = std::make_exception_ptr(std::runtime_error(Named(constituents[index]) + error.what()));
-                }
-                stop = true;
-                return;
+                throw std::runtime_error(Named(constituents[index]) + error.what());
             }
-            const std::size_t count = done.fetch_add(1) + 1;
-            if (finished) finished(count);
-        }
+        };
     };
-    const unsigned width = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(runs.size())));
-    {
-        std::vector<std::jthread> pool;
-        for (unsigned i = 1; i < width; ++i) pool.emplace_back(work);
-        work();
-    }
-    if (failure) std::rethrow_exception(failure);
-    if (canceled.load() && done.load() < runs.size()) return std::nullopt;
+    if (!WorkerPool::Run(runs.size(), workers, canceled, makeWorker, finished)) return std::nullopt;
 
     PortfolioJobResult result;
     result.InitialCapital = capital;

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "api_contracts/market/CandleDto.h"
 #include "backtesting/engine/run/Backtest.h"
 #include "backtesting/strategy/model/Strategy.h"
 #include "core/errors/Errors.h"
+#include "devserver/research/WorkerPool.h"
 
 namespace tavlin::devserver {
 
@@ -66,40 +67,19 @@ std::optional<RobustnessJobResult> RobustnessComputation::Run(const std::string&
     std::vector<double> returns(starts.size(), 0);
     std::vector<bool> tradedFlags(starts.size(), false);
     std::vector<char> traded(starts.size(), 0);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-
-    const auto work = [&] {
-        std::optional<Strategy> strategy;
-        while (!stop.load() && !canceled.load()) {
-            const std::size_t index = next.fetch_add(1);
-            if (index >= starts.size()) return;
-            try {
-                if (!strategy) strategy = Strategy::ReadStrategyJson(strategyJson);
-                const std::vector<CandleDto> window(candles.begin() + static_cast<std::ptrdiff_t>(starts[index]),
-                                                    candles.end());
-                Backtest::PointsCache cache;  // this run's own: its candles differ from the others'
-                const BacktestResult result = Backtest(window, &cache).Run(*strategy);
-                returns[index] = result.TotalReturn();
-                traded[index] = !result.Trades().empty() || result.OpenPosition().has_value() ? 1 : 0;
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                if (!failure) failure = std::current_exception();
-                stop = true;
-                return;
-            }
-        }
+    const auto makeWorker = [&]() -> WorkerPool::Piece {
+        auto strategy = std::make_shared<std::optional<Strategy>>();  // read at this worker's first piece
+        return [&, strategy](std::size_t index) {
+            if (!*strategy) *strategy = Strategy::ReadStrategyJson(strategyJson);
+            const std::vector<CandleDto> window(candles.begin() + static_cast<std::ptrdiff_t>(starts[index]),
+                                                candles.end());
+            Backtest::PointsCache cache;  // this run's own: its candles differ from the others'
+            const BacktestResult result = Backtest(window, &cache).Run(**strategy);
+            returns[index] = result.TotalReturn();
+            traded[index] = !result.Trades().empty() || result.OpenPosition().has_value() ? 1 : 0;
+        };
     };
-    const unsigned width = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(starts.size())));
-    {
-        std::vector<std::jthread> pool;
-        for (unsigned i = 1; i < width; ++i) pool.emplace_back(work);
-        work();
-    }
-    if (failure) std::rethrow_exception(failure);
-    if (canceled.load()) return std::nullopt;
+    if (!WorkerPool::Run(starts.size(), workers, canceled, makeWorker) || canceled.load()) return std::nullopt;
     for (std::size_t i = 0; i < starts.size(); ++i) tradedFlags[i] = traded[i] != 0;
     return Summarize(returns, tradedFlags);
 }

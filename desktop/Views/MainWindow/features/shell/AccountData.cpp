@@ -35,21 +35,37 @@ void AccountData::WireAccountData() {
     if (wired_) return;
     wired_ = true;
     // Each handler only posts to the window's thread (the window is the context: nothing runs after it).
+    // One posted while the window is being torn down, once its lifetime ended, finds nothing to do: the
+    // features it would call, and this object, may already be gone, so the test keeps only a token.
+    const auto live = [token = window_.Lifetime().Watch()] { return !token.expired(); };
     QObject::connect(
-        &accounts_, &IAccountData::Switched, &window_, [this] { FireAndForget(ReloadAccountData()); },
+        &accounts_, &IAccountData::Switched, &window_,
+        [this, live] {
+            if (live()) FireAndForget(ReloadAccountData());
+        },
         Qt::QueuedConnection);
     QObject::connect(
         &accounts_, &IAccountData::RemoteChanged, &window_,
-        [this](const std::set<std::string>& kinds) { ReloadAccountScope(kinds); }, Qt::QueuedConnection);
-    QObject::connect(
-        &watchlist_, &IWatchlistService::Changed, &window_, [this] { window_.Watch().BuildWatchlist(); },
+        [this, live](const std::set<std::string>& kinds) {
+            if (live()) ReloadAccountScope(kinds);
+        },
         Qt::QueuedConnection);
     QObject::connect(
-        &sync_, &ISyncService::StatusChanged, &window_, [this] { Run(AccountScopeStep::RenderSyncStatus); },
+        &watchlist_, &IWatchlistService::Changed, &window_,
+        [this, live] {
+            if (live()) window_.Watch().BuildWatchlist();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &sync_, &ISyncService::StatusChanged, &window_,
+        [this, live] {
+            if (live()) Run(AccountScopeStep::RenderSyncStatus);
+        },
         Qt::QueuedConnection);
     QObject::connect(
         &sync_, &ISyncService::Synced, &window_,
-        [this] {
+        [this, live] {
+            if (!live()) return;
             accountSynced_ = true;
             FireAndForget(window_.Onboard().RunOnboardingIfReadyAsync());
         },

@@ -139,6 +139,9 @@ TEST_F(OptSweepComputedTest, AWindowDestroyedWhileItsSweepRunsLeavesTheRunAloneA
     const OptSweepGrid::Row& row = *w.SweepSetup().RowOf("TakeProfitPct");
     row.Switch->setChecked(true);
     row.Step->SetValue(Decimal::Parse(QStringLiteral("0.1")));
+    // The backtest's robustness check has ended, so that the window's end cancels the sweep alone.
+    PumpFor(400ms);
+    ASSERT_TRUE(PumpUntil([&] { return !w.Robustness().IsRunning(); }, 30s));
     w.OptBarRunBtn->click();
     ASSERT_TRUE(PumpUntil([&] { return !research.Requests("POST", "/api/research/optimization").empty(); }));
     research.DestroyWindow();

@@ -148,6 +148,9 @@ public:
         window->activateWindow();
         SpinUntil([&] { return window->Startup().Finished() || window->Versions().UpdateOverlay() != nullptr; });
         SpinUntil([&] { return window->Startup().StartupSplash() == nullptr; }, 1000);
+        // On a busy machine the start-up can finish before the version check has its answer.
+        SpinUntil([&] { return window->Versions().VersionChecked() || window->Versions().VersionCheckFailed(); },
+                  10000);
         QApplication::processEvents();
     }
 
