@@ -56,7 +56,7 @@ DiscoveryWorkerService::DiscoveryWorkerService(devserver::HttpServer& server, Di
         return ScriptedResponse::Json(Bytes(DiscoveryJsonContext::Default().Write(Status())));
     });
 
-    thread_ = std::jthread([this] { Loop(); });
+    if (settings_.Background) thread_ = std::jthread([this] { Loop(); });
 }
 
 DiscoveryWorkerService::~DiscoveryWorkerService() {

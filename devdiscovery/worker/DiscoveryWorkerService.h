@@ -37,6 +37,8 @@ public:
         std::chrono::hours DueAfter{24 * 7};
         // Between two looks for due markets, and while a user's run is going.
         std::chrono::milliseconds Pause{2'000};
+        // Whether passes run on a thread of their own; without it only RunPass scans (a benchmark's pass).
+        bool Background = true;
     };
 
     DiscoveryWorkerService(devserver::HttpServer& server, DiscoveryRunService& runs, Settings settings);

@@ -64,10 +64,14 @@ QByteArray ScanSet(const std::vector<const char*>& symbols) {
     return QByteArray::fromStdString(DiscoveryJsonContext::Default().Write(targets));
 }
 
-class WorkerService : public ::testing::Test {
+// The application comes before the loopback servers, which need it from their start.
+struct WithApplication {
+    WithApplication() { tavlin::testing::EnsureCoreApplication(); }
+};
+
+class WorkerService : public ::testing::Test, private WithApplication {
 protected:
     void SetUp() override {
-        tavlin::testing::EnsureCoreApplication();
         const std::string candles = ApiJsonContext::Write(testing::WaveCandles(900));
         candles_ = ScriptedResponse::Json(QByteArray::fromStdString(candles));
         api_.Route("GET", "/api/candles/historical").Respond(candles_);
@@ -124,7 +128,7 @@ TEST_F(WorkerService, APassScansEachDueMarketOnEachTimeframeOnceAndKeepsItsState
     ASSERT_TRUE(WaitFor([&] {
         const DiscoveryWorkerStatusDto now = Status();
         return now.LeaderboardCount == 4 && !now.NextDuePair;
-    }));
+    })) << Status().Message.value_or("");
     status = Status();
     EXPECT_TRUE(status.LastActivityUtc);
     EXPECT_EQ(status.LastScannedPair, "ETHUSDT 4h");
@@ -164,7 +168,7 @@ TEST_F(WorkerService, AUsersRunGoesFirst) {
               200);
     EXPECT_EQ(Send("POST", Url("/discovery/scan-set"), ScanSet({"BTCUSDT"})).Status, 200);
     EXPECT_EQ(Send("POST", Url("/discovery/worker?enabled=true")).Status, 200);
-    ASSERT_TRUE(WaitFor([&] { return Status().LeaderboardCount == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Status().LeaderboardCount == 2; })) << Status().Message.value_or("");
     const auto asked = api_.RequestsTo("/api/candles/historical");
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_TRUE(asked[0].Query.contains("symbol=ADAUSDT"));

@@ -3,10 +3,10 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
-#include <exception>
 
 #include "client_core/account/IWatchlistService.h"
 #include "client_core/async/FireAndForget.h"
+#include "core/errors/Errors.h"
 #include "core/market/TavlinExchange.h"
 #include "core/market/TavlinMarket.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
@@ -77,7 +77,7 @@ std::vector<DiscoveryScanTarget> DiscoveryWorker::BuildScanSet(const std::vector
         try {
             target.Exchange = ExchangeWireNames::ParseWireName(ticker.ExchangeName);
             target.Market = MarketWireNames::ParseWireName(ticker.MarketType);
-        } catch (const std::exception&) {
+        } catch (const ArgumentError&) {
             continue;  // not a market the service can scan
         }
         target.TickerId = ticker.TickerId;

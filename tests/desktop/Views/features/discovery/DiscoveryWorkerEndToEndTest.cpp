@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <algorithm>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -34,10 +34,19 @@ TEST_F(DiscoveryWorkerEndToEnd, TheWorkerScansTheWatchlistAndHearsOfItsChanges) 
     IWatchlistService& watchlist = *window->Services().Get<IWatchlistService>();
     ASSERT_TRUE(WaitUntil([&] { return !window->Live().TickersById().empty(); }));
     // One watched market keeps the pass short.
-    std::vector<std::int32_t> watched = watchlist.GetTickerIds();
-    ASSERT_FALSE(watched.empty());
-    for (std::size_t i = 1; i < watched.size(); ++i) watchlist.Remove(watched[i]);
-    PumpFor(500);
+    const auto& tickers = window->Live().TickersById();
+    ASSERT_GE(tickers.size(), 2u);
+    const std::vector<std::int32_t> watched{tickers.begin()->first};
+    const std::int32_t added = std::next(tickers.begin())->first;
+    for (const std::int32_t id : watchlist.GetTickerIds()) watchlist.Remove(id);
+    watchlist.Add(watched[0]);
+    ASSERT_EQ(watchlist.GetTickerIds(), watched);
+    // The changes' own pushes are answered before the switch.
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto pushed = service.Http().RequestsTo("/discovery/scan-set");
+        return !pushed.empty() && json::Json::parse(pushed.back().Body.toStdString()).size() == 1;
+    }));
+    PumpFor(300);
     const std::size_t pushedBefore = service.Http().RequestsTo("/discovery/scan-set").size();
 
     // The answer to switching on comes before any pass has scanned.
@@ -62,15 +71,9 @@ TEST_F(DiscoveryWorkerEndToEnd, TheWorkerScansTheWatchlistAndHearsOfItsChanges) 
     RunTask(window->DiscWorker().RefreshWorkerAvailabilityAsync(true));
     const QString line = window->DiscoveryWorkerStatus->text();
     EXPECT_TRUE(line.startsWith("Last run: ") && line.endsWith(", Weekly")) << line.toStdString();
+    EXPECT_EQ(line, window->DiscWorker().DiscoveryWorkerStatusText(service.Worker().Status()));
 
     // A coin added to the watchlist reaches the service.
-    const std::int32_t added = [&] {
-        for (const auto& [id, ticker] : window->Live().TickersById()) {
-            if (id != watched[0]) return id;
-        }
-        return 0;
-    }();
-    ASSERT_NE(added, 0);
     watchlist.Add(added);
     ASSERT_TRUE(WaitUntil([&] { return service.Worker().Status().TargetCount == 2; }));
     const auto now = json::Json::parse(service.Http().RequestsTo("/discovery/scan-set").back().Body.toStdString());

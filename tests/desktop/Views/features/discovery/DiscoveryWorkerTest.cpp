@@ -132,6 +132,44 @@ TEST_F(DiscoveryWorkerTest, SwitchingOnPushesTheScanSetFirstAndShowsTheAnswer) {
     EXPECT_FALSE(window->DiscoveryWorkerToggle->isChecked());
 }
 
+// The window's own changes of the switch never reach its handler: no status sends anything.
+TEST_F(DiscoveryWorkerTest, AppliedStatusesSetTheSwitchAndLineWithoutARequest) {
+    auto window = Window();
+    window->Settings().ApplyClockSettings(false, true);
+    window->DiscoveryWorkerToggle->setEnabled(true);
+    Service().Route("POST", "/discovery/scan-set").Respond(ScriptedResponse::Json("{}"));
+    Service().Route("POST", "/discovery/worker").Respond(ScriptedResponse::Json(WorkerJson(true)));
+    struct Case {
+        const char* Name;
+        bool CheckedBefore;
+        std::optional<DiscoveryWorkerStatusDto> Status;
+        bool CheckedAfter;
+        const char* Line;
+    };
+    DiscoveryWorkerStatusDto off;
+    off.Enabled = false;
+    off.LastActivityUtc = DateTime::Utc(2025, 3, 7, 15, 4);
+    const Case cases[] = {
+        {"off unchecks the switch", true, off, false, "Off"},
+        {"on with its last run, 12-hour clock", false, Enabled(DateTime::Utc(2025, 3, 7, 15, 4)), true,
+         "Last run: Mar 7, 2025 3:04 PM UTC, Weekly"},
+        {"on without a run", false, Enabled(std::nullopt), true, "No runs yet, Weekly"},
+        {"no status leaves a checked switch", true, std::nullopt, true, "Unavailable"},
+        {"no status leaves an unchecked switch", false, std::nullopt, false, "Unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        window->DiscWorker().ApplyDiscoveryWorkerStatus(c.CheckedBefore ? Enabled(std::nullopt) : off);
+        PumpFor(50);
+        Service().ClearRequests();
+        window->DiscWorker().ApplyDiscoveryWorkerStatus(c.Status);
+        PumpFor(100);
+        EXPECT_EQ(window->DiscoveryWorkerToggle->isChecked(), c.CheckedAfter);
+        EXPECT_EQ(window->DiscoveryWorkerStatus->text(), c.Line);
+        EXPECT_TRUE(Lines().empty());
+    }
+}
+
 TEST_F(DiscoveryWorkerTest, ARefusedPushStillSwitchesAndAFailingSwitchLeavesTheUsersChoice) {
     auto window = Window();
     Service().Route("POST", "/discovery/scan-set").Respond(ScriptedResponse::WithStatus(500));
