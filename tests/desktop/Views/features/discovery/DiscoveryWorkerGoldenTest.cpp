@@ -51,14 +51,16 @@ TEST_F(DiscoveryWorkerGoldenTest, TheBackgroundScanningBlockInEachStateMatchesIt
         AnswerHealth(HealthJson(true, true));
         window->OnDiscoveryToggle(nullptr, nullptr);
         // The watch's first refresh meets no worker route.
-        ASSERT_TRUE(WaitUntil([&] { return window->DiscoveryWorkerStatus->text() == DiscoveryWorker::UnavailableText; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return window->DiscoveryWorkerStatus->text() == DiscoveryWorker::UnavailableText; }));
 
         AnswerWorker(ScriptedResponse::Json(R"({"enabled":false,"targetCount":3})"));
         Refresh(*window);
         ASSERT_EQ(window->DiscoveryWorkerStatus->text(), DiscoveryWorker::OffText);
         EXPECT_TRUE(Matches(*window, "off", theme));
 
-        AnswerWorker(ScriptedResponse::Json(R"({"enabled":true,"targetCount":3,"lastActivityUtc":"2025-03-07T15:04:00Z"})"));
+        AnswerWorker(
+            ScriptedResponse::Json(R"({"enabled":true,"targetCount":3,"lastActivityUtc":"2025-03-07T15:04:00Z"})"));
         Refresh(*window);
         ASSERT_EQ(window->DiscoveryWorkerStatus->text(), "Last run: Mar 7, 2025 15:04 UTC, Weekly");
         EXPECT_TRUE(Matches(*window, "last_run", theme));
