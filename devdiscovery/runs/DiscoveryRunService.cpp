@@ -19,6 +19,7 @@
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "core/enums/EnumInfo.h"
+#include "core/errors/Errors.h"
 #include "core/market/TavlinExchange.h"
 #include "core/market/TavlinMarket.h"
 #include "devdiscovery/search/DiscoverySearch.h"
@@ -303,11 +304,21 @@ std::size_t DiscoveryRunService::StoredCount(const std::string& key) const {
 
 bool DiscoveryRunService::ScanMarket(const DiscoveryRunRequest& request, const std::atomic<bool>& stop,
                                      std::string& message) {
-    const DateTime started = DateTime::UtcNow();
     const std::optional<std::vector<CandleDto>> candles = FetchCandles(request, message);
     if (!candles || stop) return false;
-    const DiscoverySearch::Outcome outcome =
-        DiscoverySearch::Run(*candles, request, settings_.Workers, stop, [](const DiscoverySearch::Progress&) {});
+    return ScanMarket(request, *candles, stop, message);
+}
+
+bool DiscoveryRunService::ScanMarket(const DiscoveryRunRequest& request, const std::vector<CandleDto>& candles,
+                                     const std::atomic<bool>& stop, std::string& message) {
+    const DateTime started = DateTime::UtcNow();
+    DiscoverySearch::Outcome outcome;
+    try {
+        outcome = DiscoverySearch::Run(candles, request, settings_.Workers, stop, {});
+    } catch (const ArgumentError& error) {
+        message = error.what();
+        return false;
+    }
     if (outcome.Canceled) return false;
     const DateTime now = DateTime::UtcNow();
     const std::string key = StoreKey(request.Symbol.value_or(std::string()), request.Exchange, request.Market,

@@ -10,7 +10,9 @@
 #include <QUrlQuery>
 #include <cstdio>
 #include <exception>
+#include <future>
 
+#include "api_contracts/market/CandleDto.h"
 #include "core/enums/EnumInfo.h"
 #include "devdiscovery/runs/DiscoveryRunService.h"
 #include "devserver/http/HttpServer.h"
@@ -75,13 +77,16 @@ std::string DiscoveryWorkerService::Key(const DiscoveryScanTarget& target, const
                                          timeframe);
 }
 
-std::optional<std::pair<DiscoveryScanTarget, std::string>> DiscoveryWorkerService::NextDue(DateTime now) const {
+std::optional<std::pair<DiscoveryScanTarget, std::string>> DiscoveryWorkerService::NextDue(
+    DateTime now, const std::string& skipped) const {
     const DateTime dueBefore = now.AddTicks(
         -std::chrono::duration_cast<std::chrono::seconds>(settings_.DueAfter).count() * TimeSpan::TicksPerSecond);
     for (const DiscoveryScanTarget& target : targets_) {
         if (!target.Symbol || target.Symbol->empty()) continue;
         for (const std::string& timeframe : settings_.Timeframes) {
-            const auto found = scanned_.find(Key(target, timeframe));
+            const std::string key = Key(target, timeframe);
+            if (key == skipped) continue;
+            const auto found = scanned_.find(key);
             if (found == scanned_.end() || found->second < dueBefore) return std::pair{target, timeframe};
         }
     }
@@ -126,46 +131,81 @@ void DiscoveryWorkerService::SetEnabled(bool enabled) {
     wake_.notify_all();
 }
 
+namespace {
+
+DiscoveryRunRequest ScanRequest(const DiscoveryScanTarget& target, const std::string& timeframe) {
+    DiscoveryRunRequest request;
+    request.TickerId = target.TickerId;
+    request.Symbol = target.Symbol;
+    request.Exchange = target.Exchange;
+    request.Market = target.Market;
+    request.Timeframe = timeframe;
+    request.Thoroughness = DiscoveryThoroughness::Quick;
+    return request;
+}
+
+}  // namespace
+
+// The candles of one due market and timeframe, loading on a thread of their own (its network objects
+// never outlive it).
+struct DiscoveryWorkerService::Loading {
+    std::string Key;
+    DiscoveryRunRequest Request;
+    std::string Pair;
+    std::string Problem;
+    std::future<std::optional<std::vector<CandleDto>>> Candles;
+};
+
+std::unique_ptr<DiscoveryWorkerService::Loading> DiscoveryWorkerService::StartLoading(
+    const std::pair<DiscoveryScanTarget, std::string>& due) {
+    auto loading = std::make_unique<Loading>();
+    loading->Key = Key(due.first, due.second);
+    loading->Request = ScanRequest(due.first, due.second);
+    loading->Pair = Pair(due.first, due.second);
+    loading->Candles = std::async(std::launch::async, [this, request = loading->Request, problem = &loading->Problem] {
+        return runs_.FetchCandles(request, *problem);
+    });
+    return loading;
+}
+
 int DiscoveryWorkerService::RunPass() {
     int scanned = 0;
+    std::unique_ptr<Loading> current;
     while (!stopping_) {
         // A user's run always goes first.
         while (runs_.RunGoing() && !stopping_) {
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, settings_.Pause, [this] { return stopping_.load(); });
         }
-        std::optional<std::pair<DiscoveryScanTarget, std::string>> next;
+        std::unique_ptr<Loading> next;
         {
             std::lock_guard lock(mutex_);
             if (!enabled_) break;
-            next = NextDue(DateTime::UtcNow());
+            // The market to search now, and the one after it, whose candles load meanwhile.
+            const std::optional<std::pair<DiscoveryScanTarget, std::string>> due = NextDue(DateTime::UtcNow());
+            if (!due) break;
+            if (!current || current->Key != Key(due->first, due->second)) current = StartLoading(*due);
+            if (const auto after = NextDue(DateTime::UtcNow(), current->Key)) next = StartLoading(*after);
         }
-        if (!next) break;
-        const auto& [target, timeframe] = *next;
-        DiscoveryRunRequest request;
-        request.TickerId = target.TickerId;
-        request.Symbol = target.Symbol;
-        request.Exchange = target.Exchange;
-        request.Market = target.Market;
-        request.Timeframe = timeframe;
-        request.Thoroughness = DiscoveryThoroughness::Quick;
-        std::string problem;
-        // Each market on a thread of its own, as a run is: the network objects of one fetch never outlive it.
-        bool done = false;
-        std::thread([&] { done = runs_.ScanMarket(request, stopping_, problem); }).join();
+        std::optional<std::vector<CandleDto>> candles = current->Candles.get();
+        std::string problem = current->Problem;
+        const bool done = candles && !stopping_ && runs_.ScanMarket(current->Request, *candles, stopping_, problem);
         if (stopping_) break;
-        std::lock_guard lock(mutex_);
-        // A market that could not be scanned waits a week too, so that one bad market never holds the pass.
-        scanned_[Key(target, timeframe)] = DateTime::UtcNow();
-        if (done) {
-            ++scanned;
-            lastActivity_ = DateTime::UtcNow();
-            lastPair_ = Pair(target, timeframe);
-            message_.reset();
-        } else {
-            message_ = Pair(target, timeframe) + ": " + problem;
+        {
+            std::lock_guard lock(mutex_);
+            // A market that could not be scanned waits a week too, so that one bad market never holds the pass.
+            scanned_[current->Key] = DateTime::UtcNow();
+            if (done) {
+                ++scanned;
+                lastActivity_ = DateTime::UtcNow();
+                lastPair_ = current->Pair;
+                message_.reset();
+            } else {
+                message_ = current->Pair + ": " + problem;
+            }
+            Save();
         }
-        Save();
+        current = std::move(next);
     }
     return scanned;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,8 +58,11 @@ public:
 
 private:
     void Loop();
-    // The next due market and timeframe, or nothing; under the lock.
-    std::optional<std::pair<DiscoveryScanTarget, std::string>> NextDue(DateTime now) const;
+    struct Loading;
+    // The next due market and timeframe (other than the skipped store key), or nothing; under the lock.
+    std::optional<std::pair<DiscoveryScanTarget, std::string>> NextDue(DateTime now,
+                                                                       const std::string& skipped = {}) const;
+    std::unique_ptr<Loading> StartLoading(const std::pair<DiscoveryScanTarget, std::string>& due);
     static std::string Pair(const DiscoveryScanTarget& target, const std::string& timeframe);
     std::string Key(const DiscoveryScanTarget& target, const std::string& timeframe) const;
     QString StateFile() const;
