@@ -12,8 +12,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "devdiscovery/runs/DiscoveryRunService.h"
@@ -137,8 +140,13 @@ TEST_F(WorkerService, APassScansEachDueMarketOnEachTimeframeOnceAndKeepsItsState
     QEventLoop().processEvents(QEventLoop::AllEvents, 300);
     const auto asked = api_.RequestsTo("/api/candles/historical");
     ASSERT_EQ(asked.size(), 4u);
-    EXPECT_TRUE(asked[0].Query.contains("symbol=BTCUSDT") && asked[0].Query.contains("timeframe=1h"));
-    EXPECT_TRUE(asked[3].Query.contains("symbol=ETHUSDT") && asked[3].Query.contains("timeframe=4h"));
+    // The next market's candles load while one is searched: the requests of neighbours may swap.
+    std::multiset<std::string> pairs;
+    for (const auto& request : asked) {
+        const QUrlQuery query(QString::fromUtf8(request.Query));
+        pairs.insert((query.queryItemValue("symbol") + " " + query.queryItemValue("timeframe")).toStdString());
+    }
+    EXPECT_EQ(pairs, (std::multiset<std::string>{"BTCUSDT 1h", "BTCUSDT 4h", "ETHUSDT 1h", "ETHUSDT 4h"}));
     EXPECT_FALSE(runs_->Results(std::string("BTCUSDT"), TavlinExchange::Binance, TavlinMarket::Spot).empty());
 
     // A restart reads back the set, the switch and what was scanned: nothing is scanned again.
@@ -173,6 +181,29 @@ TEST_F(WorkerService, AUsersRunGoesFirst) {
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_TRUE(asked[0].Query.contains("symbol=ADAUSDT"));
     EXPECT_FALSE(runs_->RunGoing());
+}
+
+// A market the pass cannot scan (too few candles) is reported, waits its week and holds nothing up.
+TEST_F(WorkerService, AMarketThatCannotBeScannedIsReportedAndHoldsNothingUp) {
+    Make();
+    const ScriptedResponse few =
+        ScriptedResponse::Json(QByteArray::fromStdString(ApiJsonContext::Write(testing::WaveCandles(50))));
+    api_.Route("GET", "/api/candles/historical").RespondOnce(few);
+    api_.Route("GET", "/api/candles/historical").RespondOnce(few);
+    EXPECT_EQ(Send("POST", Url("/discovery/scan-set"), ScanSet({"BTCUSDT"})).Status, 200);
+    EXPECT_EQ(Send("POST", Url("/discovery/worker?enabled=true")).Status, 200);
+    ASSERT_TRUE(WaitFor([&] { return !Status().NextDuePair; }));
+    DiscoveryWorkerStatusDto status = Status();
+    EXPECT_EQ(status.Message, "BTCUSDT 4h: Too few candles to search: 50 (at least 120 are needed).");
+    EXPECT_EQ(status.LeaderboardCount, 0);
+    EXPECT_FALSE(status.LastActivityUtc);
+
+    EXPECT_EQ(Send("POST", Url("/discovery/scan-set"), ScanSet({"BTCUSDT", "ETHUSDT"})).Status, 200);
+    ASSERT_TRUE(WaitFor([&] { return Status().LeaderboardCount == 2; })) << Status().Message.value_or("");
+    status = Status();
+    EXPECT_EQ(status.LastScannedPair, "ETHUSDT 4h");
+    EXPECT_FALSE(status.Message);
+    EXPECT_EQ(api_.RequestsTo("/api/candles/historical").size(), 4u);
 }
 
 TEST_F(WorkerService, RefusesWhatItCannotRead) {
