@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadStorage>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,15 @@
 namespace tavlin {
 
 namespace {
+
+std::atomic<int> requestsWaiting{0};
+
+struct CountedWait {
+    CountedWait() { ++requestsWaiting; }
+    ~CountedWait() { --requestsWaiting; }
+    CountedWait(const CountedWait&) = delete;
+    CountedWait& operator=(const CountedWait&) = delete;
+};
 
 struct DeleteLater {
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
@@ -148,6 +158,7 @@ QCoro::Task<HttpResponse> NetworkAccessHandler::SendAsync(HttpRequest request, s
             onCancel.emplace(cancel, AbortReply{reply.get()});
         }
         if (!reply->isFinished()) {
+            const CountedWait counted;
             auto finished = qCoro(reply.get()).waitForFinished();
             co_await finished;
         }
@@ -183,5 +194,7 @@ QCoro::Task<HttpResponse> NetworkAccessHandler::SendAsync(HttpRequest request, s
     std::rethrow_exception(
         WithInnerError(HttpRequestError("An error occurred while sending the request: " + text), std::move(inner)));
 }
+
+int NetworkAccessHandler::RequestsWaiting() { return requestsWaiting.load(); }
 
 }  // namespace tavlin

@@ -20,6 +20,10 @@ public:
     // The calling thread's manager, created on its first use there and deleted when the thread ends (the
     // application thread's when the application object goes).
     static QNetworkAccessManager& ManagerForCurrentThread();
+
+    // How many requests, on every thread, are waiting for their answer: a process that wants what it
+    // started to end before it does (a test run) waits for this to reach zero.
+    static int RequestsWaiting();
 };
 
 }  // namespace tavlin
