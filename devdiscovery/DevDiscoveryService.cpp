@@ -12,9 +12,11 @@ using devserver::RecordedRequest;
 using devserver::ScriptedResponse;
 
 DevDiscoveryService::DevDiscoveryService(quint16 port, bool bootstrapped, std::function<void()> onShutdown,
-                                         DiscoveryRunService::Settings runs, std::size_t loggedRequests)
+                                         DiscoveryRunService::Settings runs, std::size_t loggedRequests,
+                                         DiscoveryWorkerService::Settings worker)
     : http_(std::make_unique<devserver::HttpServer>(devserver::HttpServer::Settings{port, false, loggedRequests})),
-      runs_(std::make_unique<DiscoveryRunService>(*http_, std::move(runs))) {
+      runs_(std::make_unique<DiscoveryRunService>(*http_, std::move(runs))),
+      worker_(std::make_unique<DiscoveryWorkerService>(*http_, *runs_, std::move(worker))) {
     http_->Route("GET", "/discovery/health").Respond([bootstrapped](const RecordedRequest&) {
         QJsonObject health;
         health.insert("ok", true);
@@ -33,7 +35,8 @@ DevDiscoveryService::DevDiscoveryService(quint16 port, bool bootstrapped, std::f
 }
 
 DevDiscoveryService::~DevDiscoveryService() {
-    // The runs go first: their routes' handlers hold them.
+    // The worker and the runs go first: their routes' handlers hold them.
+    worker_.reset();
     runs_.reset();
 }
 

@@ -19,6 +19,7 @@
 #include "api_contracts/market/CandleDto.h"
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "core/enums/EnumInfo.h"
+#include "core/errors/Errors.h"
 #include "core/market/TavlinExchange.h"
 #include "core/market/TavlinMarket.h"
 #include "devdiscovery/search/DiscoverySearch.h"
@@ -288,6 +289,48 @@ void DiscoveryRunService::Execute(const std::shared_ptr<Run>& run) {
     } catch (const std::exception& error) {
         finish(DiscoveryRunState::Failed, error.what());
     }
+}
+
+bool DiscoveryRunService::RunGoing() const {
+    std::lock_guard lock(mutex_);
+    return current_ && current_->Status.State == DiscoveryRunState::Running;
+}
+
+std::size_t DiscoveryRunService::StoredCount(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto found = stored_.find(key);
+    return found == stored_.end() ? 0 : found->second.size();
+}
+
+bool DiscoveryRunService::ScanMarket(const DiscoveryRunRequest& request, const std::atomic<bool>& stop,
+                                     std::string& message) {
+    const std::optional<std::vector<CandleDto>> candles = FetchCandles(request, message);
+    if (!candles || stop) return false;
+    return ScanMarket(request, *candles, stop, message);
+}
+
+bool DiscoveryRunService::ScanMarket(const DiscoveryRunRequest& request, const std::vector<CandleDto>& candles,
+                                     const std::atomic<bool>& stop, std::string& message) {
+    const DateTime started = DateTime::UtcNow();
+    DiscoverySearch::Outcome outcome;
+    try {
+        outcome = DiscoverySearch::Run(candles, request, settings_.Workers, stop, {});
+    } catch (const ArgumentError& error) {
+        message = error.what();
+        return false;
+    }
+    if (outcome.Canceled) return false;
+    const DateTime now = DateTime::UtcNow();
+    const std::string key = StoreKey(request.Symbol.value_or(std::string()), request.Exchange, request.Market,
+                                     request.Timeframe.value_or("1h"));
+    std::vector<DiscoveryResultDto> results = outcome.Results;
+    for (DiscoveryResultDto& result : results) {
+        result.Id = StableId(key, result.Rank, result.SummaryText.value_or(std::string()));
+        result.FoundAtUtc = now;
+        result.ElapsedSeconds = (now - started).TotalSeconds();
+    }
+    Store(key, std::move(results));
+    return true;
 }
 
 std::string DiscoveryRunService::StoreKey(const std::string& symbol, TavlinExchange exchange, TavlinMarket market,

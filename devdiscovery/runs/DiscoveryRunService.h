@@ -54,6 +54,22 @@ public:
     // The stored results: all markets (sorted by market and timeframe), or one market's.
     std::vector<DiscoveryResultDto> Results(const std::optional<std::string>& symbol, TavlinExchange exchange,
                                             TavlinMarket market) const;
+    // Whether a user's run is going (the background worker waits for it).
+    bool RunGoing() const;
+    // Searches one market and timeframe as a run does and stores its results, outside the runs (no run
+    // id, no refusal of a user's run); false, with the message set, when it could not.
+    bool ScanMarket(const DiscoveryRunRequest& request, const std::atomic<bool>& stop, std::string& message);
+    // The same over candles already fetched (FetchCandles), so that the next market's candles can load while
+    // this one is searched.
+    bool ScanMarket(const DiscoveryRunRequest& request, const std::vector<CandleDto>& candles,
+                    const std::atomic<bool>& stop, std::string& message);
+    // The market's candles from the API, or nothing with the message set. Its network objects live and end
+    // on the calling thread.
+    std::optional<std::vector<CandleDto>> FetchCandles(const DiscoveryRunRequest& request, std::string& message) const;
+    // How many results are stored for a market and timeframe.
+    std::size_t StoredCount(const std::string& key) const;
+    const Settings& Options() const { return settings_; }
+
     // The key a market and timeframe is stored under.
     static std::string StoreKey(const std::string& symbol, TavlinExchange exchange, TavlinMarket market,
                                 const std::string& timeframe);
@@ -68,7 +84,6 @@ private:
     void Start(const std::shared_ptr<Run>& run);
     void Execute(const std::shared_ptr<Run>& run);
     // Nothing, with the message set, when the candles can't be had.
-    std::optional<std::vector<CandleDto>> FetchCandles(const DiscoveryRunRequest& request, std::string& message) const;
     void Store(const std::string& key, std::vector<DiscoveryResultDto> results);
     void LoadStored();
     QString ResultsFolder() const;

@@ -119,6 +119,7 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
     discoveryRuns_ = std::make_unique<DiscoveryRuns>(*this);
     discoveryList_ = std::make_unique<DiscoveryList>(*this);
     discoveryCenter_ = std::make_unique<DiscoveryCenter>(*this);
+    discoveryWorker_ = std::make_unique<DiscoveryWorker>(*this, *discovery_, *services.Get<IWatchlistService>());
     feed_ = std::make_unique<ChartFeed>();
     builder_ = std::make_unique<ConditionBuilder>(*this);
     backtests_ =
@@ -284,9 +285,11 @@ MainWindow::MainWindow(AppServices& services, WindowOptions options, QWidget* pa
         Step("Closing: the discovery service stops");
         availability_->OnWindowClosing();
         discoveryRuns_->OnWindowClosing();
+        discoveryWorker_->OnWindowClosing();
     });
     // 21. Market discovery fills OnWatchlistChangedForDiscovery on the watchlist's changes.
     Step("WireWatchlistForDiscovery");
+    discoveryWorker_->WireWatchlistForDiscovery();
     // 22. The gated settings and the automatic re-run; the strategy workspace fills WireHistory.
     Step("WireGates");
     gates_->WireGates();

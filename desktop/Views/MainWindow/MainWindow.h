@@ -19,6 +19,7 @@
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryCenter.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryList.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryRuns.h"
+#include "desktop/Views/MainWindow/features/discovery/DiscoveryWorker.h"
 #include "desktop/Views/MainWindow/features/drawings/DrawingPersistence.h"
 #include "desktop/Views/MainWindow/features/drawings/DrawingTools.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorFlyout.h"
@@ -343,6 +344,7 @@ public:
     const DiscoveryList& DiscList() const { return *discoveryList_; }
     DiscoveryCenter& DiscCenter() { return *discoveryCenter_; }
     const DiscoveryCenter& DiscCenter() const { return *discoveryCenter_; }
+    DiscoveryWorker& DiscWorker() { return *discoveryWorker_; }
 
     // A strategy is loaded or the builder holds an entry condition, and the conditions summed over the
     // builder's entry (exit) groups.
@@ -518,6 +520,7 @@ private:
     std::unique_ptr<DiscoveryRuns> discoveryRuns_;
     std::unique_ptr<DiscoveryList> discoveryList_;
     std::unique_ptr<DiscoveryCenter> discoveryCenter_;
+    std::unique_ptr<DiscoveryWorker> discoveryWorker_;
     std::unique_ptr<IndicatorSetup> indicators_;
     std::unique_ptr<PriceOverlays> overlays_;
     std::unique_ptr<LowerPanes> panes_;

@@ -125,7 +125,7 @@ void MainWindow::OnClearPortfolio(QObject*) { PortfolioEditor().OnClearPortfolio
 // Discovery drawer: the service switch and access; the worker and the runs are not built yet.
 void MainWindow::OnToggleDiscoveryService(QObject*, bool checked) { Availability().OnToggleDiscoveryService(checked); }
 void MainWindow::OnDiscoveryReauth(QObject*, QEvent*) { Availability().OnDiscoveryReauth(); }
-void MainWindow::OnToggleWorker(QObject*, bool) {}
+void MainWindow::OnToggleWorker(QObject*, bool checked) { DiscWorker().OnToggleWorker(checked); }
 void MainWindow::OnRunDiscovery(QObject*) { DiscRuns().OnRunDiscovery(); }
 void MainWindow::OnCancelDiscovery(QObject*) { DiscRuns().OnCancelDiscovery(); }
 

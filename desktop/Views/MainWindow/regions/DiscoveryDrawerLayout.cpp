@@ -162,7 +162,8 @@ Border* MainWindow::BuildDiscoveryDrawer() {
     HookChecked(workerToggle, &MainWindow::OnToggleWorker);
     // Usable only while the service answers.
     workerToggle->setEnabled(false);
-    worker->Place(Wrapping(Text("DiscoveryWorkerStatus", "Off", "TextSecondary", 11)), 1, 0);
+    // Under the title across the whole width: the sentence asking to start the service keeps to one line.
+    worker->Place(Wrapping(Text("DiscoveryWorkerStatus", "Off", "TextSecondary", 11)), 1, 0, 1, 2);
     Add(body, Rule(), {0, 6, 0, 2});
 
     // 7: the target.

@@ -166,8 +166,9 @@ QCoro::Task<> DiscoveryAvailability::RefreshDiscoveryAvailabilityAsync() {
     // 10.
     lastAvailable_ = available;
     // 11. and 12.
-    EnableWorkerSwitch(available);
-    RefreshWorkerAvailability(available);
+    window_.DiscWorker().EnableWorkerSwitch(available);
+    auto worker = window_.DiscWorker().RefreshWorkerAvailabilityAsync(available);
+    co_await worker;
 }
 
 // --- The service switch -----------------------------------------------------------------------------

@@ -111,8 +111,6 @@ private:
     // Operations of the pieces still to come, called where this drawer calls them.
     void ShowDiscoveryCenter();
     void ReloadDiscoveryList();
-    void EnableWorkerSwitch(bool) {}         // background scanning fills this in: enabled exactly when available
-    void RefreshWorkerAvailability(bool) {}  // background scanning fills this in: the worker's status or its off state
 
     MainWindow& window_;
     DiscoveryApiService& client_;

@@ -120,7 +120,7 @@ TEST_F(DiscoveryAvailabilityTest, ARefreshShowsWhatTheServiceAnswers) {
         EXPECT_EQ(window->DiscoveryAccessCard->isVisibleTo(window->DiscoveryDrawer), c.CardShown);
         EXPECT_EQ(window->DiscoveryReauth->isVisibleTo(window->DiscoveryDrawer), !c.CardShown);
         EXPECT_EQ(window->Availability().LastKnownAvailable(), c.Checked);
-        EXPECT_FALSE(window->DiscoveryWorkerToggle->isEnabled());
+        EXPECT_EQ(window->DiscoveryWorkerToggle->isEnabled(), c.Checked);
     }
 }
 
@@ -326,10 +326,13 @@ TEST_F(DiscoveryAvailabilityTest, NothingResumesIntoAWindowThatClosedOrWentWhile
         const int before = HealthHits();
         auto window = Window();
         OpenDrawer(*window);
-        ASSERT_TRUE(WaitUntil([&] { return HealthHits() == before + 1; }));
+        // The watch's refresh waits; so may the check that the watchlist's loading made (background scanning).
+        ASSERT_TRUE(WaitUntil([&] { return HealthHits() >= before + 1; }));
+        PumpFor(300);
+        const int waiting = HealthHits();
         window.reset();
         PumpFor(1'000);
-        EXPECT_EQ(HealthHits(), before + 1);
+        EXPECT_EQ(HealthHits(), waiting);
         Service().ReleaseHangingConnections();
     }
 }

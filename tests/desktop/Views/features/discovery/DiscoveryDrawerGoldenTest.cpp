@@ -57,6 +57,7 @@ TEST_F(DiscoveryDrawerGoldenTest, TheServiceBlockInEachStateMatchesItsGolden) {
             WaitUntil([&] { return window->DiscoveryStatusText->text() == DiscoveryAvailability::StoppedText; }));
 
         AnswerHealth(HealthJson(true, false));
+        Service().Route("GET", "/discovery/worker").Respond(ScriptedResponse::Json(R"({"enabled":false})"));
         Refresh(*window);
         EXPECT_TRUE(Matches(*window, "access_card", theme));
 
