@@ -169,13 +169,19 @@ QCoro::Task<> SyncService::SyncNowAsync() {
     if (!scope_.HasAccount()) {
         co_return;
     }
-    ++activeRuns_;
+    // The service may be destroyed while a run waits: after each wait the run looks first, and touches
+    // nothing of the service once it is gone.
+    const std::weak_ptr<const int> alive = lifetime_;
+    ++*activeRuns_;
     struct Finished {
-        std::atomic<int>& runs;
-        ~Finished() { --runs; }
+        std::shared_ptr<std::atomic<int>> runs;
+        ~Finished() { --*runs; }
     } finished{activeRuns_};
     auto wait = gate_.WaitAsync();
     co_await wait;
+    if (alive.expired()) {
+        co_return;
+    }
     const std::shared_ptr<IAccountItemStore> store = scope_.Store();
     bool abandoned = false;
     std::optional<std::string> failure;
@@ -193,11 +199,14 @@ QCoro::Task<> SyncService::SyncNowAsync() {
         abandoned = true;
     } catch (const std::exception& error) {
         // A store closed by a switch fails its next operation: that is an abandoned run too.
-        if (scope_.Store() != store) {
+        if (alive.expired() || scope_.Store() != store) {
             abandoned = true;
         } else {
             failure = error.what();
         }
+    }
+    if (alive.expired()) {
+        co_return;
     }
     if (abandoned) {
         gate_.Release();
@@ -235,10 +244,14 @@ QCoro::Task<> SyncService::SyncNowAsync() {
 }
 
 QCoro::Task<> SyncService::PullAsync(std::shared_ptr<IAccountItemStore> store) {
+    const std::weak_ptr<const int> alive = lifetime_;
     for (;;) {
         const std::int64_t since = store->GetLastRev();
         auto call = api_->PullSyncAsync(since);
         SyncPullResponse answer = co_await call;
+        if (alive.expired()) {
+            throw RunAbandoned{};
+        }
         ThrowIfSwitched(store);
 
         std::vector<SyncItemDto> settings;
@@ -269,6 +282,7 @@ QCoro::Task<> SyncService::PullAsync(std::shared_ptr<IAccountItemStore> store) {
 }
 
 QCoro::Task<> SyncService::PushAsync(std::shared_ptr<IAccountItemStore> store) {
+    const std::weak_ptr<const int> alive = lifetime_;
     const std::vector<SyncItemDto> dirty = store->GetDirty(EnabledKinds(*store));
     const std::size_t batchSize = std::max<std::size_t>(timings_.PushBatchSize, 1);
     for (std::size_t start = 0; start < dirty.size(); start += batchSize) {
@@ -277,6 +291,9 @@ QCoro::Task<> SyncService::PushAsync(std::shared_ptr<IAccountItemStore> store) {
                                        dirty.begin() + static_cast<std::ptrdiff_t>(end));
         auto call = api_->PushSyncAsync(batch);
         SyncPushResponse answer = co_await call;
+        if (alive.expired()) {
+            throw RunAbandoned{};
+        }
         ThrowIfSwitched(store);
         store->MarkSynced(batch);
         if (answer.Rejected && !answer.Rejected->empty()) {
@@ -293,6 +310,7 @@ QCoro::Task<> SyncService::SetSyncStrategiesAndPortfoliosAsync(bool on) {
     if (GetSettings(*store).SyncStrategiesAndPortfolios == on) {
         co_return;
     }
+    const std::weak_ptr<const int> alive = lifetime_;
     const auto& kinds = SyncKinds::StrategyKinds();
     std::size_t removed = 0;
     std::exception_ptr failure;
@@ -301,6 +319,9 @@ QCoro::Task<> SyncService::SetSyncStrategiesAndPortfoliosAsync(bool on) {
             for (; removed < kinds.size(); ++removed) {
                 auto call = api_->RemoveSyncedAsync(kinds[removed]);
                 co_await call;
+                if (alive.expired()) {
+                    co_return;
+                }
             }
         }
         store->Put(SettingsKind, SettingsKey, ClientJsonContext::Write(SyncSettings{on}), 0);

@@ -43,7 +43,7 @@ public:
     void OnServerSyncChanged() { Schedule(std::chrono::milliseconds(0)); }
 
     // A run is waiting or under way; the owner waits for none before it destroys the service.
-    bool IsBusy() const { return activeRuns_.load() > 0; }
+    bool IsBusy() const { return activeRuns_->load() > 0; }
 
     static SyncSettings GetSettings(IAccountItemStore& store);
     static std::set<std::string> EnabledKinds(IAccountItemStore& store);
@@ -75,7 +75,10 @@ private:
     std::shared_ptr<IAccountItemStore> observed_;
     QMetaObject::Connection observedConnection_;
     bool started_ = false;
-    std::atomic<int> activeRuns_{0};
+    // Shared with the runs, which may end after the service is gone.
+    std::shared_ptr<std::atomic<int>> activeRuns_ = std::make_shared<std::atomic<int>>(0);
+    // Expires with the service; a run that resumes after it touches nothing of it.
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace tavlin

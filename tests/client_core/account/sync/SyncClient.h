@@ -79,7 +79,7 @@ public:
     // Runs still waiting would resume into a destroyed service.
     ~SyncClient() {
         session->SignOut();
-        WaitUntil([this] { return !sync->IsBusy(); });
+        if (sync) WaitUntil([this] { return !sync->IsBusy(); });
     }
 
     IAccountItemStore& Store() { return *scope->Store(); }

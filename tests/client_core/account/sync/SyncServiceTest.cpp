@@ -223,6 +223,27 @@ TEST_F(SyncServiceTest, ASignOutDuringAPullDropsTheAnswerWithoutATrace) {
     EXPECT_EQ(client->Store().Get("watchlist", "main"), std::nullopt);
 }
 
+// The composition root may go while a run waits for the server (the program's exit, a test's end): the
+// answer then finds nothing of the service to touch (AddressSanitizer watches), and the run ends.
+TEST_F(SyncServiceTest, AServiceDestroyedDuringAPullOrAPushLeavesItsRunToEndQuietly) {
+    for (const auto call : {devserver::SyncRoutes::Call::Pull, devserver::SyncRoutes::Call::Push}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        SetUpClient(ManualTimings());
+        ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));
+        if (call == devserver::SyncRoutes::Call::Push) client->Store().ReplaceAll("drawings", {{"k", "{}", 0}});
+        routes.DelayNext(call, std::chrono::milliseconds(300));
+        auto run = client->sync->SyncNowAsync();
+        Pump(std::chrono::milliseconds(100));
+        ASSERT_TRUE(client->sync->IsBusy());
+        synced.reset();
+        status.reset();
+        client->sync.reset();
+        Pump(std::chrono::milliseconds(500));
+        EXPECT_TRUE(run.isReady());
+        client.reset();
+    }
+}
+
 TEST_F(SyncServiceTest, APullWhoseRevisionDoesNotAdvanceEndsTheRunWithAnError) {
     SetUpClient(ManualTimings());
     ASSERT_TRUE(WaitUntil([&] { return synced->count() == 1; }));

@@ -173,7 +173,9 @@ void ResearchRuns::Start(Tool tool, std::shared_ptr<const ResearchJobRequest> re
 }
 
 void ResearchRuns::ShowProgress(Tool tool, const std::shared_ptr<std::stop_source>& source, double progress) {
-    if (Slot(tool) != source) return;
+    // A value posted before a cancellation or an account reload arrives after it: the header is no longer
+    // this run's to write.
+    if (Slot(tool) != source || source->stop_requested()) return;
     window_.ResearchResults().SetHeader(HeaderOf(tool),
                                         StepsOf(tool).RunningText + QLatin1Char(' ') + WholePercent(progress));
 }

@@ -80,9 +80,15 @@ TEST_F(DiscoveryViewsGoldenTest, TheRunFormCentreTableAndListMatchTheirGoldens) 
         SCOPED_TRACE(theme);
         ForgetLayout(settings_);
         ThemeManager::ResetToDefaults();
+        const int fetchedBefore = Service().Route("GET", "/discovery/results").Hits();
         auto window = Window();
         ThemeManager::ApplyTheme(QString::fromLatin1(theme), QStringLiteral("#0077EE"));
         window->OnDiscoveryToggle(nullptr, nullptr);
+        // Opening the drawer fetches the centre's results twice (at once, and when the service answers its
+        // health check) and the list's once; a fetch answered during a picture would redraw the table under it.
+        ASSERT_TRUE(
+            WaitUntil([&] { return Service().Route("GET", "/discovery/results").Hits() >= fetchedBefore + 3; }));
+        PumpFor(300);
         QWidget& drawer = *window->DiscoveryDrawer;
         EXPECT_TRUE(Matches(drawer, "run_form", theme, QRect(0, 300, drawer.width(), drawer.height() - 300)));
 

@@ -283,8 +283,9 @@ TEST_F(SupportDialogTest, ASendLeftByClosingTheDialogOrTheWindowEndsQuietly) {
     Support().ShowSupportDialog(QStringLiteral("Question"));
     Type(QStringLiteral("hello"));
     QTest::mouseClick(Support().SendButton(), Qt::LeftButton);
-    PumpEvents();
-    EXPECT_EQ(RequestsTo("/api/support"), 4);
+    // The request reaches the server a moment after the press on a busy machine.
+    ASSERT_TRUE(WaitUntil([&] { return RequestsTo("/api/support") == 4; }));
+    EXPECT_EQ(Support().SendsRunning(), 1);
     window.reset();
     QTest::qWait(1200);  // the late answer comes and finds no dialog
 }
