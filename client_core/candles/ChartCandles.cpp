@@ -71,8 +71,24 @@ void ChartCandles::Publish(std::vector<CandleDto> list, bool isNewSet, bool refi
     PublishCurrent(isNewSet, refit);
 }
 
+bool ChartCandles::SlotsFitCandles() const {
+    if (slotsBasis_ != slotBasis_ || slotTimes_.size() != candles_->size()) return false;
+    for (std::size_t i = 0; i < slotTimes_.size(); ++i) {
+        if (slotTimes_[i] != (*candles_)[i].OpenTime().Ticks()) return false;
+    }
+    return true;
+}
+
 void ChartCandles::PublishCurrent(bool isNewSet, bool refit) {
-    slots_ = series_ ? ChartSlots::Build(*candles_, series_->Timeframe, knownMissing_) : ChartSlots::Empty();
+    if (!series_) {
+        slots_ = ChartSlots::Empty();
+        slotsBasis_.reset();
+    } else if (!SlotsFitCandles()) {
+        slots_ = ChartSlots::Build(*candles_, series_->Timeframe, knownMissing_);
+        slotTimes_.resize(candles_->size());
+        for (std::size_t i = 0; i < slotTimes_.size(); ++i) slotTimes_[i] = (*candles_)[i].OpenTime().Ticks();
+        slotsBasis_ = slotBasis_;
+    }
     if (series_ && !candles_->empty() && !candles_->back().IsFinalized()) {
         const auto found = std::find_if(openCandles_.begin(), openCandles_.end(),
                                         [&](const auto& entry) { return entry.first == *series_; });
@@ -91,6 +107,7 @@ QCoro::Task<ChartLoadOutcome> ChartCandles::LoadAsync(ChartSeries series, Before
     series_ = series;
     candles_ = std::make_shared<std::vector<CandleDto>>();
     knownMissing_.clear();
+    ++slotBasis_;
     QElapsedTimer watch;
     watch.start();
     const ChartLoadOutcome superseded;
@@ -254,7 +271,10 @@ QCoro::Task<> ChartCandles::FillAsync(std::uint32_t generation) {
             std::int64_t confirmed = 0;
             if (lastFinal) {
                 for (const DateTime time : still) {
-                    if (time < *lastFinal && knownMissing_.insert(time.Ticks()).second) ++confirmed;
+                    if (time < *lastFinal && knownMissing_.insert(time.Ticks()).second) {
+                        ++confirmed;
+                        ++slotBasis_;
+                    }
                 }
             }
             if (confirmed > 0) {

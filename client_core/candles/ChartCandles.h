@@ -64,6 +64,7 @@ private:
     void RememberLiveMinute(const ChartMarket& market, const CandleDto& candle);
     void Publish(std::vector<CandleDto> list, bool isNewSet, bool refit);
     void PublishCurrent(bool isNewSet, bool refit);
+    bool SlotsFitCandles() const;
     std::vector<DateTime> UnfinalizedOpenTimes() const;
     void CheckUnfinalized(std::uint32_t generation);
     void RequestFill(std::uint32_t generation);
@@ -84,6 +85,11 @@ private:
     std::optional<ChartSeries> series_;
     std::shared_ptr<std::vector<CandleDto>> candles_;
     std::shared_ptr<const ChartSlots> slots_;
+    // The open times (ticks) slots_ was built from, under which series and known-missing times: a live
+    // candle that only changes prices keeps the slots.
+    std::vector<std::int64_t> slotTimes_;
+    std::uint64_t slotBasis_ = 0;  // raised whenever the series or the known-missing times change
+    std::optional<std::uint64_t> slotsBasis_;
     std::uint32_t loadGeneration_ = 0;
     std::uint32_t fillGeneration_ = 0;
 };

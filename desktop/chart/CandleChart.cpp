@@ -111,7 +111,7 @@ void CandleChart::SetLogScale(bool on) {
 
 void CandleChart::SetOverlays(std::vector<ChartOverlaySeries> series) {
     overlays_ = std::move(series);
-    ++dataVersion_;
+    ++overlayVersion_;
     update();
 }
 

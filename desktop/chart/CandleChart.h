@@ -43,6 +43,8 @@ struct ChartOverlaySeries {
     std::vector<std::optional<double>> Values;
     QColor Color;
     QString Label;
+
+    bool operator==(const ChartOverlaySeries&) const = default;
 };
 
 // The candle chart: candles in equally wide time slots under the viewport all chart panes share, with the
@@ -170,7 +172,8 @@ private:
     void PaintUpper(QPainter& painter, const VisibleSlots& visible, double width, double height, double maxVolume);
     std::vector<QRectF> HoverDots(const VisibleSlots& visible, double height) const;
     bool HoverDotsOnlyOverLayer(const VisibleSlots& visible, double height, double scale) const;
-    void PaintOverlays(QPainter& painter, const VisibleSlots& visible);
+    // The overlay lines from the given one on.
+    void PaintOverlays(QPainter& painter, const VisibleSlots& visible, std::size_t first = 0);
     void PaintHoverDots(QPainter& painter, const VisibleSlots& visible, double height);
     void PaintLatestCloseLine(QPainter& painter, double width, double height);
     void PaintDrawings(QPainter& painter, double width, double height);
@@ -216,12 +219,14 @@ private:
         double Hi = 0;
         bool Log = false;
         std::uint64_t Data = 0;
+        std::uint64_t Overlays = 0;
         int Hints = 0;
         std::array<QRgb, 5> Colors{};
         bool operator==(const LayerKey&) const = default;
     };
-    // Raised whenever the candles or the overlays change.
+    // Raised whenever the candles change, and whenever the overlays do.
     std::uint64_t dataVersion_ = 0;
+    std::uint64_t overlayVersion_ = 0;
     std::optional<LayerKey> layerKey_;
     // What the second kept layer (the latest-close row, drawings, volume, trade markers over the first
     // one) was painted from besides the first layer's key.
@@ -239,6 +244,8 @@ private:
     std::optional<LayerKey> paintKey_;
     std::optional<LayerKey> volumeKey_;
     QImage layer_;
+    // The overlay lines painted into the kept layer: lines added after them are painted over it.
+    std::vector<ChartOverlaySeries> layerOverlays_;
     ChartSpriteCache sprites_;
 
     // Buffers of the paint, kept between paints so that a paint allocates nothing per bar.

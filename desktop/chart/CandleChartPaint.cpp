@@ -115,8 +115,10 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
     key.Hints = static_cast<int>(painter.renderHints());
     key.Colors = {background.rgba(), Color("GridLine", 40).rgba(), Color("TextSecondary").rgba(),
                   Color("AccentGreen").rgba(), Color("AccentRed").rgba()};
+    // The volume bars do not depend on the overlay lines.
     paintKey_.reset();
     if (layered) paintKey_ = key;
+    key.Overlays = overlayVersion_;
     const QTransform world = painter.worldTransform();
     // Draws a kept image one to one onto the device pixels under the painter.
     const auto blit = [&](const QImage& image) {
@@ -124,8 +126,39 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
         painter.drawImage(QPoint(0, 0), image);
         painter.setWorldTransform(world);
     };
-    const bool fromLayer = layered && layerKey_ && *layerKey_ == key;
-    if (fromLayer) {
+    bool fromLayer = layered && layerKey_ && *layerKey_ == key;
+    // The same view under other overlay lines: the kept layer takes them, painted over it where lines
+    // were only added after those it holds (as a full paint draws them, one after the other), anew
+    // otherwise.
+    const bool overlaysChanged = layered && layerKey_ && !fromLayer && [&] {
+        LayerKey kept = *layerKey_;
+        kept.Overlays = key.Overlays;
+        return kept == key;
+    }();
+    if (overlaysChanged) {
+        const bool added = !layer_.isNull() && layerOverlays_.size() <= overlays_.size() &&
+                           std::equal(layerOverlays_.begin(), layerOverlays_.end(), overlays_.begin());
+        if (!added) {
+            if (layer_.isNull()) {
+                layer_ = QImage(static_cast<int>(std::ceil(w * key.Scale)), static_cast<int>(std::ceil(h * key.Scale)),
+                                QImage::Format_RGB32);
+            }
+            layer_.fill(background);
+        }
+        {
+            QPainter layer(&layer_);
+            layer.setRenderHints(painter.renderHints());
+            layer.setWorldTransform(QTransform::fromScale(key.Scale, key.Scale));
+            if (added) {
+                PaintOverlays(layer, visible, layerOverlays_.size());
+            } else {
+                PaintLayer(layer, visible, w, h, background);
+            }
+        }
+        layerOverlays_ = overlays_;
+        layerKey_ = key;
+        fromLayer = true;
+    } else if (fromLayer) {
         if (layer_.isNull()) {
             // The second paint of the same view: it is worth keeping.
             layer_ = QImage(static_cast<int>(std::ceil(w * key.Scale)), static_cast<int>(std::ceil(h * key.Scale)),
@@ -135,12 +168,14 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
             layer.setRenderHints(painter.renderHints());
             layer.setWorldTransform(QTransform::fromScale(key.Scale, key.Scale));
             PaintLayer(layer, visible, w, h, background);
+            layerOverlays_ = overlays_;
         }
     } else {
         PaintLayer(painter, visible, w, h, background);
         layerKey_.reset();
         if (layered) layerKey_ = key;
         layer_ = QImage();
+        layerOverlays_.clear();
     }
     // Over a kept lower layer the marks up to the trade markers can be kept too, as a second layer, while
     // the drawings and markers stay as they are. The hover dots lie under those marks; they are drawn over
@@ -358,11 +393,12 @@ void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
     DrawDeviceRects(painter, downRects_, Color("AccentRed"));
 }
 
-void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible) {
+void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, std::size_t first) {
     const auto n = slots_.size();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
-    for (const ChartOverlaySeries& series : overlays_) {
+    for (std::size_t index = first; index < overlays_.size(); ++index) {
+        const ChartOverlaySeries& series = overlays_[index];
         if (series.Values.size() != n) continue;
         QPen pen(QBrush(series.Color), 1.5);
         pen.setJoinStyle(Qt::RoundJoin);

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPicture>
+#include <QPixmap>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
@@ -49,6 +51,28 @@ TextBlock& TextBlock::CharacterEllipsis(bool on) {
 QSize TextBlock::minimumSizeHint() const {
     const QSize hint = QLabel::minimumSizeHint();
     return (ellipsis_ && !wordWrap()) || shrinkToFit_ ? QSize(0, hint.height()) : hint;
+}
+
+int TextBlock::heightForWidth(int width) const {
+    if (!pixmap().isNull() || movie() != nullptr || !picture().isNull()) return QLabel::heightForWidth(width);
+    HeightQuestion question{width,
+                            text(),
+                            font(),
+                            static_cast<int>(textFormat()),
+                            wordWrap(),
+                            indent(),
+                            margin(),
+                            static_cast<int>(alignment()),
+                            contentsMargins(),
+                            logicalDpiY()};
+    for (const HeightAnswer& answer : heights_) {
+        if (answer.Height >= 0 && answer.Question == question) return answer.Height;
+    }
+    const int height = QLabel::heightForWidth(width);
+    if (height < 0) return height;
+    heights_[nextHeight_] = HeightAnswer{std::move(question), height};
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    return height;
 }
 
 void TextBlock::changeEvent(QEvent* event) {

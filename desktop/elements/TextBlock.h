@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
+#include <QString>
+#include <array>
 
 #include "desktop/elements/ColorRef.h"
 
@@ -28,6 +32,9 @@ public:
     // The scale the text is drawn at now (1 unless it is shrunk).
     double TextScale() const;
     QSize minimumSizeHint() const override;
+    // The label's own height for a width, kept for the last few widths asked while nothing it depends
+    // on changed: a wrapping rich text lays its whole document out again at every question.
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +50,27 @@ private:
     double fontSize_ = 13;
     int weight_ = 400;
     bool ellipsis_ = false;
+
+    // What a height for a width was worked out from.
+    struct HeightQuestion {
+        int Width = -1;
+        QString Text;
+        QFont Font;
+        int Format = 0;
+        bool Wrap = false;
+        int Indent = 0;
+        int Margin = 0;
+        int Alignment = 0;
+        QMargins Contents;
+        int Dpi = 0;
+        bool operator==(const HeightQuestion&) const = default;
+    };
+    struct HeightAnswer {
+        HeightQuestion Question;
+        int Height = -1;
+    };
+    mutable std::array<HeightAnswer, 4> heights_{};
+    mutable std::size_t nextHeight_ = 0;
 };
 
 }  // namespace tavlin

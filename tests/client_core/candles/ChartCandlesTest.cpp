@@ -203,6 +203,47 @@ TEST_F(ChartCandlesTest, AGapTheServerConfirmsEmptyStopsTheFill) {
     EXPECT_EQ(changes.back().Slots->AlignedSlots, 10);
 }
 
+// A live candle that changes only prices keeps the slots of the set; one that opens a bar, and the
+// series loaded again, give new ones. Whichever it is, they are the slots built afresh from the set.
+TEST_F(ChartCandlesTest, SlotsAreKeptOnlyWhileTheOpenTimesStandTable) {
+    loader.cached = Minutes(0, 300, true);
+    loader.complete = std::nullopt;
+    RunTask(chart.LoadAsync(series));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+    now = Start + TimeSpan::FromMinutes(301);
+    const DateTime open = chart.Candles().back().OpenTime();
+    const struct {
+        const char* name;
+        CandleDto live;
+        bool kept;
+    } cases[] = {
+        {"the open bar's prices move", CandleDto(open, M1, 10, 12, 9, 11.5, 2, false), true},
+        {"and move again", CandleDto(open, M1, 10, 12.5, 8, 9.5, 3, false), true},
+        {"the bar finishes", CandleDto(open, M1, 10, 12.5, 8, 9.7, 3, true), true},
+        {"the next bar opens", Minutes(300, 1, true)[0], false},
+        {"its prices move", CandleDto(Start + TimeSpan::FromMinutes(300), M1, 10, 11, 9, 10.4, 1, false), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<const ChartSlots> before = changes.back().Slots;
+        const std::size_t published = changes.size();
+        chart.ApplyLiveCandle(series.MarketKey(), c.live);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+        ASSERT_GT(changes.size(), published);
+        const ChartSlots& after = *changes.back().Slots;
+        EXPECT_EQ(&after == before.get(), c.kept);
+        const auto fresh = ChartSlots::Build(chart.Candles(), M1, {});
+        EXPECT_EQ(after.Times, fresh->Times);
+        EXPECT_EQ(after.CandleIndex, fresh->CandleIndex);
+        EXPECT_EQ(after.CandleSlots, fresh->CandleSlots);
+        EXPECT_EQ(after.AlignedSlots, fresh->AlignedSlots);
+        EXPECT_EQ(after.FirstCandle, fresh->FirstCandle);
+    }
+    const std::shared_ptr<const ChartSlots> live = changes.back().Slots;
+    RunTask(chart.LoadAsync(series));
+    EXPECT_NE(changes.back().Slots, live);
+}
+
 // A live candle from far ahead of the clock is no market data: it is dropped, said once per stream,
 // and neither opens a gap to fill nor moves the stream's last live time.
 TEST_F(ChartCandlesTest, LiveCandlesFarAheadOfTheClockAreDropped) {

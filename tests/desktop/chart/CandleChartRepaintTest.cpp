@@ -177,6 +177,53 @@ TEST_F(CandleChartRepaintTest, KeptPiecesFollowCandlesOverlaysThemeAndPointer) {
     EXPECT_GT(MaxDifference(Paint(chart), before), 24);
 }
 
+// Overlay lines changed while the view stands are painted into the kept layer: over it where lines were
+// only added after those it holds, anew otherwise. Each step starts from what the one before left, the
+// first from a layer not kept yet; every paint must look like a chart painted from scratch with the lines.
+TEST_F(CandleChartRepaintTest, OverlayLinesChangedOverTheKeptLayerMatchAFreshPaintTable) {
+    const std::vector<CandleDto> candles = Demo();
+    const ChartOverlaySeries fast{Smoothed(candles, 0.2), QColor(0xF5, 0xA5, 0x24), QStringLiteral("fast")};
+    const ChartOverlaySeries slow{Smoothed(candles, 0.05), QColor(0xA7, 0x8B, 0xFA), QStringLiteral("slow")};
+    const ChartOverlaySeries mid{Smoothed(candles, 0.1), QColor(0x20, 0xC0, 0xF0), QStringLiteral("mid")};
+    ChartOverlaySeries recoloured = fast;
+    recoloured.Color = QColor(0xE0, 0x40, 0x60);
+    ChartOverlaySeries moved = mid;
+    moved.Values.back() = *moved.Values.back() * 1.01;
+    const struct {
+        const char* Name;
+        std::vector<ChartOverlaySeries> Lines;
+    } steps[] = {
+        {"one added to a layer not kept yet", {fast, slow, mid}},
+        {"two added after those kept", {fast, slow, mid, recoloured, slow}},
+        {"one added in front", {moved, fast, slow, mid, recoloured, slow}},
+        {"the last one's last value moved", {moved, fast, slow, mid, recoloured, moved}},
+        {"one taken away", {moved, fast, mid, recoloured, moved}},
+        {"one recoloured", {moved, recoloured, mid, recoloured, moved}},
+        {"all taken away", {}},
+        {"one added to none", {slow}},
+    };
+    std::vector<QImage> expected;
+    for (const auto& step : steps) {
+        ResetSharedViewport();
+        CandleChart fresh;
+        Populate(fresh, candles);
+        fresh.SetOverlays(step.Lines);
+        expected.push_back(Paint(fresh));
+    }
+    ResetSharedViewport();
+    CandleChart chart;
+    Populate(chart, candles);
+    chart.UpdateCandles(candles, {});
+    Paint(chart);  // painted straight: the layer of this view is kept from its second paint on
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(steps[i].Name);
+        chart.SetOverlays(steps[i].Lines);
+        EXPECT_LE(MaxDifference(Paint(chart), expected[i]), 2);
+        EXPECT_LE(MaxDifference(Paint(chart), expected[i]), 2);
+    }
+    EXPECT_GT(MaxDifference(expected[0], expected[1]), 24);
+}
+
 // The pointer's marks (hover dots, crosshair, legend) over the kept layers, wherever the pointer rests:
 // over candles, markers, drawings and the volume strip.
 TEST_F(CandleChartRepaintTest, PointerMarksOverKeptLayersMatchAFreshPaint) {

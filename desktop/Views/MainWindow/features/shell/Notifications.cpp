@@ -50,7 +50,20 @@ void Notifications::RenderNotificationsBadge() {
 }
 
 void Notifications::OnNotifications() {
-    if (flyout_) flyout_->hide();
+    const std::vector<AppNotice>& notices = board_.Notices();
+    if (flyout_) {
+        flyout_->hide();
+        if (listed_ == notices && listedScale_ == InterfaceScale::Factor()) {
+            // Nothing the cards show changed: the same list opens again, no card left in its hover look.
+            for (Border* card : flyout_->findChildren<Border*>(QStringLiteral("NoticeCard"))) {
+                card->Background("InputFill");
+            }
+            flyout_->Open();
+            return;
+        }
+        flyout_->deleteLater();
+        flyout_ = nullptr;
+    }
     auto* content = new StackPanel(Qt::Vertical);
     content->setObjectName(QStringLiteral("NotificationsList"));
     content->Spacing(8).Width(300 + 24);
@@ -64,7 +77,6 @@ void Notifications::OnNotifications() {
     flyout->setObjectName(QStringLiteral("NotificationsFlyout"));
     flyout->setParent(&window_, flyout->windowFlags());
 
-    const std::vector<AppNotice>& notices = board_.Notices();
     if (notices.empty()) {
         auto* empty = content->Add(new TextBlock(QStringLiteral("You're all caught up.")));
         empty->setObjectName(QStringLiteral("NotificationsEmpty"));
@@ -92,8 +104,9 @@ void Notifications::OnNotifications() {
         open_ = false;
         window_.Library().SetNotificationsOpen(false);
     });
-    QObject::connect(flyout, &Flyout::Closed, flyout, &QObject::deleteLater);
     flyout_ = flyout;
+    listed_ = notices;
+    listedScale_ = InterfaceScale::Factor();
     flyout->Open();
 }
 

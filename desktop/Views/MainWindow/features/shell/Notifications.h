@@ -2,6 +2,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <vector>
+
+#include "client_core/account/AppNotice.h"
 
 namespace tavlin {
 
@@ -9,7 +12,6 @@ class Border;
 class Flyout;
 class MainWindow;
 class NoticeBoard;
-struct AppNotice;
 
 // The bell of the icon rail: its badge counts the notices not yet seen, its tooltip says how many, and a
 // press opens the list of notices as cards, newest first. Opening the list marks every notice seen. A
@@ -26,7 +28,8 @@ public:
     // thread; renders it once now.
     void WireNotifications();
     void RenderNotificationsBadge();
-    // The bell's press: the list, built anew from the board as it stands.
+    // The bell's press: the list of the board as it stands. Its cards are kept while closed and shown
+    // again while the board holds the same notices at the same interface scale; built anew otherwise.
     void OnNotifications();
     Border* NoticeCard(const AppNotice& notice, Flyout* flyout);
     void OnNoticeAction(const AppNotice& notice);
@@ -41,6 +44,9 @@ private:
     MainWindow& window_;
     NoticeBoard& board_;
     QPointer<Flyout> flyout_;
+    // What the kept list shows, and at which interface scale.
+    std::vector<AppNotice> listed_;
+    double listedScale_ = 0;
     bool open_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QPointer>
+#include <functional>
 #include <thread>
 
 #include "client_core/account/AppNotice.h"
@@ -102,6 +104,59 @@ TEST_F(NotificationsTest, OpeningTheListMarksEverythingSeenAndReopeningShowsTheS
     EXPECT_EQ(Cards().size(), 2);
     EXPECT_FALSE(BadgeShown());
     CloseList();
+}
+
+// The list is kept while closed: opened again over the same notices it shows the same cards (none left
+// in its hover look); a notice set, changed or cleared in between builds it anew with what the board holds.
+TEST_F(NotificationsTest, ReopeningKeepsTheCardsOnlyWhileTheBoardIsTheSameTable) {
+    Start({"0.0.0", "0.1.0"});
+    Board().Set(Plain(1));
+    Board().Set(Plain(2));
+    QApplication::processEvents();
+    const auto titles = [&] {
+        QStringList all;
+        for (Border* card : Cards()) all << card->findChild<TextBlock*>("NoticeTitle")->text();
+        return all;
+    };
+    Open();
+    const Flyout* first = Bell().OpenList();
+    const QList<Border*> firstCards = Cards();
+    ASSERT_FALSE(firstCards.isEmpty());
+    firstCards.front()->Background("BrandHoverWash");
+    CloseList();
+    Open();
+    EXPECT_EQ(Bell().OpenList(), first);
+    EXPECT_EQ(Cards(), firstCards);
+    EXPECT_EQ(firstCards.front()->BackgroundRef().Key(), "InputFill");
+    CloseList();
+
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+        QStringList Titles;
+    } cases[] = {
+        {"set", [&] { Board().Set(Plain(3)); }, {"Weekly digest 3", "Weekly digest 2", "Weekly digest 1"}},
+        {"changed",
+         [&] {
+             AppNotice changed = Plain(3);
+             changed.Title = "Monthly digest";
+             Board().Set(changed);
+         },
+         {"Monthly digest", "Weekly digest 2", "Weekly digest 1"}},
+        {"cleared", [&] { Board().Clear("news2"); }, {"Monthly digest", "Weekly digest 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QPointer<Flyout> before = Bell().OpenList();
+        c.Change();
+        QApplication::processEvents();
+        Open();
+        EXPECT_NE(Bell().OpenList(), before.data());
+        EXPECT_EQ(titles(), c.Titles);
+        CloseList();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(before.isNull());  // the list it replaced is gone
+    }
 }
 
 TEST_F(NotificationsTest, AnEmptyBoardIsAllCaughtUp) {
