@@ -87,7 +87,9 @@ void BM_HistoryOf200RunsRendered(benchmark::State& state) {
         Settle();
         w.HistoryDrawer->repaint();
     }
-    state.counters["rows"] = static_cast<double>(w.HistoryHost->children().size());
+    // The rows built: those in view of the 200.
+    state.counters["rows"] =
+        static_cast<double>(w.HistoryHost->findChildren<QWidget*>(QStringLiteral("HistoryRow")).size());
 }
 
 // The reference: as many plain labels built, laid out and drawn in the same host.

@@ -21,6 +21,7 @@
 #include "desktop/Views/MainWindow/features/shell/Settings.h"
 #include "desktop/Views/MainWindow/features/shell/UiKit.h"
 #include "desktop/controls/CoinIconView.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "desktop/elements/PointerHooks.h"
 
 namespace tavlin {
@@ -110,16 +111,31 @@ QCoro::Task<> RunHistory::LoadHistoryAsync() {
 // --- Rendering ----------------------------------------------------------------------------------------
 
 void RunHistory::RenderHistory() {
-    // 1.
-    ResearchResults::EmptyHost(window_.HistoryHost);
     // 2.
-    const std::vector<const ResearchJobDto*> kept = KeptJobs();
+    shown_ = KeptJobs();
     // 3.
-    SetHistoryHeader(RunHistoryRules::EmptyText(!kept.empty(), filterText_, kindFilter_));
-    // 4. Built before the host shows them, so it lays out once.
-    window_.HistoryHost->setUpdatesEnabled(false);
-    for (const ResearchJobDto* job : kept) window_.HistoryHost->Add(HistoryRow(*job));
-    window_.HistoryHost->setUpdatesEnabled(true);
+    SetHistoryHeader(RunHistoryRules::EmptyText(!shown_.empty(), filterText_, kindFilter_));
+    // 1. and 4. One list of rows, kept while it stays in the host; it builds the rows in view.
+    if (list_ == nullptr || list_->parentWidget() != window_.HistoryHost) {
+        ResearchResults::EmptyHost(window_.HistoryHost);
+        list_ = new VirtualRowList();
+        list_->setObjectName(QStringLiteral("HistoryRows"));
+        list_->SetSlotMargin(Thickness{0, 0, 0, 2});
+        list_->SetBuilder([this](int index, QWidget* /*reused: built anew*/) -> QWidget* {
+            if (index < 0 || index >= static_cast<int>(shown_.size())) return new QWidget();
+            return HistoryRow(*shown_[static_cast<std::size_t>(index)]);
+        });
+        window_.HistoryHost->Add(list_.data());
+    }
+    // Rows of one shape are equally high: with or without the summary line, with or without the tag.
+    list_->SetShapedRows(static_cast<int>(shown_.size()), [this](int index) {
+        const ResearchJobDto& job = *shown_[static_cast<std::size_t>(index)];
+        const bool portfolio = job.Kind == "portfolio";
+        const bool summary = !portfolio && !RunHistoryRules::SummaryLabel(job.Summary).isEmpty();
+        const bool futures =
+            !portfolio && job.Symbol && MarketAvailability::ParseMarket(job.Market) == TavlinMarket::Futures;
+        return (summary ? 1 : 0) + (futures ? 2 : 0);
+    });
 }
 
 std::vector<const ResearchJobDto*> RunHistory::KeptJobs() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ class ITavlinApiService;
 class MainWindow;
 class RunReopening;
 class TextBlock;
+class VirtualRowList;
 
 // The History drawer: the signed-in user's research and portfolio runs of the last 7 days as the server
 // lists them, searched, narrowed to one kind and sorted by age, with a status badge reloaded when the
@@ -70,6 +72,8 @@ private:
     int subscription_ = 0;
     std::unique_ptr<QObject> receiver_;  // the UI thread's end of the hub's posts
     std::vector<ResearchJobDto> jobs_;
+    std::vector<const ResearchJobDto*> shown_;  // the rows of the list, into jobs_
+    QPointer<VirtualRowList> list_;
     std::optional<std::string> kindFilter_;
     QString filterText_;
     bool oldestFirst_ = false;

@@ -18,8 +18,15 @@
 namespace tavlin::testing {
 
 struct HistoryDrawer {
+    // The rows built, in order: the list builds those in view, which are all of a test's few rows.
     static QList<Border*> Rows(MainWindow& w) {
-        return w.HistoryHost->findChildren<Border*>(QStringLiteral("HistoryRow"), Qt::FindDirectChildrenOnly);
+        auto* list = w.HistoryHost->findChild<QWidget*>(QStringLiteral("HistoryRows"), Qt::FindDirectChildrenOnly);
+        QList<Border*> rows;
+        if (list == nullptr) return rows;
+        for (Border* row : list->findChildren<Border*>(QStringLiteral("HistoryRow"), Qt::FindDirectChildrenOnly)) {
+            if (!row->isHidden()) rows.push_back(row);
+        }
+        return rows;
     }
     static QString TextOf(QWidget* row, const char* name) {
         auto* text = row->findChild<TextBlock*>(QString::fromLatin1(name));
