@@ -151,6 +151,19 @@ QCoro::Task<bool> RunReopening::ShowRunChartAsync(const ResearchWindowRequest& r
     co_return true;
 }
 
+template <class TRequest, class TResult, class Show>
+QCoro::Task<std::optional<bool>> RunReopening::ReopenInToolAsync(ResearchJobDto job, int mine,
+                                                                 std::weak_ptr<const void> alive, Show show) {
+    auto fetching = FetchRunAsync<TRequest, TResult>(job);
+    auto [request, result] = co_await fetching;
+    if (!Current(mine, alive) || !request || !result) co_return std::nullopt;
+    auto charting = ShowRunChartAsync(*request);
+    const bool shown = co_await charting;
+    if (!Current(mine, alive)) co_return std::nullopt;
+    if (shown) show(*request, *result);
+    co_return shown;
+}
+
 QCoro::Task<> RunReopening::ReopenRunAsync(ResearchJobDto job) {
     const int mine = ++reopenings_;
     const WindowLifetime::Token alive = window_.Lifetime().Watch();
@@ -163,48 +176,35 @@ QCoro::Task<> RunReopening::ReopenRunAsync(ResearchJobDto job) {
     bool quiet = false;
     std::optional<std::string> failure;
     try {
+        std::optional<bool> shown = true;
         if (job.Kind == "optimization") {
-            auto fetching = FetchRunAsync<OptimizationJobRequest, OptimizationJobResult>(job);
-            auto [request, result] = co_await fetching;
-            if (!Current(mine, alive) || !request || !result) co_return;
-            auto charting = ShowRunChartAsync(*request);
-            const bool shown = co_await charting;
-            if (!Current(mine, alive)) co_return;
-            if (shown) {
-                w.SweepSetup().RestoreOptSetup(*request);
-                std::vector<OptimizationRowDto> rows = result->Rows ? *result->Rows : std::vector<OptimizationRowDto>();
-                w.Sweep().ShowOptimizationResult(*request, std::move(rows), label);
-                w.Tools().OpenResearchTool("opt");
-            }
-            quiet = !shown;
+            auto reopening = ReopenInToolAsync<OptimizationJobRequest, OptimizationJobResult>(
+                job, mine, alive, [&](const OptimizationJobRequest& request, const OptimizationJobResult& result) {
+                    w.SweepSetup().RestoreOptSetup(request);
+                    w.Sweep().ShowOptimizationResult(request, result.Rows.value_or(std::vector<OptimizationRowDto>()),
+                                                     label);
+                    w.Tools().OpenResearchTool("opt");
+                });
+            shown = co_await reopening;
         } else if (job.Kind == "walk-forward") {
-            auto fetching = FetchRunAsync<WalkForwardJobRequest, WalkForwardJobResult>(job);
-            auto [request, result] = co_await fetching;
-            if (!Current(mine, alive) || !request || !result) co_return;
-            auto charting = ShowRunChartAsync(*request);
-            const bool shown = co_await charting;
-            if (!Current(mine, alive)) co_return;
-            if (shown) {
-                w.SweepSetup().RestoreOptSetup(*request);
-                w.Results().SelectTab(QStringLiteral("wf"), true);
-                w.WalkForwards().RenderWalkForward(*result);
-                w.ResearchResults().SetHeader(w.WfHeader, label + w.WfHeader->text());
-                w.Tools().OpenResearchTool("wf");
-            }
-            quiet = !shown;
+            auto reopening = ReopenInToolAsync<WalkForwardJobRequest, WalkForwardJobResult>(
+                job, mine, alive, [&](const WalkForwardJobRequest& request, const WalkForwardJobResult& result) {
+                    w.SweepSetup().RestoreOptSetup(request);
+                    w.Results().SelectTab(QStringLiteral("wf"), true);
+                    w.WalkForwards().RenderWalkForward(result);
+                    w.ResearchResults().SetHeader(w.WfHeader, label + w.WfHeader->text());
+                    w.Tools().OpenResearchTool("wf");
+                });
+            shown = co_await reopening;
         } else if (job.Kind == "condition-search") {
-            auto fetching = FetchRunAsync<ConditionSearchJobRequest, ConditionSearchJobResult>(job);
-            auto [request, result] = co_await fetching;
-            if (!Current(mine, alive) || !request || !result) co_return;
-            auto charting = ShowRunChartAsync(*request);
-            const bool shown = co_await charting;
-            if (!Current(mine, alive)) co_return;
-            if (shown) {
-                w.ConditionSearches().RestoreSearchSetup(*request);
-                w.ConditionSearches().ShowSearchResult(*result, label);
-                w.Tools().OpenResearchTool("search");
-            }
-            quiet = !shown;
+            auto reopening = ReopenInToolAsync<ConditionSearchJobRequest, ConditionSearchJobResult>(
+                job, mine, alive,
+                [&](const ConditionSearchJobRequest& request, const ConditionSearchJobResult& result) {
+                    w.ConditionSearches().RestoreSearchSetup(request);
+                    w.ConditionSearches().ShowSearchResult(result, label);
+                    w.Tools().OpenResearchTool("search");
+                });
+            shown = co_await reopening;
         } else if (job.Kind == "portfolio") {
             auto fetching = FetchRunAsync<PortfolioJobRequest, PortfolioJobResult>(job);
             auto [request, result] = co_await fetching;
@@ -212,6 +212,8 @@ QCoro::Task<> RunReopening::ReopenRunAsync(ResearchJobDto job) {
             auto reopening = ReopenPortfolioAsync(*request, *result, label);
             co_await reopening;
         }
+        if (!shown) co_return;
+        quiet = !*shown;
     } catch (const std::exception& error) {
         failure = error.what();
         if (Current(mine, alive)) log_.Warning(error, "Reopening a History run failed");

@@ -45,6 +45,12 @@ public:
 private:
     // Whether the reopening numbered so is still the newest and its window is still there.
     bool Current(int reopening, const std::weak_ptr<const void>& alive) const;
+    // A tool's run fetched and its strategy put back on the chart, then `show` given its request and
+    // result: whether it was shown (false: the user kept what was there), nothing when the run is gone,
+    // a later reopening overtook it or the window went.
+    template <class TRequest, class TResult, class Show>
+    QCoro::Task<std::optional<bool>> ReopenInToolAsync(ResearchJobDto job, int mine, std::weak_ptr<const void> alive,
+                                                       Show show);
 
     MainWindow& window_;
     std::shared_ptr<ITavlinApiService> api_;
