@@ -1,6 +1,7 @@
 #include "desktop/elements/Path.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/StyleClasses.h"
@@ -15,6 +16,7 @@ Path::Path(QPainterPath data, double frame, QWidget* parent) : QWidget(parent), 
 
 Path& Path::Data(QPainterPath data) {
     data_ = std::move(data);
+    ++dataVersion_;
     update();
     return *this;
 }
@@ -71,8 +73,7 @@ void Path::ApplySize() {
     setFixedSize(px, px);
 }
 
-void Path::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void Path::PaintShape(QPainter& painter, const QColor& fill, const QColor& stroke) const {
     painter.setRenderHint(QPainter::Antialiasing);
     // The part of a layout nudge finer than a pixel.
     painter.translate(0, property("renderOffsetY").toDouble());
@@ -80,14 +81,45 @@ void Path::paintEvent(QPaintEvent*) {
     painter.translate(InterfaceScale::ToPixels(dx_), InterfaceScale::ToPixels(dy_));
     painter.scale(s, s);
     if (!fill_.empty()) {
-        painter.fillPath(data_, ThemeManager::GetColor(fill_));
+        painter.fillPath(data_, fill);
     }
-    QPen pen(ThemeManager::GetColor(StrokeKey()), StrokeWidth());
+    QPen pen(stroke, StrokeWidth());
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(data_);
+}
+
+void Path::paintEvent(QPaintEvent*) {
+    const QColor fill = fill_.empty() ? QColor() : ThemeManager::GetColor(fill_);
+    const QColor stroke = ThemeManager::GetColor(StrokeKey());
+    QPainter painter(this);
+    const double ratio = devicePixelRatioF();
+    // At a fractional pixel ratio the icon may sit between device pixels: it is stroked in place.
+    if (ratio != std::floor(ratio) || width() <= 0 || height() <= 0) {
+        PaintShape(painter, fill, stroke);
+        return;
+    }
+    const SpriteKey key{size(),
+                        ratio,
+                        property("renderOffsetY").toDouble(),
+                        InterfaceScale::ToPixels(dx_),
+                        InterfaceScale::ToPixels(dy_),
+                        fill,
+                        stroke,
+                        StrokeWidth(),
+                        dataVersion_};
+    if (spriteKey_ != key) {
+        sprite_ = QPixmap(size() * ratio);
+        sprite_.setDevicePixelRatio(ratio);
+        sprite_.fill(Qt::transparent);
+        QPainter sprite(&sprite_);
+        PaintShape(sprite, fill, stroke);
+        spriteKey_ = key;
+        ++renderings_;
+    }
+    painter.drawPixmap(0, 0, sprite_);
 }
 
 Path* RailIcon(QPainterPath data, double frame) {

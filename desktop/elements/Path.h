@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
@@ -10,7 +12,9 @@ namespace tavlin {
 
 // An icon frame with its one path: the 24 by 24 drawing scaled to a square of `frame` DIPs, strokes
 // included. With the class "icon" it takes the small-icon look ("TextSecondary", 2.1 wide, 2.8 with
-// "s12"); a stroke set here wins. Colours are looked up by key at every paint.
+// "s12"); a stroke set here wins. Colours are looked up by key at every paint. The drawing is kept as a
+// picture while nothing it depends on changes (size, pixel ratio, colours, thickness, offsets, data),
+// so a repaint that only moves the icon (a window resize repaints every one) draws no path.
 class Path : public QWidget {
     Q_OBJECT
 
@@ -33,8 +37,30 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+    // How many times the drawing was stroked into its picture.
+    int Renderings() const { return renderings_; }
+
 private:
     void ApplySize();
+    void PaintShape(QPainter& painter, const QColor& fill, const QColor& stroke) const;
+
+    // What the kept picture was drawn from.
+    struct SpriteKey {
+        QSize Size;
+        double Ratio = 0;
+        double OffsetY = 0;
+        double Dx = 0;
+        double Dy = 0;
+        QColor Fill;
+        QColor Stroke;
+        double StrokeWidth = 0;
+        int DataVersion = 0;
+        bool operator==(const SpriteKey&) const = default;
+    };
+    std::optional<SpriteKey> spriteKey_;
+    QPixmap sprite_;
+    int dataVersion_ = 0;
+    int renderings_ = 0;
 
     QPainterPath data_;
     double frame_;

@@ -5,8 +5,10 @@
 #include <QMargins>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "desktop/elements/ColorRef.h"
+#include "desktop/elements/TextLineLayout.h"
 
 namespace tavlin {
 
@@ -42,6 +44,12 @@ protected:
 
 private:
     void ApplyFont();
+    // The text's width in its font, measured once per text and font.
+    int NaturalWidth() const;
+    // The text cut with "…" to `width`, kept for the last width asked.
+    const QString& ElidedText(int width) const;
+    // Whether the block draws its plain line itself the way QLabel would, from the line kept.
+    bool PaintsPlainTextItself() const;
 
     ColorRef foreground_ = "TextPrimary";
     // A colour set on the element wins over the one of its style class, as a local value does.
@@ -71,6 +79,18 @@ private:
     };
     mutable std::array<HeightAnswer, 4> heights_{};
     mutable std::size_t nextHeight_ = 0;
+
+    // The shaped line of the text and of its cut form: a repaint at a new size draws them again
+    // without shaping (a window resize repaints every block).
+    mutable TextLineLayout lines_;
+    TextLineLayout elidedLines_;
+    struct Elision {
+        QString Text;
+        QFont Font;
+        int Width = 0;
+        QString Result;
+    };
+    mutable std::optional<Elision> elision_;
 };
 
 }  // namespace tavlin

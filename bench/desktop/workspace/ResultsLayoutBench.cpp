@@ -1,14 +1,18 @@
 // The Results tab laid out again as the window is resized: a resize whose results width crosses 594
 // (the curve and the gauges change places) against a reference resize of one pixel that keeps the
-// arrangement, each to the panel painted. Goal: under 4 ms, one frame, for the crossing resize. Run with
-// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true so that the reference shares
-// every round.
+// arrangement, each to the window painted (a top-level resize repaints the whole window, the panel
+// included, once: the counter "panel_paints" says how often per resize). Goal: under 4 ms, one frame,
+// for the crossing resize. Measured once the window's start-up downloads (the chart's coin history)
+// have ended, so that answering them is not counted as resizing. Run with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true so that the reference shares every round.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -20,6 +24,7 @@
 #include "bench/desktop/app/BenchRoot.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/candles/ChartSlots.h"
+#include "client_core/http/NetworkAccessHandler.h"
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
@@ -73,38 +78,65 @@ MainWindow& Window() {
         w->Results().SetPanelMode(1);
         w->Backtests().RunBacktest();
         w->Results().SelectTab(QStringLiteral("results"), false);
-        QApplication::processEvents();
+        // The start-up's downloads end: one second without a request waiting.
+        QElapsedTimer quiet;
+        quiet.start();
+        clock.restart();
+        while (quiet.elapsed() < 1000 && clock.elapsed() < 120000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (NetworkAccessHandler::RequestsWaiting() > 0) quiet.restart();
+        }
         return w;
     }();
     return *window;
 }
 
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
 // Makes the results `width` DIPs wide (the content less its margins of 16 on each side), then lets the
-// layout run and paints the panel: one frame.
+// layout run and the window paint: one frame.
 void ResultsWidth(MainWindow& w, int width) {
     static const int side = w.width() - w.ResultsContent->width();
     w.resize(width + 32 + side, w.height());
     QApplication::processEvents();
-    w.BottomPanel->repaint();
+}
+
+void CountPanelPaints(benchmark::State& state, const PaintCount& count) {
+    state.counters["panel_paints"] = benchmark::Counter(count.Paints, benchmark::Counter::kAvgIterations);
 }
 
 void BM_ResizeAcrossTheBreakpoint(benchmark::State& state) {
     MainWindow& w = Window();
+    PaintCount count(w.BottomPanel);
     bool narrow = false;
     for (auto _ : state) {
         narrow = !narrow;
         ResultsWidth(w, narrow ? 593 : 594);
     }
     state.counters["narrow"] = w.Results().ResultsLayoutNarrow().value_or(false) ? 1 : 0;
+    CountPanelPaints(state, count);
 }
 
 void BM_ResizeKeepingTheArrangement(benchmark::State& state) {
     MainWindow& w = Window();
+    PaintCount count(w.BottomPanel);
     bool wider = false;
     for (auto _ : state) {
         wider = !wider;
         ResultsWidth(w, wider ? 596 : 595);
     }
+    CountPanelPaints(state, count);
 }
 
 BENCHMARK(BM_ResizeAcrossTheBreakpoint)->Unit(benchmark::kMillisecond);
