@@ -28,6 +28,7 @@
 #include "client_core/storage/ILocalStorageService.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/app/AppServices.h"
+#include "desktop/elements/Button.h"
 #include "devserver/DevServer.h"
 #include "tests/support/tavlin_testing/InMemoryLocalStorage.h"
 #include "tests/support/testserver/RunTask.h"
@@ -86,6 +87,15 @@ MainWindow& Window() {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             if (NetworkAccessHandler::RequestsWaiting() > 0) quiet.restart();
         }
+        // A fresh account opens the welcome tour over the whole window; the trader skips it (its first
+        // screen's secondary button), leaving the working window.
+        if (Button* skip = w->Tour().SecondaryButton()) {
+            skip->click();
+            clock.restart();
+            while (w->Tour().Overlay() != nullptr && clock.elapsed() < 5000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+        }
         return w;
     }();
     return *window;
@@ -125,6 +135,7 @@ void BM_ResizeAcrossTheBreakpoint(benchmark::State& state) {
         ResultsWidth(w, narrow ? 593 : 594);
     }
     state.counters["narrow"] = w.Results().ResultsLayoutNarrow().value_or(false) ? 1 : 0;
+    state.counters["tour_open"] = w.Tour().Overlay() != nullptr ? 1 : 0;
     CountPanelPaints(state, count);
 }
 
