@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "desktop/scale/InterfaceScale.h"
 
@@ -115,19 +116,32 @@ void Border::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     const double scale = InterfaceScale::Factor();
-    const QRectF box(rect());
-    const double radius = cornerRadius_ * scale;
-    if (radius > 0) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath outer;
-        outer.addRoundedRect(box, radius, radius);
-        painter.fillPath(outer, edge);
-        const QRectF inner = box.adjusted(borderThickness_.Left * scale, borderThickness_.Top * scale,
-                                          -borderThickness_.Right * scale, -borderThickness_.Bottom * scale);
-        QPainterPath innerPath;
-        innerPath.addRoundedRect(inner, std::max(0.0, radius - borderThickness_.Left * scale),
-                                 std::max(0.0, radius - borderThickness_.Top * scale));
-        painter.fillPath(innerPath, fill);
+    if (cornerRadius_ > 0) {
+        const double ratio = devicePixelRatioF();
+        // At a fractional pixel ratio the box may sit between device pixels: it is filled in place.
+        if (ratio != std::floor(ratio) || width() <= 0 || height() <= 0) {
+            PaintRounded(painter, fill, edge);
+            return;
+        }
+        const SpriteKey key{size(), ratio, scale, cornerRadius_, borderThickness_, fill, edge};
+        if (lastKey_ != key) {
+            // A first paint of this drawing: filled in place; kept only if the next paint asks for it again.
+            lastKey_ = key;
+            spriteKept_ = false;
+            sprite_ = QPixmap();
+            PaintRounded(painter, fill, edge);
+            return;
+        }
+        if (!spriteKept_) {
+            sprite_ = QPixmap(size() * ratio);
+            sprite_.setDevicePixelRatio(ratio);
+            sprite_.fill(Qt::transparent);
+            QPainter sprite(&sprite_);
+            PaintRounded(sprite, fill, edge);
+            spriteKept_ = true;
+            ++renderings_;
+        }
+        painter.drawPixmap(0, 0, sprite_);
         return;
     }
     // Square boxes fill whole pixels so that one-pixel dividers stay crisp.
@@ -143,6 +157,22 @@ void Border::paintEvent(QPaintEvent*) {
             QRect(r.left(), r.bottom() + 1 - px(borderThickness_.Bottom), r.width(), px(borderThickness_.Bottom)),
             edge);
     }
+}
+
+void Border::PaintRounded(QPainter& painter, const QColor& fill, const QColor& edge) const {
+    const double scale = InterfaceScale::Factor();
+    const QRectF box(rect());
+    const double radius = cornerRadius_ * scale;
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outer;
+    outer.addRoundedRect(box, radius, radius);
+    painter.fillPath(outer, edge);
+    const QRectF inner = box.adjusted(borderThickness_.Left * scale, borderThickness_.Top * scale,
+                                      -borderThickness_.Right * scale, -borderThickness_.Bottom * scale);
+    QPainterPath innerPath;
+    innerPath.addRoundedRect(inner, std::max(0.0, radius - borderThickness_.Left * scale),
+                             std::max(0.0, radius - borderThickness_.Top * scale));
+    painter.fillPath(innerPath, fill);
 }
 
 }  // namespace tavlin

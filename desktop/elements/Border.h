@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
+#include <optional>
 
 #include "desktop/elements/ColorRef.h"
 #include "desktop/elements/LayoutElement.h"
@@ -11,7 +13,10 @@ class QVBoxLayout;
 namespace tavlin {
 
 // A box that paints its background and border from theme keys at every paint and holds at most one
-// child inside its border and padding.
+// child inside its border and padding. A rounded box painted twice alike (size, pixel ratio, colours,
+// thickness, radius, interface scale) keeps its drawing as a picture from then on, so that a repaint
+// which only moves it (a window resize repaints every box) fills no antialiased path; a box whose size
+// changes at every paint (one stretched by the resize) is filled in place and keeps nothing.
 class Border : public QWidget {
     Q_OBJECT
 
@@ -47,9 +52,30 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+    // How many times the rounded drawing was filled into its kept picture.
+    int Renderings() const { return renderings_; }
+
 private:
     void SetChildWidget(QWidget* child);
     void ApplyInsets();
+    void PaintRounded(QPainter& painter, const QColor& fill, const QColor& edge) const;
+
+    // What a rounded drawing was filled from.
+    struct SpriteKey {
+        QSize Size;
+        double Ratio = 0;
+        double Scale = 0;
+        double Radius = 0;
+        Thickness BorderThickness;
+        QColor Fill;
+        QColor Edge;
+        bool operator==(const SpriteKey&) const = default;
+    };
+    // The drawing of the last paint, and whether `sprite_` holds it.
+    std::optional<SpriteKey> lastKey_;
+    bool spriteKept_ = false;
+    QPixmap sprite_;
+    int renderings_ = 0;
 
     LayoutSizing sizing_;
     ColorRef background_;
