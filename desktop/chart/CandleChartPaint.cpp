@@ -365,11 +365,23 @@ void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
     const auto row = [scale](double y) { return static_cast<int>(std::lround(Tame(y) * scale)); };
     upRects_.clear();
     downRects_.clear();
+    const QColor upColor = Color("AccentGreen");
+    const QColor downColor = Color("AccentRed");
+    // An opaque colour gives the same pixels for the union of touching spans as for each of them.
+    const auto add = [](std::vector<QRect>& rects, const QColor& color, const QRect& rect) {
+        if (color.alpha() == 255) {
+            CandleRaster::AddOpaque(rects, rect);
+        } else {
+            rects.push_back(rect);
+        }
+    };
     for (int i = visible.I0; i < visible.End; ++i) {
         const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
         if (c.IsEmpty() || !Finite(c)) continue;
         const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), mapping_.SlotWidth, scale);
-        std::vector<QRect>& rects = c.C >= c.O ? upRects_ : downRects_;
+        const bool up = c.C >= c.O;
+        std::vector<QRect>& rects = up ? upRects_ : downRects_;
+        const QColor& color = up ? upColor : downColor;
         const double yHigh = mapping_.PriceToY(c.H);
         const double yLow = mapping_.PriceToY(c.L);
         const int wickTop = row(std::min(yHigh, yLow));
@@ -382,15 +394,16 @@ void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
         if (columns.BodyLeft == columns.WickLeft && columns.BodyRight == columns.WickRight) {
             // A body no wider than its wick: one column from the higher to the lower end of both.
             const int from = std::min(wickTop, bodyTop);
-            rects.emplace_back(columns.WickLeft, from, columns.WickRight - columns.WickLeft,
-                               std::max(wickBottom, bodyBottom) - from);
+            add(rects, color,
+                QRect(columns.WickLeft, from, columns.WickRight - columns.WickLeft,
+                      std::max(wickBottom, bodyBottom) - from));
             continue;
         }
-        rects.emplace_back(columns.WickLeft, wickTop, columns.WickRight - columns.WickLeft, wickBottom - wickTop);
-        rects.emplace_back(columns.BodyLeft, bodyTop, columns.BodyRight - columns.BodyLeft, bodyBottom - bodyTop);
+        add(rects, color, QRect(columns.WickLeft, wickTop, columns.WickRight - columns.WickLeft, wickBottom - wickTop));
+        add(rects, color, QRect(columns.BodyLeft, bodyTop, columns.BodyRight - columns.BodyLeft, bodyBottom - bodyTop));
     }
-    DrawDeviceRects(painter, upRects_, Color("AccentGreen"));
-    DrawDeviceRects(painter, downRects_, Color("AccentRed"));
+    DrawDeviceRects(painter, upRects_, upColor);
+    DrawDeviceRects(painter, downRects_, downColor);
 }
 
 void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, std::size_t first) {
@@ -615,6 +628,9 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
     volumeKey_.reset();
     upRects_.clear();
     downRects_.clear();
+    const QColor background = Color("ChartBg");
+    const QColor green = ChartPalette::VolumeColor(background, Color("AccentGreen"));
+    const QColor red = ChartPalette::VolumeColor(background, Color("AccentRed"));
     long long rows = 0;
     for (int i = visible.I0; i < visible.End; ++i) {
         const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
@@ -622,13 +638,16 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
         const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), mapping_.SlotWidth, scale);
         const int top = static_cast<int>(std::lround((h - c.V / maxVolume * strip) * scale));
         if (top >= bottom) continue;
-        (c.C >= c.O ? upRects_ : downRects_)
-            .emplace_back(columns.BodyLeft, top, columns.BodyRight - columns.BodyLeft, bottom - top);
+        const bool up = c.C >= c.O;
+        const QRect bar(columns.BodyLeft, top, columns.BodyRight - columns.BodyLeft, bottom - top);
+        // Bars of one colour in the same columns all reach the bottom: written once, as the tallest.
+        if ((up ? green : red).alpha() == 255) {
+            CandleRaster::AddOpaque(up ? upRects_ : downRects_, bar);
+        } else {
+            (up ? upRects_ : downRects_).push_back(bar);
+        }
         rows += bottom - top;
     }
-    const QColor background = Color("ChartBg");
-    const QColor green = ChartPalette::VolumeColor(background, Color("AccentGreen"));
-    const QColor red = ChartPalette::VolumeColor(background, Color("AccentRed"));
     const int width = static_cast<int>(std::ceil(w * scale));
     // The raster engine spends a call per row of every rectangle: many tall bars are cheaper written into
     // a layer of the strip and blended in one go. Both ways give the same pixels.
