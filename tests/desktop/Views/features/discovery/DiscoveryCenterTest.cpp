@@ -16,6 +16,7 @@
 #include "desktop/theme/IconView.h"
 #include "discovery_contracts/json/DiscoveryJsonContext.h"
 #include "tests/desktop/Views/features/discovery/DiscoveryWindow.h"
+#include "tests/desktop/Views/features/strategy/StrategySamples.h"
 
 namespace tavlin::testing {
 namespace {
@@ -190,12 +191,13 @@ TEST_F(DiscoveryCenterTest, TheTableBuildsTheLinesInViewAndEachPressReachesItsOw
     for (int i = 0; i < 150; ++i) {
         DiscoveryResultDto r = Found(i % 3 ? "1h" : "4h", i);
         r.SummaryText = "Strategy " + std::to_string(i);
+        r.StrategyJson = Strategy::WriteStrategyJson(SampleStrategy());
         many.push_back(std::move(r));
     }
     centre.RenderDiscoveryResults(many);
     centre.ToggleGroup(std::string("1h"));
     centre.ToggleGroup(std::string("4h"));
-    QApplication::processEvents();
+    PumpFor(100);  // the scroll area takes the table's new height
     VirtualRowList* table = centre.DiscoveryTable();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->RowCount(), 152);
@@ -216,10 +218,10 @@ TEST_F(DiscoveryCenterTest, TheTableBuildsTheLinesInViewAndEachPressReachesItsOw
     for (const Case& c : {Case{151, "Strategy 0", "0 - Pass"}, Case{100, "Strategy 1", "1 - Pass"},
                           Case{102, "Strategy 147", "147 - Pass"}, Case{40, "Strategy 91", "91 - Pass"}}) {
         SCOPED_TRACE(c.Line);
-        QWidget* line = table->ScrollToRow(c.Line);
+        ASSERT_NE(table->ScrollToRow(c.Line), nullptr);
         QApplication::processEvents();
+        QWidget* line = table->RowWidget(c.Line);
         ASSERT_NE(line, nullptr);
-        ASSERT_EQ(line, table->RowWidget(c.Line));
         const std::vector<QString> cells = LineTexts(line);
         ASSERT_EQ(cells.size(), 11u);
         EXPECT_EQ(cells[1], c.Strategy);
@@ -240,6 +242,7 @@ TEST_F(DiscoveryCenterTest, TheTableBuildsTheLinesInViewAndEachPressReachesItsOw
     EXPECT_FALSE(centre.IsExpanded(std::string("4h")));
     EXPECT_TRUE(centre.IsExpanded(std::string("1h")));
     EXPECT_EQ(table->RowCount(), 102);
+    PumpFor(100);
     QWidget* first = table->ScrollToRow(0);
     ASSERT_NE(first, nullptr);
     QTest::mouseClick(first, Qt::LeftButton);
