@@ -202,9 +202,8 @@ void DiscoveryCenter::RedrawDiscoveryTable() {
     double widest = 0;
     for (const Rules::Group& group : groups) {
         const DiscoveryResultDto& top = *Rules::BestRow(group.Rows);
-        const double width =
-            MeasureDips(GroupSummary(static_cast<int>(group.Rows.size()), top, drawnAt_), 11, 400) +
-            MeasureDips(VerdictText(top).section(QStringLiteral(" · "), 0, 0), 12, 600);
+        const double width = MeasureDips(GroupSummary(static_cast<int>(group.Rows.size()), top, drawnAt_), 11, 400) +
+                             MeasureDips(VerdictText(top).section(QStringLiteral(" · "), 0, 0), 12, 600);
         widest = std::max(widest, width);
     }
     if (!groups.empty()) groupHeaderWidth_ = widest + 4;
@@ -241,8 +240,8 @@ void DiscoveryCenter::RedrawDiscoveryTable() {
         table_->setObjectName(QStringLiteral("DiscoveryTable"));
         table_->SetBuilder([this](int index, QWidget* reused) { return BuildTableLine(index, reused); });
         table_->SetSlotMargins([this](int index) {
-            const bool header = index >= 0 && index < static_cast<int>(lines_.size()) &&
-                                lines_[static_cast<std::size_t>(index)].Header;
+            const bool header =
+                index >= 0 && index < static_cast<int>(lines_.size()) && lines_[static_cast<std::size_t>(index)].Header;
             return header ? Thickness{0, 0, 0, 2} : Thickness{};
         });
         host->Add(table_.data());
@@ -334,8 +333,8 @@ QWidget* DiscoveryCenter::BuildGroupHeader(const TableLine& line, QWidget* reuse
         expanded ? QStringLiteral("DiscoveryGroupExpanded") : QStringLiteral("DiscoveryGroupCollapsed");
     const DiscoveryResultDto& best = results_[line.Result];
     const QString summaryText = GroupSummary(line.Count, best, drawnAt_);
-    const QString scoreText = QString::number(best.OutOfSampleScore) + QStringLiteral(" - ") +
-                              Rules::VerdictName(best.Verdict);
+    const QString scoreText =
+        QString::number(best.OutOfSampleScore) + QStringLiteral(" - ") + Rules::VerdictName(best.Verdict);
     // A pooled header takes the group's texts.
     auto* frame = reused != nullptr && reused->objectName() == QLatin1String("DiscoveryGroupHeader")
                       ? static_cast<Border*>(reused)
@@ -448,8 +447,9 @@ QString DiscoveryCenter::ConfidenceTooltip(const DiscoveryResultDto& r) {
 
 QWidget* DiscoveryCenter::DiscoveryTableRow(std::size_t result, QWidget* reused) {
     const DiscoveryResultDto& r = results_[result];
-    auto* row = reused != nullptr && reused->objectName() == QLatin1String("DiscoveryRow") ? static_cast<Border*>(reused)
-                                                                                            : nullptr;
+    auto* row = reused != nullptr && reused->objectName() == QLatin1String("DiscoveryRow")
+                    ? static_cast<Border*>(reused)
+                    : nullptr;
     QList<TextBlock*> cells;
     if (row != nullptr) cells = row->findChildren<TextBlock*>();
     if (row == nullptr || cells.size() != Rules::ColumnCount) {

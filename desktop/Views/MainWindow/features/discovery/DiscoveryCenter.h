@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/market/TavlinExchange.h"
-#include "core/time/DateTime.h"
 #include "core/market/TavlinMarket.h"
+#include "core/time/DateTime.h"
 #include "discovery_contracts/records/DiscoveryResultDto.h"
 #include "discovery_contracts/records/DiscoveryStatusDto.h"
 
