@@ -7,6 +7,7 @@
 #include "client_core/account/ClientJsonContext.h"
 #include "client_core/async/DeadlineScheduler.h"
 #include "client_core/async/FireAndForget.h"
+#include "client_core/async/OperationCanceledError.h"
 #include "core/errors/Errors.h"
 
 namespace tavlin {
@@ -46,6 +47,7 @@ SyncService::SyncService(IAccountData& scope, std::shared_ptr<ITavlinApiService>
       timer_(std::make_shared<TimerState>()) {}
 
 SyncService::~SyncService() {
+    closing_.request_stop();
     std::lock_guard lock(timer_->mutex);
     timer_->alive = false;
     if (timer_->pending != 0) {
@@ -177,8 +179,12 @@ QCoro::Task<> SyncService::SyncNowAsync() {
         std::shared_ptr<std::atomic<int>> runs;
         ~Finished() { --*runs; }
     } finished{activeRuns_};
-    auto wait = gate_.WaitAsync();
-    co_await wait;
+    auto wait = gate_.WaitAsync(closing_.get_token());
+    try {
+        co_await wait;
+    } catch (const OperationCanceledError&) {
+        co_return;  // the service is going
+    }
     if (alive.expired()) {
         co_return;
     }

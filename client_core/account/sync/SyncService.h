@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stop_token>
 
 #include "client_core/account/IAccountData.h"
 #include "client_core/account/SyncSettings.h"
@@ -68,6 +69,9 @@ private:
     int failures_ = 0;
 
     AsyncSemaphore gate_{1, 1};
+    // Stopped by the destructor: a run still queued at the gate then ends instead of waiting on a gate
+    // that is gone.
+    std::stop_source closing_;
 
     struct TimerState;
     std::shared_ptr<TimerState> timer_;

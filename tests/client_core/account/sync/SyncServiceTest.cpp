@@ -224,7 +224,8 @@ TEST_F(SyncServiceTest, ASignOutDuringAPullDropsTheAnswerWithoutATrace) {
 }
 
 // The composition root may go while a run waits for the server (the program's exit, a test's end): the
-// answer then finds nothing of the service to touch (AddressSanitizer watches), and the run ends.
+// answer then finds nothing of the service to touch (AddressSanitizer watches), and the run ends, as does
+// a second run still queued behind it.
 TEST_F(SyncServiceTest, AServiceDestroyedDuringAPullOrAPushLeavesItsRunToEndQuietly) {
     for (const auto call : {devserver::SyncRoutes::Call::Pull, devserver::SyncRoutes::Call::Push}) {
         SCOPED_TRACE(static_cast<int>(call));
@@ -235,11 +236,14 @@ TEST_F(SyncServiceTest, AServiceDestroyedDuringAPullOrAPushLeavesItsRunToEndQuie
         auto run = client->sync->SyncNowAsync();
         Pump(std::chrono::milliseconds(100));
         ASSERT_TRUE(client->sync->IsBusy());
+        auto queued = client->sync->SyncNowAsync();
+        Pump(std::chrono::milliseconds(20));
         synced.reset();
         status.reset();
         client->sync.reset();
         Pump(std::chrono::milliseconds(500));
         EXPECT_TRUE(run.isReady());
+        EXPECT_TRUE(queued.isReady());
         client.reset();
     }
 }
