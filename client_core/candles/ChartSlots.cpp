@@ -88,4 +88,12 @@ std::vector<std::optional<double>> ChartSlots::Align(const std::vector<std::opti
     return aligned;
 }
 
+std::vector<std::optional<double>> ChartSlots::Align(std::vector<std::optional<double>>&& values) const {
+    const std::size_t n = CandleIndex.size();
+    bool same = values.size() == n && static_cast<std::size_t>(std::max<std::int32_t>(AlignedSlots, 0)) >= n;
+    for (std::size_t s = 0; same && s < n; ++s) same = CandleIndex[s] == static_cast<std::int32_t>(s);
+    if (same) return std::move(values);
+    return Align(static_cast<const std::vector<std::optional<double>>&>(values));
+}
+
 }  // namespace tavlin

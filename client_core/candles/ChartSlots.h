@@ -29,6 +29,8 @@ public:
                                                    const std::set<std::int64_t>& knownMissingTicks);
     // One optional value per slot from one value per candle; only slots below AlignedSlots are filled.
     std::vector<std::optional<double>> Align(const std::vector<std::optional<double>>& values) const;
+    // The same; a grid of one slot per candle, every slot aligned, hands the values back as they are.
+    std::vector<std::optional<double>> Align(std::vector<std::optional<double>>&& values) const;
 };
 
 }  // namespace tavlin

@@ -53,7 +53,15 @@ void CandleChart::SetHover(bool hovered, int index) {
 }
 
 void CandleChart::ReplaceSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
-    slots_ = InSlots(candles, slotMap);
+    std::vector<ChartCandle> next = InSlots(candles, slotMap);
+    // The first slot that differs from the ones the kept rectangles were built from.
+    int changed = 0;
+    if (next.size() == slots_.size()) {
+        const auto differs = std::mismatch(next.begin(), next.end(), slots_.begin());
+        changed = static_cast<int>(differs.first - next.begin());
+    }
+    for (KeptRects* kept : {&candleRects_, &volumeRects_}) kept->ChangedFrom = std::min(kept->ChangedFrom, changed);
+    slots_ = std::move(next);
     mapping_.Slots = slots_;
     ++dataVersion_;
 }

@@ -248,6 +248,42 @@ private:
     std::vector<ChartOverlaySeries> layerOverlays_;
     ChartSpriteCache sprites_;
 
+    // The rectangles of the candles and of the volume bars before the last few visible slots, as the last
+    // paint built them: a paint under the same mapping whose slots changed only from there on (a live
+    // candle) builds just the rest. Any other change builds them all.
+    struct RectGeometry {
+        double Lo = 0;
+        double Hi = 0;
+        double PlotBottom = 0;
+        double PlotHeight = 0;
+        double PlotLeft = 0;
+        double SlotWidth = 0;
+        int StartIndex = 0;
+        bool Log = false;
+        double Scale = 0;
+        double Height = 0;
+        double MaxVolume = 0;
+        int First = 0;
+        std::array<QRgb, 2> Colors{};
+        bool operator==(const RectGeometry&) const = default;
+    };
+    struct KeptRects {
+        std::optional<RectGeometry> Geometry;
+        int Until = 0;  // the rectangles of the slots before this one
+        std::vector<QRect> Up, Down;
+        // The first slot that changed since they were built; none while the slots are as they were.
+        int ChangedFrom = 0;
+    };
+    RectGeometry GeometryOf(const VisibleSlots& visible, double height, double maxVolume, QRgb up, QRgb down) const;
+    // Where a paint's loop over the visible slots starts: the lists restored from the kept ones where they
+    // still hold, emptied otherwise; `keepAt` is the slot at whose start the lists are to be kept.
+    int ResumeRects(KeptRects& kept, const RectGeometry& geometry, const VisibleSlots& visible, int& keepAt);
+    static void KeepRects(KeptRects& kept, const RectGeometry& geometry, int until, const std::vector<QRect>& up,
+                          const std::vector<QRect>& down);
+    KeptRects candleRects_;
+    KeptRects volumeRects_;
+    long long volumeRows_ = 0;  // the pixel rows of the kept volume bars
+
     // Buffers of the paint, kept between paints so that a paint allocates nothing per bar.
     CandleRaster volume_;
     std::vector<QRect> upRects_, downRects_;

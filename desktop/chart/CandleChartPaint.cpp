@@ -1,6 +1,7 @@
 // The paint of the candle chart, in the order the layers stack.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -329,15 +330,35 @@ struct SlotColumns {
     int BodyRight = 0;
 };
 
-SlotColumns ColumnsOf(double x, double slotWidth, double scale) {
-    const int wick = std::max(1, static_cast<int>(std::lround(scale)));
+// std::lround for a paint's coordinates without the library call, which costs more than the rest of a
+// candle's geometry; values far out (or not finite) take the library's way.
+int RoundToPixel(double v) {
+    if (!(std::abs(v) < 1e9)) return static_cast<int>(std::lround(v));
+    const auto whole = static_cast<long long>(v);        // toward zero
+    const double rest = v - static_cast<double>(whole);  // exact at this size
+    return static_cast<int>(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
+}
+
+// The widths in device pixels of every slot's wick and body at one slot width.
+struct ColumnWidths {
+    int Wick = 1;
+    int Body = 1;
+};
+
+ColumnWidths WidthsOf(double slotWidth, double scale) {
+    ColumnWidths widths;
+    widths.Wick = std::max(1, static_cast<int>(std::lround(scale)));
     const double body = std::max(1.0, 0.62 * slotWidth);
-    const int bodyWidth = std::max(1, static_cast<int>(std::lround(body * scale)));
+    widths.Body = std::max(1, static_cast<int>(std::lround(body * scale)));
+    return widths;
+}
+
+SlotColumns ColumnsOf(double x, const ColumnWidths& widths, double scale) {
     SlotColumns c;
-    c.WickLeft = static_cast<int>(std::lround(std::clamp(x * scale - wick / 2.0, -1e6, 1e6)));
-    c.WickRight = c.WickLeft + wick;
-    c.BodyLeft = c.WickLeft + (wick - bodyWidth) / 2;
-    c.BodyRight = c.BodyLeft + bodyWidth;
+    c.WickLeft = RoundToPixel(std::clamp(x * scale - widths.Wick / 2.0, -1e6, 1e6));
+    c.WickRight = c.WickLeft + widths.Wick;
+    c.BodyLeft = c.WickLeft + (widths.Wick - widths.Body) / 2;
+    c.BodyRight = c.BodyLeft + widths.Body;
     return c;
 }
 
@@ -360,16 +381,75 @@ void CandleChart::DrawDeviceRects(QPainter& painter, const std::vector<QRect>& r
     painter.restore();
 }
 
-void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
-    const double scale = deviceScale_;
-    const auto row = [scale](double y) { return static_cast<int>(std::lround(Tame(y) * scale)); };
+CandleChart::RectGeometry CandleChart::GeometryOf(const VisibleSlots& visible, double height, double maxVolume, QRgb up,
+                                                  QRgb down) const {
+    RectGeometry g;
+    g.Lo = mapping_.Lo;
+    g.Hi = mapping_.Hi;
+    g.PlotBottom = mapping_.PlotBottom;
+    g.PlotHeight = mapping_.PlotHeight;
+    g.PlotLeft = mapping_.PlotLeft;
+    g.SlotWidth = mapping_.SlotWidth;
+    g.StartIndex = mapping_.StartIndex;
+    g.Log = mapping_.Log;
+    g.Scale = deviceScale_;
+    g.Height = height;
+    g.MaxVolume = maxVolume;
+    g.First = visible.I0;
+    g.Colors = {up, down};
+    return g;
+}
+
+int CandleChart::ResumeRects(KeptRects& kept, const RectGeometry& geometry, const VisibleSlots& visible, int& keepAt) {
+    // The last few visible slots are built on every paint.
+    constexpr int rebuilt = 8;
+    keepAt = std::max(visible.I0, visible.End - rebuilt);
+    if (kept.Geometry && *kept.Geometry == geometry && kept.Until == keepAt && kept.ChangedFrom >= keepAt) {
+        upRects_ = kept.Up;
+        downRects_ = kept.Down;
+        kept.ChangedFrom = std::numeric_limits<int>::max();
+        return keepAt;
+    }
+    kept.Geometry.reset();
     upRects_.clear();
     downRects_.clear();
-    for (int i = visible.I0; i < visible.End; ++i) {
+    return visible.I0;
+}
+
+void CandleChart::KeepRects(KeptRects& kept, const RectGeometry& geometry, int until, const std::vector<QRect>& up,
+                            const std::vector<QRect>& down) {
+    kept.Geometry = geometry;
+    kept.Until = until;
+    kept.Up = up;
+    kept.Down = down;
+    kept.ChangedFrom = std::numeric_limits<int>::max();
+}
+
+void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
+    const double scale = deviceScale_;
+    const auto row = [scale](double y) { return RoundToPixel(Tame(y) * scale); };
+    const ColumnWidths widths = WidthsOf(mapping_.SlotWidth, scale);
+    const QColor upColor = Color("AccentGreen");
+    const QColor downColor = Color("AccentRed");
+    const RectGeometry geometry = GeometryOf(visible, 0, 0, upColor.rgba(), downColor.rgba());
+    int keepAt = 0;
+    const int from = ResumeRects(candleRects_, geometry, visible, keepAt);
+    // An opaque colour gives the same pixels for the union of touching spans as for each of them.
+    const auto add = [](std::vector<QRect>& rects, const QColor& color, const QRect& rect) {
+        if (color.alpha() == 255) {
+            CandleRaster::AddOpaque(rects, rect);
+        } else {
+            rects.push_back(rect);
+        }
+    };
+    for (int i = from; i < visible.End; ++i) {
+        if (i == keepAt && from != keepAt) KeepRects(candleRects_, geometry, keepAt, upRects_, downRects_);
         const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
         if (c.IsEmpty() || !Finite(c)) continue;
-        const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), mapping_.SlotWidth, scale);
-        std::vector<QRect>& rects = c.C >= c.O ? upRects_ : downRects_;
+        const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), widths, scale);
+        const bool up = c.C >= c.O;
+        std::vector<QRect>& rects = up ? upRects_ : downRects_;
+        const QColor& color = up ? upColor : downColor;
         const double yHigh = mapping_.PriceToY(c.H);
         const double yLow = mapping_.PriceToY(c.L);
         const int wickTop = row(std::min(yHigh, yLow));
@@ -382,15 +462,17 @@ void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
         if (columns.BodyLeft == columns.WickLeft && columns.BodyRight == columns.WickRight) {
             // A body no wider than its wick: one column from the higher to the lower end of both.
             const int from = std::min(wickTop, bodyTop);
-            rects.emplace_back(columns.WickLeft, from, columns.WickRight - columns.WickLeft,
-                               std::max(wickBottom, bodyBottom) - from);
+            add(rects, color,
+                QRect(columns.WickLeft, from, columns.WickRight - columns.WickLeft,
+                      std::max(wickBottom, bodyBottom) - from));
             continue;
         }
-        rects.emplace_back(columns.WickLeft, wickTop, columns.WickRight - columns.WickLeft, wickBottom - wickTop);
-        rects.emplace_back(columns.BodyLeft, bodyTop, columns.BodyRight - columns.BodyLeft, bodyBottom - bodyTop);
+        add(rects, color, QRect(columns.WickLeft, wickTop, columns.WickRight - columns.WickLeft, wickBottom - wickTop));
+        add(rects, color, QRect(columns.BodyLeft, bodyTop, columns.BodyRight - columns.BodyLeft, bodyBottom - bodyTop));
     }
-    DrawDeviceRects(painter, upRects_, Color("AccentGreen"));
-    DrawDeviceRects(painter, downRects_, Color("AccentRed"));
+    if (keepAt == visible.End && from != keepAt) KeepRects(candleRects_, geometry, keepAt, upRects_, downRects_);
+    DrawDeviceRects(painter, upRects_, upColor);
+    DrawDeviceRects(painter, downRects_, downColor);
 }
 
 void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, std::size_t first) {
@@ -613,22 +695,39 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
         return;
     }
     volumeKey_.reset();
-    upRects_.clear();
-    downRects_.clear();
-    long long rows = 0;
-    for (int i = visible.I0; i < visible.End; ++i) {
-        const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
-        if (c.IsEmpty() || !std::isfinite(c.V) || c.V <= 0) continue;
-        const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), mapping_.SlotWidth, scale);
-        const int top = static_cast<int>(std::lround((h - c.V / maxVolume * strip) * scale));
-        if (top >= bottom) continue;
-        (c.C >= c.O ? upRects_ : downRects_)
-            .emplace_back(columns.BodyLeft, top, columns.BodyRight - columns.BodyLeft, bottom - top);
-        rows += bottom - top;
-    }
     const QColor background = Color("ChartBg");
     const QColor green = ChartPalette::VolumeColor(background, Color("AccentGreen"));
     const QColor red = ChartPalette::VolumeColor(background, Color("AccentRed"));
+    const ColumnWidths widths = WidthsOf(mapping_.SlotWidth, scale);
+    const RectGeometry geometry = GeometryOf(visible, h, maxVolume, green.rgba(), red.rgba());
+    int keepAt = 0;
+    const int from = ResumeRects(volumeRects_, geometry, visible, keepAt);
+    // The rows of the kept bars count as they did when they were built.
+    long long rows = from == visible.I0 ? 0 : volumeRows_;
+    for (int i = from; i < visible.End; ++i) {
+        if (i == keepAt && from != keepAt) {
+            KeepRects(volumeRects_, geometry, keepAt, upRects_, downRects_);
+            volumeRows_ = rows;
+        }
+        const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
+        if (c.IsEmpty() || !std::isfinite(c.V) || c.V <= 0) continue;
+        const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), widths, scale);
+        const int top = RoundToPixel((h - c.V / maxVolume * strip) * scale);
+        if (top >= bottom) continue;
+        const bool up = c.C >= c.O;
+        const QRect bar(columns.BodyLeft, top, columns.BodyRight - columns.BodyLeft, bottom - top);
+        // Bars of one colour in the same columns all reach the bottom: written once, as the tallest.
+        if ((up ? green : red).alpha() == 255) {
+            CandleRaster::AddOpaque(up ? upRects_ : downRects_, bar);
+        } else {
+            (up ? upRects_ : downRects_).push_back(bar);
+        }
+        rows += bottom - top;
+    }
+    if (keepAt == visible.End && from != keepAt) {
+        KeepRects(volumeRects_, geometry, keepAt, upRects_, downRects_);
+        volumeRows_ = rows;
+    }
     const int width = static_cast<int>(std::ceil(w * scale));
     // The raster engine spends a call per row of every rectangle: many tall bars are cheaper written into
     // a layer of the strip and blended in one go. Both ways give the same pixels.

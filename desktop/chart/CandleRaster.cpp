@@ -74,6 +74,20 @@ QImage* CandleRaster::TargetImage(const QPainter& painter) {
     return image;
 }
 
+void CandleRaster::AddOpaque(std::vector<QRect>& rects, const QRect& rect) {
+    if (!rects.empty() && rect.width() > 0 && rect.height() > 0) {
+        QRect& last = rects.back();
+        // Rows that overlap or touch: the union of both is one rectangle with the same pixels.
+        if (last.left() == rect.left() && last.width() == rect.width() && last.height() > 0 &&
+            rect.top() <= last.bottom() + 1 && last.top() <= rect.bottom() + 1) {
+            last.setTop(std::min(last.top(), rect.top()));
+            last.setBottom(std::max(last.bottom(), rect.bottom()));
+            return;
+        }
+    }
+    rects.push_back(rect);
+}
+
 bool CandleRaster::CanFillStraight(QPainter& painter) {
     QRect bounds;
     QPoint offset;

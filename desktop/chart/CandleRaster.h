@@ -32,6 +32,10 @@ public:
     // nothing the painter does on top (clip, opacity, composition) would change that; false, having
     // drawn nothing, where it must be left to the painter.
     static bool FillStraight(QPainter& painter, const std::vector<QRect>& rects, const QColor& color);
+    // Adds a rectangle to a list that is filled with one opaque colour, where order within the list makes no
+    // difference: one that covers the same columns as the last one and meets it is joined to it, so that
+    // thousands of narrow candles sharing a device column are written as a few spans, each pixel once.
+    static void AddOpaque(std::vector<QRect>& rects, const QRect& rect);
     // Whether FillStraight would draw with this painter and an opaque colour.
     static bool CanFillStraight(QPainter& painter);
     // The image the painter's raster engine paints into, where it is one of the 32-bit formats; else null.

@@ -19,6 +19,9 @@ int Round(double dips) { return static_cast<int>(std::nearbyint(InterfaceScale::
 // Room a hidden list assumes it shows: a tall window's worth, so that its first rows exist at once.
 constexpr int HiddenViewHeight = 720;
 
+// The shape of the row a widget was built for.
+constexpr const char* ShapeProperty = "virtualRowShape";
+
 }  // namespace
 
 VirtualRowList::VirtualRowList(QWidget* parent) : QWidget(parent) {
@@ -83,13 +86,24 @@ void VirtualRowList::ReleaseAll() {
 }
 
 QWidget* VirtualRowList::Build(int row) {
-    // The oldest first: a list built again hands each row the widget it had in the same place.
+    // The oldest first: a list built again hands each row the widget it had in the same place. Rows of
+    // several shapes take the oldest of their own shape where there is one, so that a builder can refresh
+    // it rather than build another.
+    const int shape = shapeOf_ ? shapeOf_(row) : 0;
+    auto pick = pool_.begin();
+    if (shapeOf_) {
+        const auto same = std::find_if(pool_.begin(), pool_.end(), [shape](const QWidget* pooled) {
+            return pooled->property(ShapeProperty).toInt() == shape;
+        });
+        if (same != pool_.end()) pick = same;
+    }
     QWidget* reused = nullptr;
-    if (!pool_.empty()) {
-        reused = pool_.front();
-        pool_.erase(pool_.begin());
+    if (pick != pool_.end()) {
+        reused = *pick;
+        pool_.erase(pick);
     }
     QWidget* widget = build_(row, reused);
+    widget->setProperty(ShapeProperty, shape);
     if (reused != nullptr && widget != reused) {
         reused->hide();
         reused->deleteLater();

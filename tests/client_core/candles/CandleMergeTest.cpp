@@ -156,6 +156,42 @@ TEST(ChartSlotsTest, AlignStopsAtTheFirstGapNotKnownMissing) {
     EXPECT_EQ(confirmed->Align(values), (std::vector<std::optional<double>>{1.0, 2.0, std::nullopt, 3.0}));
 }
 
+// Values handed over (moved) align exactly as copied ones, on grids with and without gaps, with older
+// candles off the grid and with fewer or more values than candles.
+TEST(ChartSlotsTest, AlignOfMovedValuesEqualsAlignOfCopiedOnes) {
+    std::vector<CandleDto> plain;
+    for (int i = 0; i < 6; ++i) plain.push_back(C(At(10, i), M1, 1));
+    std::vector<CandleDto> gap = plain;
+    gap.erase(gap.begin() + 3);
+    std::vector<CandleDto> crowded;
+    for (int i = 0; i < 50'003; ++i) crowded.push_back(C(At(0, 0) + TimeSpan::FromMinutes(i), M1, 1));
+    const auto numbers = [](std::size_t n) {
+        std::vector<std::optional<double>> values;
+        for (std::size_t i = 0; i < n; ++i) values.emplace_back(i % 4 == 1 ? std::nullopt : std::optional(i * 1.5));
+        return values;
+    };
+    struct Case {
+        const char* Name;
+        std::shared_ptr<const ChartSlots> Slots;
+        std::size_t Values;
+    };
+    const Case cases[] = {
+        {"one slot a candle", ChartSlots::Build(plain, M1, {}), 6},
+        {"fewer values than candles", ChartSlots::Build(plain, M1, {}), 4},
+        {"more values than candles", ChartSlots::Build(plain, M1, {}), 8},
+        {"a gap", ChartSlots::Build(gap, M1, {}), 5},
+        {"a gap known missing", ChartSlots::Build(gap, M1, {At(10, 3).Ticks()}), 5},
+        {"older candles off the grid", ChartSlots::Build(crowded, M1, {}), 50'003},
+        {"an empty grid", ChartSlots::Empty(), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<std::optional<double>> values = numbers(c.Values);
+        std::vector<std::optional<double>> moved = values;
+        EXPECT_EQ(c.Slots->Align(std::move(moved)), c.Slots->Align(values));
+    }
+}
+
 TEST(ChartSlotsTest, MonthsStepByTheCalendar) {
     const TavlinTimeframe& month = TavlinTimeframe::OneMonth();
     const auto slots =

@@ -1,6 +1,7 @@
 // The chart keeps pieces of a paint (the layer under the pointer's marks, labels, markers) for the
 // next ones; a repaint from them must look like a paint from scratch, and must follow every change.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -175,6 +176,66 @@ TEST_F(CandleChartRepaintTest, KeptPiecesFollowCandlesOverlaysThemeAndPointer) {
     const QImage before = Paint(chart);
     Move(chart, {chart.IndexToX(20), 200}, Qt::NoButton);
     EXPECT_GT(MaxDifference(Paint(chart), before), 24);
+}
+
+// The candle and volume rectangles of all but the last few slots are kept from paint to paint while the
+// mapping stands. Each step changes the set of one chart painted before; every paint must look like a chart
+// painted from scratch with that set: a price-only change of the last candle reuses the kept ones, the rest
+// (an earlier candle, the price scale or the tallest volume moved, a new bar) build them anew. Thin slots
+// share device columns, wide ones do not.
+TEST_F(CandleChartRepaintTest, LiveCandleOverKeptRectanglesMatchesAFreshPaintTable) {
+    const auto changed = [](std::vector<CandleDto> set, std::size_t back, double high, double low, double close,
+                            double volume) {
+        CandleDto& c = set[set.size() - 1 - back];
+        c = Dto(c.OpenTime(), c.Open(), c.High() * high, c.Low() * low, close > 0 ? close : c.Close(),
+                c.Volume() * volume);
+        return set;
+    };
+    std::vector<CandleDto> dense;
+    for (int i = 0; i < 3000; ++i) {
+        const double o = 100 + 20 * std::sin(i / 40.0) + (i % 7);
+        dense.push_back(Dto(DateTime::Utc(2024, 1, 1).AddTicks(i * TimeSpan::TicksPerHour), o, o + 3 + i % 5,
+                            o - 2 - i % 3, o + (i % 2 == 0 ? 1.5 : -1.5), 50 + (i * 37) % 90));
+    }
+    for (const std::vector<CandleDto>& start : {Demo(), dense}) {
+        SCOPED_TRACE(start.size());
+        const double close = start.back().Close();
+        struct Step {
+            const char* Name;
+            std::vector<CandleDto> Set;
+        };
+        std::vector<CandleDto> grown = start;
+        grown.push_back(Dto(start.back().OpenTime().AddTicks(TimeSpan::TicksPerHour), close, close + 1, close - 1,
+                            close + 0.5, 60));
+        const Step steps[] = {
+            {"last close up, inside the scale", changed(start, 0, 1, 1, close * 1.001, 1)},
+            {"last close down, inside the scale", changed(start, 0, 1, 1, close * 0.999, 1)},
+            {"last close back", start},
+            {"last volume a little lower", changed(start, 0, 1, 1, 0, 0.9)},
+            {"an earlier candle changed", changed(start, 20, 1.01, 0.99, 0, 1)},
+            {"last high moving the scale", changed(start, 0, 1.3, 1, 0, 1)},
+            {"last volume the tallest", changed(start, 0, 1, 1, 0, 40)},
+            {"a new bar", grown},
+            {"the new bar's close", changed(grown, 0, 1, 1, close * 1.002, 1)},
+        };
+        ResetSharedViewport();
+        CandleChart chart;
+        chart.resize(900, 560);
+        chart.SetCandles(start, {});
+        for (int i = 0; i < 2; ++i) Paint(chart);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.Name);
+            chart.UpdateCandles(step.Set, {});
+            const QImage kept = Paint(chart);
+            const ChartViewport view = CandleChart::Viewport();
+            CandleChart fresh;
+            fresh.resize(900, 560);
+            fresh.SetCandles(step.Set, {});
+            CandleChart::Viewport() = view;
+            EXPECT_LE(MaxDifference(kept, Paint(fresh)), 2);
+            CandleChart::Viewport() = view;
+        }
+    }
 }
 
 // Overlay lines changed while the view stands are painted into the kept layer: over it where lines were

@@ -124,5 +124,48 @@ TEST(ChartSpriteCacheTest, StraightFillsGiveThePaintersPixelsAndKeepToItsClip) {
     EXPECT_FALSE(CandleRaster::FillStraight(painter, rects, color));
 }
 
+// Spans joined as they are added cover exactly the pixels of the spans one by one, and narrow candles in one
+// device column come down to one span where they meet.
+TEST(ChartSpriteCacheTest, JoinedOpaqueSpansCoverThePixelsOfEachSpan) {
+    struct Case {
+        const char* Name;
+        std::vector<QRect> Spans;
+        std::size_t Joined;
+    };
+    const Case cases[] = {
+        {"overlapping in one column", {{10, 5, 1, 10}, {10, 12, 1, 10}, {10, 2, 1, 4}}, 1},
+        {"touching rows", {{10, 5, 1, 5}, {10, 10, 1, 5}}, 1},
+        {"a row apart", {{10, 5, 1, 5}, {10, 11, 1, 5}}, 2},
+        {"one inside the other", {{10, 5, 2, 20}, {10, 9, 2, 3}}, 1},
+        {"next columns", {{10, 5, 1, 10}, {11, 5, 1, 10}}, 2},
+        {"other widths", {{10, 5, 3, 10}, {10, 5, 1, 10}, {11, 5, 1, 10}}, 3},
+        {"bars down to the bottom", {{20, 40, 1, 30}, {20, 55, 1, 15}, {20, 30, 1, 40}, {21, 50, 1, 20}}, 2},
+        {"empty spans kept apart", {{10, 5, 1, 0}, {10, 5, 1, 4}, {10, 9, 0, 4}, {10, 8, 1, 3}}, 4},
+        {"off the image", {{-3, -10, 1, 15}, {-3, 4, 1, 6}, {98, 70, 4, 20}}, 2},
+    };
+    const QColor color(38, 166, 154);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<QRect> joined;
+        for (const QRect& span : c.Spans) CandleRaster::AddOpaque(joined, span);
+        EXPECT_EQ(joined.size(), c.Joined);
+        for (const bool straight : {true, false}) {
+            QImage expected(100, 80, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(QColor(14, 17, 23));
+            QImage actual = expected;
+            for (QImage* image : {&expected, &actual}) {
+                const std::vector<QRect>& rects = image == &actual ? joined : c.Spans;
+                QPainter painter(image);
+                if (!straight || !CandleRaster::FillStraight(painter, rects, color)) {
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(color);
+                    painter.drawRects(rects.data(), static_cast<int>(rects.size()));
+                }
+            }
+            EXPECT_EQ(MaxDifference(actual, expected), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavlin::testing

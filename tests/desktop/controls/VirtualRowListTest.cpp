@@ -177,6 +177,43 @@ TEST_F(VirtualRowListTest, NewRowsHeightsPerRowAndTheMeasuredHeight) {
     EXPECT_EQ(list_->height(), 5 * (3 + 10 + 3));
 }
 
+TEST_F(VirtualRowListTest, RowsOfSeveralShapesAreHandedPooledWidgetsOfTheirOwnShape) {
+    // Every fifth row is a heading (shape 0) of 30 pixels, the others rows of 20 (shape 1).
+    const auto shapeOf = [](int row) { return row % 5 == 0 ? 0 : 1; };
+    int mismatched = 0;
+    list_->SetBuilder([&](int row, QWidget* reused) -> QWidget* {
+        const QString kind = shapeOf(row) == 0 ? QStringLiteral("heading") : QStringLiteral("row");
+        auto* label = static_cast<QLabel*>(reused);
+        if (label != nullptr && label->objectName() != kind) {
+            ++mismatched;
+            label = nullptr;
+        }
+        if (label == nullptr) {
+            label = new RowLabel(shapeOf(row) == 0 ? 30 : 20);
+            label->setObjectName(kind);
+        }
+        label->setText(QString::number(row));
+        return label;
+    });
+    list_->SetShapedRows(500, shapeOf);
+    // Built again where the view stands (new data, the same shapes): every row in view, and the rows
+    // built to measure the shapes, take a widget of their own shape.
+    for (const int to : {0, 30 + 24 * 7, 30 + 1000, 30 + 5000}) {
+        SCOPED_TRACE(to);
+        scroll_->verticalScrollBar()->setValue(to);
+        Settle();
+        mismatched = 0;
+        list_->SetShapedRows(500, shapeOf);
+        Settle();
+        EXPECT_EQ(mismatched, 0);
+        ASSERT_FALSE(list_->BuiltRows().empty());
+        for (int row : list_->BuiltRows()) {
+            EXPECT_EQ(TextOf(row), QString::number(row));
+            EXPECT_EQ(list_->RowWidget(row)->objectName(), shapeOf(row) == 0 ? "heading" : "row");
+        }
+    }
+}
+
 TEST_F(VirtualRowListTest, AHiddenListBuildsItsFirstRowsAndTakenOutOfItsHostBuildsNone) {
     scroll_->hide();
     list_->SetRows(1000);

@@ -16,6 +16,7 @@
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryRuns.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryTableRules.h"
 #include "desktop/Views/MainWindow/features/shell/FormatAgo.h"
+#include "desktop/controls/VirtualRowList.h"
 #include "desktop/discovery/DiscoveryApiService.h"
 #include "desktop/elements/PointerHooks.h"
 #include "desktop/scale/InterfaceScale.h"
@@ -39,6 +40,8 @@ constexpr Column Columns[Rules::ColumnCount] = {{"#", false},      {"Strategy", 
                                                 {"Robust", false}, {"Conf", true}};
 constexpr double ColumnWidthsDips[Rules::ColumnCount] = {34, 0, 116, 44, 72, 74, 64, 72, 58, 76, 50};
 constexpr int RobustColumn = 9;
+// The table line a pooled widget shows now (its index in the lines).
+constexpr const char* LineProperty = "discoveryTableLine";
 
 QString Text(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
 
@@ -56,12 +59,6 @@ void ClearPanel(StackPanel* panel) {
         }
         delete item;
     }
-}
-
-TextBlock* Cell(const QString& text, ColorRef brush, int weight = 400) {
-    auto* cell = new TextBlock(text);
-    cell->Foreground(std::move(brush)).FontSize(12).Weight(weight).CharacterEllipsis();
-    return cell;
 }
 
 struct RobustLook {
@@ -113,6 +110,8 @@ void DiscoveryCenter::RenderDiscoveryResults(std::vector<DiscoveryResultDto> res
     // 1. and 2.
     window_.DiscoveryRunProgress->hide();
     window_.DiscoveryRunStatus->setText(QString());
+    // The table's lines point into the results: none until the table is drawn again.
+    lines_.clear();
     results_ = std::move(results);
     // 3.
     if (results_.empty()) {
@@ -124,6 +123,9 @@ void DiscoveryCenter::RenderDiscoveryResults(std::vector<DiscoveryResultDto> res
         ClearPanel(window_.DiscoveryRunMetricsHost);
         window_.DiscoveryResultsLabel->hide();
         window_.DiscoveryClearBtn->hide();
+        if (table_ != nullptr) table_->SetRows(0);
+        table_ = nullptr;
+        headerRow_ = nullptr;
         ClearPanel(window_.DiscoveryResultsHost);
         return;
     }
@@ -196,31 +198,70 @@ void DiscoveryCenter::RedrawDiscoveryTable() {
     }
     const std::vector<Rules::Group> groups = Rules::GroupByTimeframe(rows);
     // 2. One width for every group's right-hand part, measured once per redraw.
-    const DateTime now = DateTime::UtcNow();
+    drawnAt_ = DateTime::UtcNow();
     double widest = 0;
     for (const Rules::Group& group : groups) {
         const DiscoveryResultDto& top = *Rules::BestRow(group.Rows);
-        const double width = MeasureDips(GroupSummary(static_cast<int>(group.Rows.size()), top, now), 11, 400) +
+        const double width = MeasureDips(GroupSummary(static_cast<int>(group.Rows.size()), top, drawnAt_), 11, 400) +
                              MeasureDips(VerdictText(top).section(QStringLiteral(" · "), 0, 0), 12, 600);
         widest = std::max(widest, width);
     }
     if (!groups.empty()) groupHeaderWidth_ = widest + 4;
-    // 3.
-    host->setUpdatesEnabled(false);
-    ClearPanel(host);
+    // 3. The lines: each group's header, then the rows of an expanded group (those of a collapsed one are
+    // not built at all).
+    lines_.clear();
+    const auto at = [this](const DiscoveryResultDto* row) { return static_cast<std::size_t>(row - results_.data()); };
+    for (const Rules::Group& group : groups) {
+        lines_.push_back({true, group.Code, static_cast<int>(group.Rows.size()), at(Rules::BestRow(group.Rows))});
+        if (!IsExpanded(group.Code)) continue;
+        std::vector<const DiscoveryResultDto*> sorted = group.Rows;
+        Rules::SortDiscRows(sorted, sortColumn_, sortDescending_);
+        for (const DiscoveryResultDto* row : sorted) lines_.push_back({false, {}, 0, at(row)});
+    }
     // 4.
     if (rows.empty()) {
+        if (table_ != nullptr) table_->SetRows(0);
+        table_ = nullptr;
+        headerRow_ = nullptr;
+        ClearPanel(host);
         auto* none = new TextBlock(QString::fromUtf8(NoneBeatText));
         none->setObjectName(QStringLiteral("DiscoveryNoneBeat"));
         none->Foreground("TextSecondary").FontSize(12);
         host->AddWithMargin(none, Thickness{8, 6, 8, 0});
-        host->setUpdatesEnabled(true);
         return;
     }
-    // 5. and 6.
-    host->AddWithMargin(BuildDiscoveryHeaderRow(), Thickness{8, 0, 8, 4});
-    for (const Rules::Group& group : groups) host->Add(BuildTimeframeGroup(group.Code, group.Rows));
+    // 5. The column header and one list of lines, kept while they stay in the host.
+    host->setUpdatesEnabled(false);
+    if (DiscoveryTable() == nullptr || headerRow_ == nullptr || host->Layout()->indexOf(headerRow_.data()) < 0) {
+        if (table_ != nullptr) table_->SetRows(0);
+        ClearPanel(host);
+        headerRow_ = host->AddWithMargin(BuildDiscoveryHeaderRow(), Thickness{8, 0, 8, 4});
+        table_ = new VirtualRowList();
+        table_->setObjectName(QStringLiteral("DiscoveryTable"));
+        table_->SetBuilder([this](int index, QWidget* reused) { return BuildTableLine(index, reused); });
+        table_->SetSlotMargins([this](int index) {
+            const bool header =
+                index >= 0 && index < static_cast<int>(lines_.size()) && lines_[static_cast<std::size_t>(index)].Header;
+            return header ? Thickness{0, 0, 0, 2} : Thickness{};
+        });
+        host->Add(table_.data());
+    }
+    RefreshDiscoveryHeaderRow();
+    // 6.
+    table_->SetShapedRows(static_cast<int>(lines_.size()), [this](int index) {
+        return index >= 0 && index < static_cast<int>(lines_.size()) && lines_[static_cast<std::size_t>(index)].Header
+                   ? 0
+                   : 1;
+    });
     host->setUpdatesEnabled(true);
+}
+
+VirtualRowList* DiscoveryCenter::DiscoveryTable() const {
+    // A host emptied by another view (a run starting) has taken the table out of its layout.
+    StackPanel* host = window_.DiscoveryResultsHost;
+    return table_ != nullptr && table_->parentWidget() == host && host->Layout()->indexOf(table_.data()) >= 0
+               ? table_.data()
+               : nullptr;
 }
 
 Grid* DiscoveryCenter::TableGrid() const {
@@ -237,18 +278,26 @@ QWidget* DiscoveryCenter::BuildDiscoveryHeaderRow() {
     Grid* grid = TableGrid();
     grid->setObjectName(QStringLiteral("DiscoveryHeaderRow"));
     for (int k = 0; k < Rules::ColumnCount; ++k) {
-        QString text = QString::fromUtf8(Columns[k].Header);
-        const bool sorted = k == sortColumn_;
-        if (sorted) text += sortDescending_ ? QStringLiteral(" \u25BC") : QStringLiteral(" \u25B2");
-        auto* cell = new TextBlock(text);
+        auto* cell = new TextBlock(QString::fromUtf8(Columns[k].Header));
         cell->setObjectName(QStringLiteral("DiscoveryHeaderCell"));
-        cell->Foreground(sorted ? "TextPrimary" : "TextSecondary").FontSize(11).Weight(600);
+        cell->Foreground("TextSecondary").FontSize(11).Weight(600);
         cell->setAlignment(Columns[k].Right ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
         cell->setCursor(Qt::PointingHandCursor);
         OnPointerPressed(cell, [this, k](QObject*, QEvent*) { SortBy(k); });
         grid->PlaceWithMargin(cell, 0, k, {k == RobustColumn ? 12.0 : 0.0, 0, 0, 0});
     }
     return grid;
+}
+
+void DiscoveryCenter::RefreshDiscoveryHeaderRow() {
+    const QList<TextBlock*> cells = headerRow_->findChildren<TextBlock*>(QStringLiteral("DiscoveryHeaderCell"));
+    for (int k = 0; k < Rules::ColumnCount && k < cells.size(); ++k) {
+        QString text = QString::fromUtf8(Columns[k].Header);
+        const bool sorted = k == sortColumn_;
+        if (sorted) text += sortDescending_ ? QStringLiteral(" \u25BC") : QStringLiteral(" \u25B2");
+        if (cells[k]->text() != text) cells[k]->setText(text);
+        cells[k]->Foreground(sorted ? "TextPrimary" : "TextSecondary");
+    }
 }
 
 QString DiscoveryCenter::GroupSummary(int n, const DiscoveryResultDto& best, DateTime now) {
@@ -265,55 +314,85 @@ QString DiscoveryCenter::GroupSummary(int n, const DiscoveryResultDto& best, Dat
     return QStringLiteral("Top %1 · ").arg(n) + scanned + QStringLiteral("Best: ");
 }
 
-QWidget* DiscoveryCenter::BuildTimeframeGroup(const std::optional<std::string>& code,
-                                              std::vector<const DiscoveryResultDto*> rows) {
-    auto* stack = new StackPanel(Qt::Vertical);
-    stack->setObjectName(QStringLiteral("DiscoveryGroup"));
-    // 1.
-    const bool expanded = IsExpanded(code);
-    // 2.
-    auto* header = new Grid();
-    header->Columns({{GridLength::Pixels(16)}, {GridLength::Pixels(52)}, {GridLength::Star()}});
+QWidget* DiscoveryCenter::BuildTableLine(int index, QWidget* reused) {
+    if (index < 0 || index >= static_cast<int>(lines_.size())) return new QWidget();
+    const TableLine& line = lines_[static_cast<std::size_t>(index)];
+    if (line.Result >= results_.size()) return new QWidget();
+    QWidget* widget = line.Header ? BuildGroupHeader(line, reused) : DiscoveryTableRow(line.Result, reused);
+    widget->setProperty(LineProperty, index);
+    return widget;
+}
+
+QWidget* DiscoveryCenter::BuildGroupHeader(const TableLine& line, QWidget* reused) {
+    const bool expanded = IsExpanded(line.Code);
     IconShape chevron =
         IconShape::Styled(IconGeometry::FromText(expanded ? "M6 9 L12 15 L18 9" : "M9 18 L15 12 L9 6"), {});
     chevron.Stroke = ThemeManager::GetBrush("TextSecondary");
     chevron.StrokeThickness = 2.57;
+    const QString glyphName =
+        expanded ? QStringLiteral("DiscoveryGroupExpanded") : QStringLiteral("DiscoveryGroupCollapsed");
+    const DiscoveryResultDto& best = results_[line.Result];
+    const QString summaryText = GroupSummary(line.Count, best, drawnAt_);
+    const QString scoreText =
+        QString::number(best.OutOfSampleScore) + QStringLiteral(" - ") + Rules::VerdictName(best.Verdict);
+    // A pooled header takes the group's texts.
+    auto* frame = reused != nullptr && reused->objectName() == QLatin1String("DiscoveryGroupHeader")
+                      ? static_cast<Border*>(reused)
+                      : nullptr;
+    if (frame != nullptr) {
+        auto* glyph = frame->findChild<IconView*>();
+        auto* label = frame->findChild<TextBlock*>(QStringLiteral("DiscoveryGroupCode"));
+        auto* summary = frame->findChild<TextBlock*>(QStringLiteral("DiscoveryGroupSummary"));
+        auto* score = frame->findChild<TextBlock*>(QStringLiteral("DiscoveryGroupBest"));
+        auto* right = summary != nullptr ? qobject_cast<StackPanel*>(summary->parentWidget()) : nullptr;
+        if (glyph != nullptr && label != nullptr && score != nullptr && right != nullptr) {
+            glyph->setObjectName(glyphName);
+            glyph->MutableContent() = {chevron};
+            glyph->update();
+            label->setText(Text(line.Code));
+            right->Width(groupHeaderWidth_);
+            summary->setText(summaryText);
+            score->setText(scoreText);
+            score->Foreground(Rules::VerdictBrush(best.Verdict));
+            return frame;
+        }
+    }
+    // 1. and 2.
+    auto* header = new Grid();
+    header->Columns({{GridLength::Pixels(16)}, {GridLength::Pixels(52)}, {GridLength::Star()}});
     IconView* glyph = IconGeometry::Icon({chevron}, 14);
-    glyph->setObjectName(expanded ? QStringLiteral("DiscoveryGroupExpanded")
-                                  : QStringLiteral("DiscoveryGroupCollapsed"));
+    glyph->setObjectName(glyphName);
     header->PlaceWithMargin(glyph, 0, 0, {}, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* label = new TextBlock(Text(code));
+    auto* label = new TextBlock(Text(line.Code));
     label->setObjectName(QStringLiteral("DiscoveryGroupCode"));
     label->Foreground("TextPrimary").FontSize(13).Weight(600);
     header->PlaceWithMargin(label, 0, 1, {}, Qt::AlignVCenter);
-    const DiscoveryResultDto& best = *Rules::BestRow(rows);
     auto* right = new StackPanel(Qt::Horizontal);
     right->Spacing(0).Width(groupHeaderWidth_);
-    auto* summary = new TextBlock(GroupSummary(static_cast<int>(rows.size()), best, DateTime::UtcNow()));
+    auto* summary = new TextBlock(summaryText);
     summary->setObjectName(QStringLiteral("DiscoveryGroupSummary"));
     summary->Foreground("TextSecondary").FontSize(11);
     right->Add(summary, Qt::AlignVCenter);
-    auto* score = new TextBlock(QString::number(best.OutOfSampleScore) + QStringLiteral(" - ") +
-                                Rules::VerdictName(best.Verdict));
+    auto* score = new TextBlock(scoreText);
     score->setObjectName(QStringLiteral("DiscoveryGroupBest"));
     score->Foreground(Rules::VerdictBrush(best.Verdict)).FontSize(12).Weight(600);
     right->Add(score, Qt::AlignVCenter);
     right->AddStretch();
     header->PlaceWithMargin(right, 0, 2, {}, Qt::AlignRight | Qt::AlignVCenter);
     // 3.
-    auto* frame = new Border();
+    frame = new Border();
     frame->setObjectName(QStringLiteral("DiscoveryGroupHeader"));
     frame->Background("CardRaised").CornerRadius(4).Padding({8, 6, 8, 6});
     frame->SetChild(header);
     frame->setCursor(Qt::PointingHandCursor);
-    OnPointerPressed(frame, [this, code](QObject*, QEvent*) { ToggleGroup(code); });
-    stack->AddWithMargin(frame, Thickness{0, 0, 0, 2});
-    // 4. Rows of a collapsed group are not built at all.
-    if (expanded) {
-        Rules::SortDiscRows(rows, sortColumn_, sortDescending_);
-        for (const DiscoveryResultDto* row : rows) stack->Add(DiscoveryTableRow(*row));
-    }
-    return stack;
+    // The line the header shows now: a pooled header shows another group later.
+    OnPointerPressed(frame, [this](QObject* pressed, QEvent*) {
+        const int index = pressed->property(LineProperty).toInt();
+        if (index < 0 || index >= static_cast<int>(lines_.size())) return;
+        const std::optional<std::string> code = lines_[static_cast<std::size_t>(index)].Code;
+        ToggleGroup(code);
+    });
+    return frame;
 }
 
 QString DiscoveryCenter::VerdictText(const DiscoveryResultDto& result) {
@@ -366,39 +445,63 @@ QString DiscoveryCenter::ConfidenceTooltip(const DiscoveryResultDto& r) {
            QStringLiteral(" candidates tried (more tries = more flukes). Display-only; never affects ranking.");
 }
 
-Border* DiscoveryCenter::DiscoveryTableRow(const DiscoveryResultDto& r) {
-    auto* row = new Border();
-    row->setObjectName(QStringLiteral("DiscoveryRow"));
-    row->Padding({8, 6, 8, 6}).CornerRadius(4);
-    Grid* grid = TableGrid();
-    row->SetChild(grid);
+QWidget* DiscoveryCenter::DiscoveryTableRow(std::size_t result, QWidget* reused) {
+    const DiscoveryResultDto& r = results_[result];
+    auto* row = reused != nullptr && reused->objectName() == QLatin1String("DiscoveryRow")
+                    ? static_cast<Border*>(reused)
+                    : nullptr;
+    QList<TextBlock*> cells;
+    if (row != nullptr) cells = row->findChildren<TextBlock*>();
+    if (row == nullptr || cells.size() != Rules::ColumnCount) {
+        row = new Border();
+        row->setObjectName(QStringLiteral("DiscoveryRow"));
+        row->Padding({8, 6, 8, 6}).CornerRadius(4);
+        Grid* grid = TableGrid();
+        row->SetChild(grid);
+        cells.clear();
+        for (int k = 0; k < Rules::ColumnCount; ++k) {
+            const bool bold = k == 2 || k == RobustColumn || k == Rules::ColumnCount - 1;
+            auto* cell = new TextBlock(QString());
+            cell->FontSize(12).Weight(bold ? 600 : 400).CharacterEllipsis();
+            cell->setAlignment((Columns[k].Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            grid->PlaceWithMargin(cell, 0, k, {k == RobustColumn ? 12.0 : 0.0, 0, 0, 0}, Qt::AlignVCenter);
+            cells.push_back(cell);
+        }
+        row->setCursor(Qt::PointingHandCursor);
+        // The row the widget shows now: a pooled row shows another result later.
+        OnPointerPressed(row, [this](QObject* pressed, QEvent* e) {
+            if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return;
+            const int index = pressed->property(LineProperty).toInt();
+            if (index < 0 || index >= static_cast<int>(lines_.size())) return;
+            const TableLine& line = lines_[static_cast<std::size_t>(index)];
+            if (line.Header || line.Result >= results_.size()) return;
+            FireAndForget(window_.DiscList().OnDiscoveryCardClick(results_[line.Result]));
+        });
+        UiKit::WireHover(row, [] { return false; });
+    } else if (!row->underMouse()) {
+        row->Background(QColor(255, 255, 255, 0));
+    }
     const QLocale locale;
-    const auto place = [grid](TextBlock* cell, int column, bool right, double left = 0) {
-        cell->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        grid->PlaceWithMargin(cell, 0, column, {left, 0, 0, 0}, Qt::AlignVCenter);
-        return cell;
+    const auto fill = [&cells](int column, const QString& text, ColorRef brush, const QString& tooltip = {}) {
+        TextBlock* cell = cells[column];
+        if (cell->text() != text) cell->setText(text);
+        cell->Foreground(std::move(brush));
+        if (cell->toolTip() != tooltip) cell->setToolTip(tooltip);
     };
-    place(Cell(QString::number(r.Rank), "TextSecondary"), 0, false);
-    place(Cell(Text(r.SummaryText), "TextPrimary"), 1, false);
-    place(Cell(VerdictText(r), Rules::VerdictBrush(r.Verdict), 600), 2, false)->setToolTip(VerdictTooltip(r));
-    place(Cell(QString::number(r.InSampleScore), "TextSecondary"), 3, true);
-    place(Cell(NumberFormats::FormatSignedPercent(r.TotalReturn, 1), UiKit::SignBrush(r.TotalReturn)), 4, true);
+    fill(0, QString::number(r.Rank), "TextSecondary");
+    fill(1, Text(r.SummaryText), "TextPrimary");
+    fill(2, VerdictText(r), Rules::VerdictBrush(r.Verdict), VerdictTooltip(r));
+    fill(3, QString::number(r.InSampleScore), "TextSecondary");
+    fill(4, NumberFormats::FormatSignedPercent(r.TotalReturn, 1), UiKit::SignBrush(r.TotalReturn));
     const double alpha = r.TotalReturn - r.BuyHoldReturn;
-    place(Cell(NumberFormats::FormatSignedPercent(alpha, 1), UiKit::SignBrush(alpha)), 5, true);
-    place(Cell(locale.toString(r.SharpeRatio, 'f', 2), "TextSecondary"), 6, true);
-    place(Cell(locale.toString(std::abs(r.MaxDrawdown) * 100, 'f', 1) + QLatin1Char('%'), "TextSecondary"), 7, true);
-    place(Cell(QString::number(r.TotalTrades), "TextSecondary"), 8, true);
+    fill(5, NumberFormats::FormatSignedPercent(alpha, 1), UiKit::SignBrush(alpha));
+    fill(6, locale.toString(r.SharpeRatio, 'f', 2), "TextSecondary");
+    fill(7, locale.toString(std::abs(r.MaxDrawdown) * 100, 'f', 1) + QLatin1Char('%'), "TextSecondary");
+    fill(8, QString::number(r.TotalTrades), "TextSecondary");
     const RobustLook robust = RobustnessLook(r.RobustnessVerdict);
-    place(Cell(QString::fromUtf8(robust.Word), robust.Brush, 600), 9, false, 12)->setToolTip(RobustnessTooltip(r));
+    fill(9, QString::fromUtf8(robust.Word), robust.Brush, RobustnessTooltip(r));
     const int confidence = Rules::DiscoveryConfidence(r);
-    place(Cell(QString::number(confidence), ColorRef(ThemeManager::ScoreColor(confidence)), 600), 10, true)
-        ->setToolTip(ConfidenceTooltip(r));
-    row->setCursor(Qt::PointingHandCursor);
-    OnPointerPressed(row, [this, result = r](QObject*, QEvent* e) {
-        if (static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return;
-        FireAndForget(window_.DiscList().OnDiscoveryCardClick(result));
-    });
-    UiKit::WireHover(row, [] { return false; });
+    fill(10, QString::number(confidence), ColorRef(ThemeManager::ScoreColor(confidence)), ConfidenceTooltip(r));
     return row;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "core/market/TavlinExchange.h"
 #include "core/market/TavlinMarket.h"
+#include "core/time/DateTime.h"
 #include "discovery_contracts/records/DiscoveryResultDto.h"
 #include "discovery_contracts/records/DiscoveryStatusDto.h"
 
@@ -19,13 +22,15 @@ namespace tavlin {
 class Border;
 class Grid;
 class MainWindow;
+class VirtualRowList;
 
 // The discovery centre in the bottom panel's "discovery" tab: for a market, what the discovery service
 // has stored, as a header line, summary metrics and a results table grouped by timeframe (collapsible
 // groups with their summaries and best scores, rows with eleven sortable columns, coloured verdicts and
 // explaining tooltips); a row opens its strategy like a card of the DISCOVERY list; "Clear" removes the
-// market's stored results. Renders are not serialised: the one whose fetch completes last is shown. UI
-// thread only.
+// market's stored results. Below the column header, the group headers and rows are lines of one
+// VirtualRowList, which builds only the lines in view. Renders are not serialised: the one whose fetch
+// completes last is shown. UI thread only.
 class DiscoveryCenter {
 public:
     static constexpr const char* ColumnWidths = "34,*,116,44,72,74,64,72,58,76,50";
@@ -55,6 +60,9 @@ public:
     void SortBy(int column);
     // A group header's press.
     void ToggleGroup(const std::optional<std::string>& code);
+    // The lines below the column header (group headers and the rows of expanded groups), while the table
+    // shows any; else nullptr.
+    VirtualRowList* DiscoveryTable() const;
 
     // The group summary before the best score, for a group of n rows and its best row.
     static QString GroupSummary(int n, const DiscoveryResultDto& best, DateTime now);
@@ -64,9 +72,20 @@ public:
     static QString ConfidenceTooltip(const DiscoveryResultDto& result);
 
 private:
+    // A line of the table: a group's header or a row (indices into results_).
+    struct TableLine {
+        bool Header = false;
+        std::optional<std::string> Code;  // a header's group
+        int Count = 0;                    // a header's number of rows
+        std::size_t Result = 0;           // a header's best row, or the row
+    };
+
     QWidget* BuildDiscoveryHeaderRow();
-    QWidget* BuildTimeframeGroup(const std::optional<std::string>& code, std::vector<const DiscoveryResultDto*> rows);
-    Border* DiscoveryTableRow(const DiscoveryResultDto& result);
+    void RefreshDiscoveryHeaderRow();
+    // Builds a line, or refreshes the pooled widget of one (reused, else nullptr).
+    QWidget* BuildTableLine(int index, QWidget* reused);
+    QWidget* BuildGroupHeader(const TableLine& line, QWidget* reused);
+    QWidget* DiscoveryTableRow(std::size_t result, QWidget* reused);
     Grid* TableGrid() const;
 
     MainWindow& window_;
@@ -74,6 +93,11 @@ private:
     // Compared ignoring case (upper-cased codes).
     std::set<std::string> expanded_;
     double groupHeaderWidth_ = DefaultGroupHeaderWidth;
+    // The time the group summaries of the last redraw were measured at.
+    DateTime drawnAt_ = DateTime::MinValue();
+    std::vector<TableLine> lines_;
+    QPointer<QWidget> headerRow_;
+    QPointer<VirtualRowList> table_;
     int sortColumn_ = 2;
     bool sortDescending_ = true;
 };

@@ -36,6 +36,20 @@ void SetPaneTitle(DrawablePaneBase& pane, const QString& title) {
 
 }  // namespace
 
+// The price columns of the candle lists the panes are computed on, made once for all panes of one feed.
+class LowerPanes::SharedColumns {
+public:
+    const IndicatorCandles& For(const std::vector<CandleDto>& candles) {
+        for (const auto& kept : kept_) {
+            if (&kept->Candles() == &candles) return *kept;
+        }
+        return *kept_.emplace_back(std::make_unique<IndicatorCandles>(candles));
+    }
+
+private:
+    std::vector<std::unique_ptr<IndicatorCandles>> kept_;
+};
+
 // The drag of one pane's splitter: the pointer's travel up grows the pane below, down shrinks it.
 class LowerPanes::SplitterDrag : public QObject {
 public:
@@ -156,6 +170,11 @@ DrawablePaneBase* LowerPanes::CreateOscPane(const OscSpec& spec) {
 }
 
 void LowerPanes::FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane) {
+    SharedColumns columns;
+    FeedOscPane(spec, pane, columns);
+}
+
+void LowerPanes::FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane, SharedColumns& columns) {
     // 1.
     const std::vector<CandleDto>* candles = window_.ChartLoad().Candles();
     if (candles == nullptr || candles->empty()) return;
@@ -169,11 +188,11 @@ void LowerPanes::FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane) {
         const QString suffix = other != nullptr ? QStringLiteral(" @") + *spec.Tf : QString();
         SetPaneTitle(pane, IndicatorKinds::OscTitle(spec) + suffix);
         // 5 to 8.
-        const IndicatorCandles source(other != nullptr ? *other : *candles);
+        const IndicatorCandles& source = columns.For(other != nullptr ? *other : *candles);
         std::vector<Values> series = IndicatorComputation::OscComponents(spec, source.List());
         for (Values& line : series) {
             if (other != nullptr) line = IndicatorComputation::AlignMtfValues(line, *other, *candles);
-            line = slotGrid.Align(line);
+            line = slotGrid.Align(std::move(line));
         }
         const auto take = [&](std::size_t k) { return k < series.size() ? std::move(series[k]) : PaneSeries{}; };
         if (auto* rsi = qobject_cast<RsiPane*>(&pane)) {
@@ -225,6 +244,7 @@ void LowerPanes::BuildOscPanes() {
     };
     std::vector<Built> built;
     int row = 1;
+    SharedColumns columns;
     for (std::size_t index = 0; index < specs.size(); ++index) {
         const std::shared_ptr<OscSpec> spec = specs[index];
         // 4.1 to 4.3.
@@ -245,7 +265,7 @@ void LowerPanes::BuildOscPanes() {
         ++row;
         // 4.4.
         DrawablePaneBase* pane = CreateOscPane(*spec);
-        FeedOscPane(*spec, *pane);
+        FeedOscPane(*spec, *pane, columns);
         // 4.5.
         AttachPaneDrawings(*spec, *pane);
         // 4.6.
@@ -299,8 +319,9 @@ void LowerPanes::BuildOscPanes() {
 }
 
 void LowerPanes::RefeedOscPanes() {
+    SharedColumns columns;
     for (const PaneEntry& entry : oscPanes_) {
-        if (entry.Pane) FeedOscPane(*entry.Spec, *entry.Pane);
+        if (entry.Pane) FeedOscPane(*entry.Spec, *entry.Pane, columns);
     }
     window_.FeedTimeAxis();
 }

@@ -64,6 +64,9 @@ public:
 
 private:
     class SplitterDrag;
+    class SharedColumns;
+
+    void FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane, SharedColumns& columns);
 
     MainWindow& window_;
     std::vector<PaneEntry> oscPanes_;

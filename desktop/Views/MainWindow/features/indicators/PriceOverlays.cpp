@@ -66,7 +66,7 @@ void PriceOverlays::ApplyOverlays() {
                 } else {
                     computed = IndicatorComputation::OverlayComponents(spec, chart.List());
                 }
-                for (Values& line : computed) line = slotGrid.Align(line);
+                for (Values& line : computed) line = slotGrid.Align(std::move(line));
                 const QString period = QString::number(spec.Period);
                 switch (spec.Kind) {
                     case OverlayKind::Sma:

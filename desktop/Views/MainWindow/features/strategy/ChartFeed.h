@@ -32,7 +32,9 @@ public:
 
     // The candles drawn for the current market, oldest first.
     const std::vector<CandleDto>& Candles() const { return candles_; }
-    void SetCandles(std::vector<CandleDto> candles) { candles_ = std::move(candles); }
+    void SetCandles(std::vector<CandleDto>&& candles) { candles_ = std::move(candles); }
+    // Copied into the kept list, whose storage a set of the same size (a live candle) reuses.
+    void SetCandles(const std::vector<CandleDto>& candles) { candles_ = candles; }
 
     // False while the chart's market is known to be offered no more.
     void SetMarketAvailable(bool available) { available_ = available; }

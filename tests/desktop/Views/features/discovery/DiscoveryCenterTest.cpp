@@ -12,8 +12,11 @@
 
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryList.h"
 #include "desktop/Views/MainWindow/features/discovery/DiscoveryRuns.h"
+#include "desktop/controls/VirtualRowList.h"
+#include "desktop/theme/IconView.h"
 #include "discovery_contracts/json/DiscoveryJsonContext.h"
 #include "tests/desktop/Views/features/discovery/DiscoveryWindow.h"
+#include "tests/desktop/Views/features/strategy/StrategySamples.h"
 
 namespace tavlin::testing {
 namespace {
@@ -169,6 +172,84 @@ TEST_F(DiscoveryCenterTest, RowTextsTooltipsAndGroupSummaries) {
     EXPECT_EQ(cells[4], (std::pair<QString, std::string>{"0.0%", "AccentGreen"}));
     EXPECT_EQ(cells[5].second, "TextSecondary");
     EXPECT_EQ(cells[9], (std::pair<QString, std::string>{"\u2014", "TextSecondary"}));
+}
+
+// The cells of a built line, in the columns' order.
+std::vector<QString> LineTexts(QWidget* line) {
+    std::vector<QString> texts;
+    for (auto* cell : line->findChildren<TextBlock*>()) texts.push_back(cell->text());
+    return texts;
+}
+
+TEST_F(DiscoveryCenterTest, TheTableBuildsTheLinesInViewAndEachPressReachesItsOwnLine) {
+    auto window = Window();
+    window->Results().SetPanelMode(3);
+    window->Results().SelectTab(QStringLiteral("discovery"), false);
+    DiscoveryCenter& centre = window->DiscCenter();
+    // 100 rows of 1h and 50 of 4h, every score its own.
+    std::vector<DiscoveryResultDto> many;
+    for (int i = 0; i < 150; ++i) {
+        DiscoveryResultDto r = Found(i % 3 ? "1h" : "4h", i);
+        r.SummaryText = "Strategy " + std::to_string(i);
+        r.StrategyJson = Strategy::WriteStrategyJson(SampleStrategy());
+        many.push_back(std::move(r));
+    }
+    centre.RenderDiscoveryResults(many);
+    centre.ToggleGroup(std::string("1h"));
+    centre.ToggleGroup(std::string("4h"));
+    PumpFor(100);  // the scroll area takes the table's new height
+    VirtualRowList* table = centre.DiscoveryTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->RowCount(), 152);
+    // Only the lines in view are built: the first group's header and its best rows.
+    const auto built = Live<Border>(window->DiscoveryResultsHost, "DiscoveryRow").size();
+    EXPECT_GT(built, 0);
+    EXPECT_LT(built, 60);
+    EXPECT_EQ(Texts(window->DiscoveryResultsHost, "DiscoveryGroupCode"), (std::vector<QString>{"1h"}));
+    ASSERT_NE(table->RowWidget(1), nullptr);
+    EXPECT_EQ(LineTexts(table->RowWidget(1))[1], "Strategy 149");
+
+    // Far down, pooled widgets show other lines: each shows and opens its own result.
+    struct Case {
+        int Line;
+        const char* Strategy;
+        const char* Verdict;
+    };
+    for (const Case& c : {Case{151, "Strategy 0", "0 - Pass"}, Case{100, "Strategy 1", "1 - Pass"},
+                          Case{102, "Strategy 147", "147 - Pass"}, Case{40, "Strategy 91", "91 - Pass"}}) {
+        SCOPED_TRACE(c.Line);
+        ASSERT_NE(table->ScrollToRow(c.Line), nullptr);
+        QApplication::processEvents();
+        QWidget* line = table->RowWidget(c.Line);
+        ASSERT_NE(line, nullptr);
+        const std::vector<QString> cells = LineTexts(line);
+        ASSERT_EQ(cells.size(), 11u);
+        EXPECT_EQ(cells[1], c.Strategy);
+        EXPECT_EQ(cells[2], c.Verdict);
+        EXPECT_FALSE(line->findChildren<TextBlock*>()[2]->toolTip().isEmpty());
+        QTest::mouseClick(line, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto& loaded = window->SavedStrategies().LoadedStrategy();
+            return loaded.has_value() && loaded->Name == c.Strategy;
+        }));
+    }
+    // The second group's header, built once scrolled to: its press folds its own group.
+    QWidget* second = table->ScrollToRow(101);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->objectName(), "DiscoveryGroupHeader");
+    EXPECT_EQ(second->findChild<TextBlock*>("DiscoveryGroupCode")->text(), "4h");
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_FALSE(centre.IsExpanded(std::string("4h")));
+    EXPECT_TRUE(centre.IsExpanded(std::string("1h")));
+    EXPECT_EQ(table->RowCount(), 102);
+    PumpFor(100);
+    QWidget* first = table->ScrollToRow(0);
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(table->RowCount(), 2);
+    EXPECT_TRUE(Live<Border>(window->DiscoveryResultsHost, "DiscoveryRow").empty());
+    EXPECT_EQ(Texts(window->DiscoveryResultsHost, "DiscoveryGroupCode"), (std::vector<QString>{"1h", "4h"}));
+    EXPECT_EQ(window->DiscoveryResultsHost->findChildren<IconView*>("DiscoveryGroupCollapsed").size(), 2);
 }
 
 TEST_F(DiscoveryCenterTest, TheListShowsCardsFiltersAndTheEmptyText) {
