@@ -12,6 +12,7 @@
 #include "desktop/elements/Border.h"
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/ThemeManager.h"
+#include "golden/ImageDifference.h"
 
 namespace tavlin::testing {
 namespace {
@@ -34,23 +35,6 @@ public:
     using Border::Border;
     using Border::Renderings;
 };
-
-// The largest difference of any channel of any pixel.
-int Difference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row);
-            const QRgb q = y.pixel(col, row);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return worst;
-}
 
 // A rounded card with an edge, as the window's cards are: "Brand" inside an "Amber" edge of 2.
 void RoundedCard(Border& box) {
@@ -103,8 +87,8 @@ TEST_F(BorderTest, TheKeptPictureLooksAsTheFilledBox) {
         EXPECT_EQ(box.Renderings(), 0);
         const QImage kept = box.grab().toImage();
         EXPECT_EQ(box.Renderings(), 1);
-        EXPECT_LE(Difference(first, expected), 2);
-        EXPECT_LE(Difference(kept, expected), 2);
+        EXPECT_LE(LargestChannelDifference(first, expected), 2);
+        EXPECT_LE(LargestChannelDifference(kept, expected), 2);
     }
 }
 
@@ -145,7 +129,7 @@ TEST_F(BorderTest, RepaintsKeepThePictureUntilWhatItShowsChanges) {
         const QImage after = box.grab().toImage();
         EXPECT_EQ(box.Renderings(), renderings + 1);
         EXPECT_NE(after, before);
-        EXPECT_LE(Difference(inPlace, after), 2);
+        EXPECT_LE(LargestChannelDifference(inPlace, after), 2);
         CountedBorder fresh;
         RoundedCard(fresh);
         for (const Change* done : applied) {

@@ -10,6 +10,7 @@
 #include "desktop/scale/InterfaceScale.h"
 #include "desktop/theme/IconGeometry.h"
 #include "desktop/theme/ThemeManager.h"
+#include "golden/ImageDifference.h"
 
 namespace tavlin::testing {
 namespace {
@@ -36,23 +37,6 @@ public:
     using Path::Renderings;
 };
 
-// The largest difference of any channel of any pixel.
-int Difference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int worst = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        for (int col = 0; col < x.width(); ++col) {
-            const QRgb p = x.pixel(col, row);
-            const QRgb q = y.pixel(col, row);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return worst;
-}
-
 // The icon drawn from its kept picture looks as the path stroked straight onto the widget does (to the
 // rounding of a colour level), at either side of a light or dark background.
 TEST_F(PathTest, TheKeptPictureLooksAsTheStrokedPath) {
@@ -76,7 +60,7 @@ TEST_F(PathTest, TheKeptPictureLooksAsTheStrokedPath) {
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path.GeometryData(), pen);
         painter.end();
-        EXPECT_LE(Difference(shot, expected), 2);
+        EXPECT_LE(LargestChannelDifference(shot, expected), 2);
     }
 }
 
