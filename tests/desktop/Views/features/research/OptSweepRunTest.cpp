@@ -119,11 +119,12 @@ TEST_F(OptSweepComputedTest, AnAccountReloadDuringARunCancelsItAndShowsNothing) 
     const OptSweepGrid::Row& row = *w.SweepSetup().RowOf("TakeProfitPct");
     row.Switch->setChecked(true);
     row.Step->SetValue(Decimal::Parse(QStringLiteral("0.1")));
+    // The backtest's robustness check has ended first, so that the reload cancels the sweep alone; the
+    // reload follows the sweep's submission at once, while the server still computes it.
+    ASSERT_TRUE(PumpUntil([&] { return !research.Requests("POST", "/api/research/robustness").empty(); }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return !w.Robustness().IsRunning(); }, 30s));
     w.OptBarRunBtn->click();
     ASSERT_TRUE(PumpUntil([&] { return !research.Requests("POST", "/api/research/optimization").empty(); }));
-    // The backtest's robustness check has ended, so that the reload cancels the sweep alone.
-    PumpFor(400ms);
-    ASSERT_TRUE(PumpUntil([&] { return !w.Robustness().IsRunning(); }, 30s));
     ASSERT_TRUE(w.Runs().IsRunning(Tool::Sweep));
     w.AccountData().ResetAccountState();
     ASSERT_TRUE(research.WaitSweepIdle());
