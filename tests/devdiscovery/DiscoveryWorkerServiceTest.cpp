@@ -21,6 +21,7 @@
 #include "api_contracts/registry/ApiJsonContext.h"
 #include "devdiscovery/runs/DiscoveryRunService.h"
 #include "discovery_contracts/json/DiscoveryJsonContext.h"
+#include "tests/devdiscovery/ServiceRequest.h"
 #include "tests/devdiscovery/search/DiscoveryCandles.h"
 #include "testserver/RunTask.h"
 #include "testserver/TestServer.h"
@@ -30,23 +31,6 @@ namespace {
 
 using devserver::ScriptedResponse;
 using tavlin::testing::TestServer;
-
-struct Answer {
-    int Status = 0;
-    QByteArray Body;
-};
-
-Answer Send(const QString& method, const QUrl& url, const QByteArray& body = {}) {
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, method.toLatin1(), body));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
-    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
-}
 
 bool WaitFor(const std::function<bool()>& condition, int milliseconds = 60'000) {
     QElapsedTimer clock;
