@@ -220,8 +220,10 @@ TEST_F(DiscoveryCenterTest, TheTableBuildsTheLinesInViewAndEachPressReachesItsOw
         SCOPED_TRACE(c.Line);
         ASSERT_NE(table->ScrollToRow(c.Line), nullptr);
         QApplication::processEvents();
-        QWidget* line = table->RowWidget(c.Line);
+        // Asked again: a layout that came late (the panel settling on a loaded machine) may have moved it.
+        QWidget* line = table->ScrollToRow(c.Line);
         ASSERT_NE(line, nullptr);
+        ASSERT_EQ(line, table->RowWidget(c.Line));
         const std::vector<QString> cells = LineTexts(line);
         ASSERT_EQ(cells.size(), 11u);
         EXPECT_EQ(cells[1], c.Strategy);
