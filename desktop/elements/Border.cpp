@@ -2,7 +2,9 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/scale/InterfaceScale.h"
@@ -11,6 +13,9 @@ namespace tavlin {
 
 Border::Border(QWidget* parent) : QWidget(parent), sizing_(this), layout_(new QVBoxLayout(this)) {
     layout_->setSpacing(0);
+    // Its drawing is anchored at the top left: a resize exposes only its new area (and the edges that
+    // resizeEvent repaints).
+    setAttribute(Qt::WA_StaticContents);
     ApplyInsets();
     connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this, [this](double) { ApplyInsets(); });
 }
@@ -157,6 +162,34 @@ void Border::paintEvent(QPaintEvent*) {
             QRect(r.left(), r.bottom() + 1 - px(borderThickness_.Bottom), r.width(), px(borderThickness_.Bottom)),
             edge);
     }
+}
+
+void Border::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize old = event->oldSize();
+    if (!old.isValid() || old.isEmpty()) return;
+    const double scale = InterfaceScale::Factor();
+    const double radius = cornerRadius_ > 0 ? cornerRadius_ * scale : 0.0;
+    // A corner as wide as half the box bends its whole side: then all of it depends on the size.
+    const int smallest = std::min({old.width(), old.height(), width(), height()});
+    if (2 * radius >= smallest) {
+        update();
+        return;
+    }
+    // The band along the right and bottom edges whose pixels move with them: the border line or the
+    // corner's curve, and a pixel either side for antialiasing.
+    const int right = static_cast<int>(std::ceil(std::max(radius, borderThickness_.Right * scale))) + 2;
+    const int bottom = static_cast<int>(std::ceil(std::max(radius, borderThickness_.Bottom * scale))) + 2;
+    QRegion edges;
+    if (old.width() != width()) {
+        edges += QRect(old.width() - right, 0, right, height());
+        edges += QRect(width() - right, 0, right, height());
+    }
+    if (old.height() != height()) {
+        edges += QRect(0, old.height() - bottom, width(), bottom);
+        edges += QRect(0, height() - bottom, width(), bottom);
+    }
+    update(edges & rect());
 }
 
 void Border::PaintRounded(QPainter& painter, const QColor& fill, const QColor& edge) const {

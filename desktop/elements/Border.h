@@ -16,7 +16,9 @@ namespace tavlin {
 // child inside its border and padding. A rounded box painted twice alike (size, pixel ratio, colours,
 // thickness, radius, interface scale) keeps its drawing as a picture from then on, so that a repaint
 // which only moves it (a window resize repaints every box) fills no antialiased path; a box whose size
-// changes at every paint (one stretched by the resize) is filled in place and keeps nothing.
+// changes at every paint (one stretched by the resize) is filled in place and keeps nothing. Only its
+// right and bottom edges (their border lines and rounded corners) depend on its size, so a resize
+// repaints those edges and the newly exposed area, not the whole box.
 class Border : public QWidget {
     Q_OBJECT
 
@@ -51,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // How many times the rounded drawing was filled into its kept picture.
     int Renderings() const { return renderings_; }

@@ -22,6 +22,8 @@ Grid::Grid(QWidget* parent) : QWidget(parent), layout_(new QGridLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this, [this](double) { Apply(); });
+    // It paints nothing: a resize exposes only its new area.
+    setAttribute(Qt::WA_StaticContents);
 }
 
 Grid& Grid::Columns(std::vector<Definition> columns) {

@@ -31,6 +31,8 @@ void GridSplitter::paintEvent(QPaintEvent*) {
 SplitterRegion::SplitterRegion(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {
     setChildrenCollapsible(false);
     setHandleWidth(5);
+    // It paints nothing (its handles are widgets of their own): a resize exposes only its new area.
+    setAttribute(Qt::WA_StaticContents);
 }
 
 QSplitterHandle* SplitterRegion::createHandle() { return new GridSplitter(orientation(), this); }

@@ -21,6 +21,8 @@ public:
     explicit Panel(QWidget* parent = nullptr) : QWidget(parent), layout_(new QStackedLayout(this)) {
         layout_->setStackingMode(QStackedLayout::StackAll);
         layout_->setContentsMargins(0, 0, 0, 0);
+        // It paints nothing: a resize exposes only its new area.
+        setAttribute(Qt::WA_StaticContents);
     }
 
     // A child declared hidden stays hidden: the stacked layout would show the first child it gets.

@@ -12,6 +12,8 @@ StackPanel::StackPanel(Qt::Orientation orientation, QWidget* parent)
       layout_(new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     ApplySpacing();
+    // It paints nothing: a resize exposes only its new area.
+    setAttribute(Qt::WA_StaticContents);
     connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this, [this](double) { ApplySpacing(); });
 }
 

@@ -92,6 +92,8 @@ private:
 
 UniformGrid::UniformGrid(int columns, QWidget* parent) : QWidget(parent), layout_(new UniformGridLayout(this)) {
     layout_->SetColumns(columns);
+    // It paints nothing: a resize exposes only its new area.
+    setAttribute(Qt::WA_StaticContents);
     connect(&InterfaceScale::Instance(), &InterfaceScale::FactorChanged, this,
             [this](double) { layout_->invalidate(); });
 }

@@ -110,6 +110,8 @@ WrapPanel::WrapPanel(QWidget* parent) : QWidget(parent), layout_(new WrapLayout(
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // It paints nothing: a resize exposes only its new area.
+    setAttribute(Qt::WA_StaticContents);
 }
 
 WrapPanel& WrapPanel::Spacing(double itemDips, double lineDips) {

@@ -4,6 +4,7 @@
 
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/elements/LayoutBuilder.h"
+#include "desktop/elements/WindowPixelKeeper.h"
 
 namespace tavlin {
 
@@ -19,6 +20,7 @@ void MainWindow::PopulateLayout() {
     dock->addWidget(BuildTitleBar());
 
     auto* rootScale = Element<LayoutTransformControl>("RootScale");
+    rootScale->SetBackground("PageBg");
     dock->addWidget(rootScale, 1);
     auto* root = rootScale->SetChild(Element<Grid>("RootGrid"));
     root->Columns({{GridLength::Pixels(48)}, {GridLength::Star()}, {GridLength::Pixels(48)}})
@@ -41,6 +43,10 @@ void MainWindow::PopulateLayout() {
     root->Place(BuildRightRail(), 0, 2);
     auto* statusBar = root->Place(BuildStatusBar(), 1, 0, 1, 3);
     statusBar->raise();
+
+    // The title bar and the scaled root are opaque and cover the window, so a resize repaints only what
+    // its layout moved or resized.
+    new WindowPixelKeeper(this);
 }
 
 }  // namespace tavlin

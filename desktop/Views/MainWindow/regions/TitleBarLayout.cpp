@@ -15,6 +15,8 @@ using regions::Transparent;
 Border* MainWindow::BuildTitleBar() {
     auto* bar = Element<Border>("TitleBar");
     bar->Height(28).Background("PageBg").BorderBrush("Divider").BorderThickness({0, 0, 0, 1});
+    // The page colour is opaque: the bar fills every pixel of its box.
+    bar->setAttribute(Qt::WA_OpaquePaintEvent);
     auto* grid = bar->SetChild(Element<Grid>(""));
 
     auto* lockup = Element<StackPanel>("TitleLockup", Qt::Horizontal);
