@@ -61,8 +61,8 @@ bool WindowPixelKeeper::Keep(const QSize& size) {
     const int oldWidth = current->width();
     const int oldHeight = current->height();
     // At a pixel ratio other than 1 the store's image is a view of the platform's, never its own.
-    const bool shared = pixels == Pixels::OwnedImage && current->devicePixelRatio() == 1.0 &&
-                        window_->devicePixelRatio() == 1.0;
+    const bool shared =
+        pixels == Pixels::OwnedImage && current->devicePixelRatio() == 1.0 && window_->devicePixelRatio() == 1.0;
     if (shared) {
         old_ = *current;
     } else {
@@ -83,8 +83,8 @@ bool WindowPixelKeeper::Keep(const QSize& size) {
     const bool copied = fresh != nullptr && fresh->format() == old_.format();
     if (copied) {
         const int rows = std::min(oldHeight, fresh->height());
-        const auto line = static_cast<std::size_t>(std::min(oldWidth, fresh->width())) *
-                          static_cast<std::size_t>(fresh->depth() / 8);
+        const auto line =
+            static_cast<std::size_t>(std::min(oldWidth, fresh->width())) * static_cast<std::size_t>(fresh->depth() / 8);
         for (int y = 0; y < rows; ++y) {
             std::memcpy(fresh->scanLine(y), old_.constScanLine(y), line);
         }

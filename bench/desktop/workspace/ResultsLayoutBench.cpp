@@ -1,7 +1,8 @@
 // The Results tab laid out again as the window is resized: a resize whose results width crosses 594
 // (the curve and the gauges change places) against a reference resize of one pixel that keeps the
-// arrangement, each to the window painted (a top-level resize repaints the whole window, the panel
-// included, once: the counter "panel_paints" says how often per resize). Goal: under 4 ms, one frame,
+// arrangement, each to the window painted (a top-level resize keeps the window's pixels and repaints
+// what its layout moved or resized, the panel included, once: the counter "panel_paints" says how often
+// per resize). Goal: under 4 ms, one frame,
 // for the crossing resize. Measured once the window's start-up downloads (the chart's coin history)
 // have ended, so that answering them is not counted as resizing. Run with --benchmark_repetitions=10
 // --benchmark_enable_random_interleaving=true so that the reference shares every round.
