@@ -215,11 +215,12 @@ void BM_LiveCandleAppliedAndPainted(benchmark::State& state) {
     ChartSession& session = Session();
     MainWindow& window = *session.window;
     const ChartMarket market = window.ChartLoad().Selection().MarketKey();
-    const CandleDto last = window.ChartLoad().Candles()->back();
+    // Each candle differs from the one before, also across the benchmark's runs: the closes step around
+    // the first run's last candle.
+    static const CandleDto last = window.ChartLoad().Candles()->back();
+    static int step = 0;
     QCoreApplication::processEvents();
     auto* count = new PaintCount(window.Chart);
-    // Each candle differs from the one before, also across the benchmark's runs.
-    static int step = 0;
     for (auto _ : state) {
         const double close = last.Close() * (1.0 + 0.001 * (++step % 7));
         const CandleDto minute(last.OpenTime(), TavlinTimeframe::OneMinute(), last.Open(), std::max(close, last.High()),
