@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 
 #include "desktop/chart/DrawingGeometry.h"
@@ -52,18 +53,20 @@ void CandleChart::SetHover(bool hovered, int index) {
     emit HoverNotifier().HoverChanged();
 }
 
-void CandleChart::ReplaceSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
+int CandleChart::ReplaceSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
     std::vector<ChartCandle> next = InSlots(candles, slotMap);
-    // The first slot that differs from the ones the kept rectangles were built from.
+    // The first slot that differs from the ones the kept rectangles and layer were built from.
     int changed = 0;
     if (next.size() == slots_.size()) {
         const auto differs = std::mismatch(next.begin(), next.end(), slots_.begin());
         changed = static_cast<int>(differs.first - next.begin());
     }
     for (KeptRects* kept : {&candleRects_, &volumeRects_}) kept->ChangedFrom = std::min(kept->ChangedFrom, changed);
+    layerChangedFrom_ = std::min(layerChangedFrom_, changed);
     slots_ = std::move(next);
     mapping_.Slots = slots_;
     ++dataVersion_;
+    return changed;
 }
 
 void CandleChart::RefreshMarkerSlots() { markerSlots_ = MarkerSlots(markers_, slots_); }
@@ -71,6 +74,7 @@ void CandleChart::RefreshMarkerSlots() { markerSlots_ = MarkerSlots(markers_, sl
 void CandleChart::SetCandles(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
     if (candles.size() < 2) return;
     ReplaceSlots(candles, slotMap);
+    layerChangedFrom_ = 0;
     overlays_.clear();
     ++dataVersion_;
     markers_.clear();
@@ -86,11 +90,16 @@ void CandleChart::SetCandles(std::span<const CandleDto> candles, const ChartSlot
 
 void CandleChart::UpdateCandles(std::span<const CandleDto> candles, const ChartSlots& slotMap) {
     if (candles.size() < 2) return;
-    ReplaceSlots(candles, slotMap);
+    const int changed = ReplaceSlots(candles, slotMap);
     RefreshMarkerSlots();
+    const ChartViewport before = Viewport();
     ViewportMath::OnUpdateCandles(Viewport(), vertical_, static_cast<int>(slots_.size()));
-    update();
-    emit ViewportChanged();
+    UpdateChangedFrom(changed);
+    const ChartViewport& after = Viewport();
+    if (after.StartIndex != before.StartIndex || after.VisibleCount != before.VisibleCount ||
+        after.CandleCount != before.CandleCount) {
+        emit ViewportChanged();
+    }
 }
 
 void CandleChart::FitAll() {
@@ -118,9 +127,87 @@ void CandleChart::SetLogScale(bool on) {
 }
 
 void CandleChart::SetOverlays(std::vector<ChartOverlaySeries> series) {
+    const int changed = FirstChangedValue(overlays_, series);
     overlays_ = std::move(series);
     ++overlayVersion_;
-    update();
+    layerChangedFrom_ = std::min(layerChangedFrom_, changed);
+    UpdateChangedFrom(changed);
+}
+
+int CandleChart::FirstChangedValue(const std::vector<ChartOverlaySeries>& a, const std::vector<ChartOverlaySeries>& b) {
+    if (a.size() != b.size()) return 0;
+    int first = std::numeric_limits<int>::max();
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const ChartOverlaySeries& x = a[k];
+        const ChartOverlaySeries& y = b[k];
+        if (x.Color != y.Color || x.Label != y.Label || x.Values.size() != y.Values.size()) return 0;
+        const auto differs = std::mismatch(x.Values.begin(), x.Values.end(), y.Values.begin());
+        if (differs.first != x.Values.end())
+            first = std::min(first, static_cast<int>(differs.first - x.Values.begin()));
+    }
+    return first;
+}
+
+void CandleChart::UpdateChangedFrom(int from) {
+    const int n = static_cast<int>(slots_.size());
+    if (from >= n) return;  // nothing shown changed
+    const QSizeF size = ChartScale::DipSize(*this);
+    const double factor = InterfaceScale::Factor();
+    if (!painted_ || painted_->W != size.width() || painted_->H != size.height() || painted_->Factor != factor ||
+        painted_->Count != n || vertical_.CentreRequest || from < 1) {
+        update();
+        return;
+    }
+    const PaintedView& shown = *painted_;
+    // The mapping a paint would use now, worked out as the paint does, on copies.
+    ChartViewport view = Viewport();
+    const VisibleSlots visible = ViewportMath::Normalise(view, n);
+    ChartVerticalState vertical = vertical_;
+    const PriceRange range = ViewportMath::ComputePriceRange(slots_, visible, vertical);
+    double maxVolume = 0;
+    for (int i = visible.I0; i < visible.End; ++i) {
+        const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
+        if (!c.IsEmpty() && std::isfinite(c.V)) maxVolume = std::max(maxVolume, c.V);
+    }
+    const bool stands = view.StartIndex == shown.Start && view.VisibleCount == shown.Visible && range.Lo == shown.Lo &&
+                        range.Hi == shown.Hi && vertical_.LogScale == shown.Log && maxVolume == shown.MaxVolume &&
+                        from - 1 >= visible.I0;
+    // Trade markers on the changed slots move with their candles.
+    const bool markersMove =
+        std::any_of(markerSlots_.begin(), markerSlots_.end(), [from](int slot) { return slot >= from - 1; });
+    if (!stands || markersMove) {
+        update();
+        return;
+    }
+    ChartMapping mapping = mapping_;
+    mapping.Lo = range.Lo;
+    mapping.Hi = range.Hi;
+    mapping.PlotBottom = shown.H - 0.16 * shown.H - 8;
+    mapping.PlotHeight = mapping.PlotBottom - 12;
+    mapping.PlotLeft = 10;
+    mapping.SlotWidth = (shown.W - 76) / shown.Visible;
+    mapping.StartIndex = shown.Start;
+    mapping.Log = shown.Log;
+    mapping.Slots = slots_;
+    // The changed slots' columns from the last unchanged one (whose overlay segments reach into them)
+    // to the right edge, with the price axis; the legend's lines as shown and as they will be; the
+    // latest-close row where it was and where it will be.
+    const double left = std::min(mapping.IndexToX(from - 1) - mapping.SlotWidth / 2 - 4, shown.W - AxisWidth - 2);
+    std::vector<QRectF> areas{QRectF(left, 0, shown.W - left, shown.H)};
+    const auto legend = LayOutLegend(slots_[static_cast<std::size_t>(LegendIndex(visible))], shown.W);
+    for (const std::vector<QRectF>* rects : {&shown.Legend, &legend.Backings}) {
+        for (const QRectF& r : *rects) areas.push_back(r.adjusted(-2, -2, 2, 2));
+    }
+    for (const double y : {shown.CloseY, mapping.PriceToY(slots_.back().C)}) {
+        if (std::isfinite(y) && std::abs(y) < 1e6) areas.emplace_back(0, y - 4, shown.W, 8);
+    }
+    QRegion region;
+    for (const QRectF& area : areas) {
+        region += QRectF(area.x() * factor, area.y() * factor, area.width() * factor, area.height() * factor)
+                      .toAlignedRect()
+                      .adjusted(-1, -1, 1, 1);
+    }
+    update(region & rect());
 }
 
 void CandleChart::SetTradeMarkers(std::vector<TradeMarker> markers) {
@@ -423,6 +510,8 @@ void CandleChart::paintEvent(QPaintEvent*) {
     const double factor = InterfaceScale::Factor();
     painter.scale(factor, factor);
     Render(painter, ChartScale::DipSize(*this));
+    painted_ = rendered_;
+    if (painted_) painted_->Factor = factor;
 }
 
 }  // namespace tavlin

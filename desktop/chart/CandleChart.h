@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -156,7 +157,14 @@ private:
         double Y = 0;
     };
 
-    void ReplaceSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap);
+    // Returns the first slot that differs from the ones shown before (the slot count when none does).
+    int ReplaceSlots(std::span<const CandleDto> candles, const ChartSlots& slotMap);
+    // Asks for a repaint of what a change of the slots and overlay values from the given slot on alters
+    // where the last paint's mapping still stands, of the whole chart otherwise.
+    void UpdateChangedFrom(int from);
+    // The first slot whose overlay values differ between the two lists; 0 when the lists differ in more
+    // than values.
+    static int FirstChangedValue(const std::vector<ChartOverlaySeries>& a, const std::vector<ChartOverlaySeries>& b);
     void RefreshMarkerSlots();
     void UpdateHover(QPointF p, bool keepOutside);
     void UpdateCursor(QPointF p);
@@ -165,15 +173,20 @@ private:
 
     void PaintGrid(QPainter& painter, double width, double height);
     void PaintGridLabels(QPainter& painter, double width, double height);
-    void PaintCandles(QPainter& painter, const VisibleSlots& visible);
-    void DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color) const;
+    void PaintCandles(QPainter& painter, const VisibleSlots& visible, int fromColumn);
+    // With `fromColumn`, the rectangles that end left of that device column are left out.
+    void DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color,
+                         int fromColumn = std::numeric_limits<int>::min()) const;
+    // With `fromX`, only what reaches right of it is drawn; the painter is clipped there.
     void PaintLayer(QPainter& painter, const VisibleSlots& visible, double width, double height,
-                    const QColor& background);
+                    const QColor& background, double fromX = -std::numeric_limits<double>::infinity());
     void PaintUpper(QPainter& painter, const VisibleSlots& visible, double width, double height, double maxVolume);
     std::vector<QRectF> HoverDots(const VisibleSlots& visible, double height) const;
     bool HoverDotsOnlyOverLayer(const VisibleSlots& visible, double height, double scale) const;
     // The overlay lines from the given one on.
-    void PaintOverlays(QPainter& painter, const VisibleSlots& visible, std::size_t first = 0);
+    // The overlay lines from the given one on; with `fromX`, only the parts that reach right of it.
+    void PaintOverlays(QPainter& painter, const VisibleSlots& visible, std::size_t first = 0,
+                       double fromX = -std::numeric_limits<double>::infinity());
     void PaintHoverDots(QPainter& painter, const VisibleSlots& visible, double height);
     void PaintLatestCloseLine(QPainter& painter, double width, double height);
     void PaintDrawings(QPainter& painter, double width, double height);
@@ -184,6 +197,14 @@ private:
     void PaintSelection(QPainter& painter, double width, double height);
     void PaintPriceTags(QPainter& painter, double width, double height);
     void PaintLegend(QPainter& painter, const VisibleSlots& visible, double width);
+    // Where the legend's parts and its backings go for the given candle.
+    struct LegendLayout {
+        std::vector<std::pair<QString, QString>> Parts;  // none for an empty slot
+        std::vector<QPointF> At;
+        std::vector<QRectF> Backings;
+    };
+    LegendLayout LayOutLegend(const ChartCandle& candle, double width);
+    int LegendIndex(const VisibleSlots& visible) const;
 
     std::vector<ChartCandle> slots_;
     ChartVerticalState vertical_;
@@ -228,6 +249,27 @@ private:
     std::uint64_t dataVersion_ = 0;
     std::uint64_t overlayVersion_ = 0;
     std::optional<LayerKey> layerKey_;
+    // The first slot whose candle or overlay values changed since the kept layer was painted: a paint
+    // under the same view repaints the layer only from there on.
+    int layerChangedFrom_ = 0;
+    // What the last paint on screen showed that a live candle can change, with the mapping it showed it
+    // under: the region a change asks to repaint is worked out against it.
+    struct PaintedView {
+        double W = 0;
+        double H = 0;
+        double Factor = 0;
+        int Start = 0;
+        int Visible = 0;
+        int Count = 0;
+        double Lo = 0;
+        double Hi = 0;
+        bool Log = false;
+        double MaxVolume = 0;
+        double CloseY = 0;
+        std::vector<QRectF> Legend;
+    };
+    std::optional<PaintedView> rendered_;
+    std::optional<PaintedView> painted_;
     // What the second kept layer (the latest-close row, drawings, volume, trade markers over the first
     // one) was painted from besides the first layer's key.
     struct UpperKey {

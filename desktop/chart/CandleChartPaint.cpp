@@ -65,6 +65,7 @@ void TextTopLeft(ChartSpriteCache& sprites, QPainter& painter, const QFont& font
 void CandleChart::Render(QPainter& painter, QSizeF size) {
     const double w = size.width();
     const double h = size.height();
+    rendered_.reset();
     if (w < 20 || h < 20 || slots_.empty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -92,6 +93,18 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
     mapping_.StartIndex = StartIndex();
     mapping_.Log = vertical_.LogScale;
     mapping_.Slots = slots_;
+    rendered_ = PaintedView{w,
+                            h,
+                            0,
+                            mapping_.StartIndex,
+                            VisibleCount(),
+                            n,
+                            mapping_.Lo,
+                            mapping_.Hi,
+                            mapping_.Log,
+                            maxVolume,
+                            mapping_.PriceToY(slots_.back().C),
+                            {}};
 
     deviceScale_ = std::max(0.01, painter.device()->devicePixelRatioF() * std::abs(painter.worldTransform().m11()));
     const QTransform device = painter.deviceTransform();
@@ -128,22 +141,56 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
         painter.setWorldTransform(world);
     };
     bool fromLayer = layered && layerKey_ && *layerKey_ == key;
-    // The same view under other overlay lines: the kept layer takes them, painted over it where lines
-    // were only added after those it holds (as a full paint draws them, one after the other), anew
-    // otherwise.
-    const bool overlaysChanged = layered && layerKey_ && !fromLayer && [&] {
+    // The same view under other candles or overlay values.
+    const bool sameView = layered && layerKey_ && !fromLayer && [&] {
         LayerKey kept = *layerKey_;
+        kept.Data = key.Data;
         kept.Overlays = key.Overlays;
         return kept == key;
     }();
-    if (overlaysChanged) {
+    // Lines of the same look as the kept layer's, whose values may differ.
+    const bool sameLines =
+        layerOverlays_.size() == overlays_.size() &&
+        std::equal(layerOverlays_.begin(), layerOverlays_.end(), overlays_.begin(),
+                   [](const ChartOverlaySeries& a, const ChartOverlaySeries& b) {
+                       return a.Color == b.Color && a.Label == b.Label && a.Values.size() == b.Values.size();
+                   });
+    const auto newLayer = [&] {
+        layer_ = QImage(static_cast<int>(std::ceil(w * key.Scale)), static_cast<int>(std::ceil(h * key.Scale)),
+                        QImage::Format_RGB32);
+        layer_.fill(background);
+    };
+    const auto keep = [&] {
+        layerOverlays_ = overlays_;
+        layerKey_ = key;
+        layerChangedFrom_ = std::numeric_limits<int>::max();
+        fromLayer = true;
+    };
+    // A live candle: where only the last slots changed, the kept layer is painted again from the last
+    // unchanged slot on (whose line segments reach into the changed ones) and left as it is before.
+    const int changedFrom = layerChangedFrom_;
+    const bool partial = sameView && !layer_.isNull() && sameLines && changedFrom - 1 >= visible.I0;
+    // The same view under other overlay lines: the kept layer takes them, painted over it where lines
+    // were only added after those it holds (as a full paint draws them, one after the other), anew
+    // otherwise.
+    const bool overlaysChanged = sameView && !partial && layerKey_->Data == key.Data;
+    if (partial) {
+        const double fromX0 = mapping_.IndexToX(changedFrom - 1) - mapping_.SlotWidth / 2 - 3;
+        if (changedFrom < n && std::floor(fromX0 * key.Scale) - 1 < layer_.width()) {
+            const double fromX = mapping_.IndexToX(changedFrom - 1) - mapping_.SlotWidth / 2 - 3;
+            const int column = std::max(0, static_cast<int>(std::floor(fromX * key.Scale)) - 1);
+            QPainter layer(&layer_);
+            layer.setRenderHints(painter.renderHints());
+            layer.setClipRect(QRect(column, 0, layer_.width() - column, layer_.height()));
+            layer.setWorldTransform(QTransform::fromScale(key.Scale, key.Scale));
+            PaintLayer(layer, visible, w, h, background, column / key.Scale);
+        }
+        keep();
+    } else if (overlaysChanged) {
         const bool added = !layer_.isNull() && layerOverlays_.size() <= overlays_.size() &&
                            std::equal(layerOverlays_.begin(), layerOverlays_.end(), overlays_.begin());
         if (!added) {
-            if (layer_.isNull()) {
-                layer_ = QImage(static_cast<int>(std::ceil(w * key.Scale)), static_cast<int>(std::ceil(h * key.Scale)),
-                                QImage::Format_RGB32);
-            }
+            if (layer_.isNull()) newLayer();
             layer_.fill(background);
         }
         {
@@ -156,20 +203,16 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
                 PaintLayer(layer, visible, w, h, background);
             }
         }
-        layerOverlays_ = overlays_;
-        layerKey_ = key;
-        fromLayer = true;
-    } else if (fromLayer) {
-        if (layer_.isNull()) {
-            // The second paint of the same view: it is worth keeping.
-            layer_ = QImage(static_cast<int>(std::ceil(w * key.Scale)), static_cast<int>(std::ceil(h * key.Scale)),
-                            QImage::Format_RGB32);
-            layer_.fill(background);
+        keep();
+    } else if (fromLayer || sameView) {
+        // The second paint of the same view, or the same view under other candles: it is worth keeping.
+        if (layer_.isNull() || sameView) {
+            if (layer_.isNull()) newLayer();
             QPainter layer(&layer_);
             layer.setRenderHints(painter.renderHints());
             layer.setWorldTransform(QTransform::fromScale(key.Scale, key.Scale));
             PaintLayer(layer, visible, w, h, background);
-            layerOverlays_ = overlays_;
+            keep();
         }
     } else {
         PaintLayer(painter, visible, w, h, background);
@@ -177,6 +220,7 @@ void CandleChart::Render(QPainter& painter, QSizeF size) {
         if (layered) layerKey_ = key;
         layer_ = QImage();
         layerOverlays_.clear();
+        layerChangedFrom_ = std::numeric_limits<int>::max();
     }
     // Over a kept lower layer the marks up to the trade markers can be kept too, as a second layer, while
     // the drawings and markers stay as they are. The hover dots lie under those marks; they are drawn over
@@ -250,12 +294,15 @@ bool CandleChart::HoverDotsOnlyOverLayer(const VisibleSlots& visible, double h, 
 }
 
 void CandleChart::PaintLayer(QPainter& painter, const VisibleSlots& visible, double w, double h,
-                             const QColor& background) {
+                             const QColor& background, double fromX) {
     painter.fillRect(QRectF(0, 0, w, h), background);
     PaintGrid(painter, w, h);
     PaintGridLabels(painter, w, h);
-    PaintCandles(painter, visible);
-    PaintOverlays(painter, visible);
+    const double column = std::floor(fromX * deviceScale_);
+    PaintCandles(
+        painter, visible,
+        std::isfinite(column) ? static_cast<int>(std::clamp(column, -1e9, 1e9)) : std::numeric_limits<int>::min());
+    PaintOverlays(painter, visible, 0, fromX);
 }
 
 void CandleChart::PaintGrid(QPainter& painter, double w, double h) {
@@ -366,8 +413,17 @@ SlotColumns ColumnsOf(double x, const ColumnWidths& widths, double scale) {
 
 // Rectangles in whole device pixels, drawn with the painter set to device space so that edges stay crisp
 // at any pixel ratio and interface scale.
-void CandleChart::DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color) const {
+void CandleChart::DrawDeviceRects(QPainter& painter, const std::vector<QRect>& rects, const QColor& color,
+                                  int fromColumn) const {
     if (rects.empty()) return;
+    if (fromColumn != std::numeric_limits<int>::min()) {
+        std::vector<QRect> right;
+        for (const QRect& r : rects) {
+            if (r.right() >= fromColumn) right.push_back(r);
+        }
+        DrawDeviceRects(painter, right, color);
+        return;
+    }
     const QTransform world = painter.worldTransform();
     const double ratio = deviceScale_ / std::abs(world.m11());
     painter.save();
@@ -425,7 +481,7 @@ void CandleChart::KeepRects(KeptRects& kept, const RectGeometry& geometry, int u
     kept.ChangedFrom = std::numeric_limits<int>::max();
 }
 
-void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
+void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible, int fromColumn) {
     const double scale = deviceScale_;
     const auto row = [scale](double y) { return RoundToPixel(Tame(y) * scale); };
     const ColumnWidths widths = WidthsOf(mapping_.SlotWidth, scale);
@@ -471,11 +527,11 @@ void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible) {
         add(rects, color, QRect(columns.BodyLeft, bodyTop, columns.BodyRight - columns.BodyLeft, bodyBottom - bodyTop));
     }
     if (keepAt == visible.End && from != keepAt) KeepRects(candleRects_, geometry, keepAt, upRects_, downRects_);
-    DrawDeviceRects(painter, upRects_, upColor);
-    DrawDeviceRects(painter, downRects_, downColor);
+    DrawDeviceRects(painter, upRects_, upColor, fromColumn);
+    DrawDeviceRects(painter, downRects_, downColor, fromColumn);
 }
 
-void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, std::size_t first) {
+void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, std::size_t first, double fromX) {
     const auto n = slots_.size();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(Qt::NoBrush);
@@ -491,18 +547,27 @@ void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, 
         // is wide, two one-pixel strokes half a pixel apart give the same look at a fraction of the cost.
         // At high pixel ratios one device pixel is too thin a stroke; there the pen is used throughout.
         const bool dense = mapping_.SlotWidth * deviceScale_ < 3 && deviceScale_ < 1.5;
+        // A part of the line reaches right of `fromX` only if one of its points lies less than the
+        // pen's reach (half its width, a pixel of anti-aliasing and a margin) left of it.
+        const double reach = fromX - 4;
         const auto flush = [&] {
-            if (line_.size() < 2) {
+            if (line_.size() < 2 || line_.back().x() < reach) {
                 line_.clear();
                 return;
             }
             if (dense) {
+                // The thin strokes are drawn from a few pixels left of `fromX` on: each segment's pixels
+                // lie within a pixel of it, so those right of `fromX` are the same as the whole line's.
+                std::size_t start = 0;
+                while (start + 2 < line_.size() && line_[start + 1].x() < reach) ++start;
+                const QPointF* points = line_.data() + start;
+                const int count = static_cast<int>(line_.size() - start);
                 QPen thin(QBrush(series.Color), 0);
                 painter.setPen(thin);
                 painter.translate(-0.25 / deviceScale_, -0.25 / deviceScale_);
-                painter.drawPolyline(line_.data(), static_cast<int>(line_.size()));
+                painter.drawPolyline(points, count);
                 painter.translate(0.5 / deviceScale_, 0.5 / deviceScale_);
-                painter.drawPolyline(line_.data(), static_cast<int>(line_.size()));
+                painter.drawPolyline(points, count);
                 painter.translate(-0.25 / deviceScale_, -0.25 / deviceScale_);
                 painter.setPen(pen);
                 line_.clear();
@@ -511,6 +576,7 @@ void CandleChart::PaintOverlays(QPainter& painter, const VisibleSlots& visible, 
             constexpr std::size_t piece = 8;
             for (std::size_t from = 0; from + 1 < line_.size(); from += piece) {
                 const std::size_t count = std::min(piece + 2, line_.size() - from);
+                if (line_[from + count - 1].x() < reach) continue;
                 painter.drawPolyline(line_.data() + from, static_cast<int>(count));
             }
             line_.clear();
@@ -880,26 +946,23 @@ void CandleChart::PaintPriceTags(QPainter& painter, double w, double h) {
                    NumberFormats::FormatPrice(mapping_.YToPrice(py)));
 }
 
-void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible, double w) {
-    if (visible.End <= visible.I0) return;
+int CandleChart::LegendIndex(const VisibleSlots& visible) const {
     const ChartViewport& view = Viewport();
-    const int index = view.Hovered ? std::clamp(view.HoverIndex, visible.I0, visible.End - 1) : visible.End - 1;
-    const ChartCandle& c = slots_[static_cast<std::size_t>(index)];
+    return view.Hovered ? std::clamp(view.HoverIndex, visible.I0, visible.End - 1) : visible.End - 1;
+}
+
+CandleChart::LegendLayout CandleChart::LayOutLegend(const ChartCandle& c, double w) {
     const QFont font = ChartFonts::Font(14);
     const QFontMetricsF metrics(font);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QColor secondary = Color("TextSecondary");
+    LegendLayout layout;
     if (c.IsEmpty()) {
         const QString none = QStringLiteral("No candle");
-        painter.fillRect(
-            QRectF(12 - LegendBackingPad, 51, sprites_.TextWidth(font, none) + 2 * LegendBackingPad, metrics.height()),
-            Color("ChartBg"));
-        TextTopLeft(sprites_, painter, font, metrics, secondary, 12, 51, none);
-        return;
+        layout.Backings.emplace_back(12 - LegendBackingPad, 51, sprites_.TextWidth(font, none) + 2 * LegendBackingPad,
+                                     metrics.height());
+        return layout;
     }
-    const QColor main = Color(c.C >= c.O ? "AccentGreen" : "AccentRed");
     const auto FormatPrice = &NumberFormats::FormatPrice;
-    const std::pair<QString, QString> parts[] = {
+    layout.Parts = {
         {QStringLiteral("O"), QLatin1Char(' ') + FormatPrice(c.O) + QStringLiteral("   ")},
         {QStringLiteral("H"), QLatin1Char(' ') + FormatPrice(c.H) + QStringLiteral("   ")},
         {QStringLiteral("L"), QLatin1Char(' ') + FormatPrice(c.L) + QStringLiteral("   ")},
@@ -908,17 +971,12 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible, do
     };
     // A part that would reach past the plot goes on a line of its own below, so no value is cut and
     // none runs into the price axis.
-    struct Placed {
-        double X = 0;
-        double Y = 0;
-    };
-    std::vector<Placed> at;
     std::vector<std::pair<double, double>> lines;  // y and width of each line
     const double limit = w - 66 - 4;
     const double lineHeight = metrics.height();
     double x = 12;
     double y = 51;
-    for (const auto& [label, value] : parts) {
+    for (const auto& [label, value] : layout.Parts) {
         const double part = sprites_.TextWidth(font, label) + sprites_.TextWidth(font, value.trimmed()) +
                             sprites_.TextWidth(font, QStringLiteral(" "));
         if (x > 12 && x + part > limit) {
@@ -926,20 +984,38 @@ void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible, do
             y += lineHeight + 2;
         }
         if (lines.empty() || lines.back().first != y) lines.emplace_back(y, 0);
-        at.push_back({x, y});
+        layout.At.emplace_back(x, y);
         lines.back().second = x + part - 12;
         x += sprites_.TextWidth(font, label) + sprites_.TextWidth(font, value);
     }
+    for (const auto& [lineY, width] : lines) {
+        layout.Backings.emplace_back(12 - LegendBackingPad, lineY, width + 2 * LegendBackingPad, lineHeight);
+    }
+    return layout;
+}
+
+void CandleChart::PaintLegend(QPainter& painter, const VisibleSlots& visible, double w) {
+    if (visible.End <= visible.I0) return;
+    const ChartCandle& c = slots_[static_cast<std::size_t>(LegendIndex(visible))];
+    const QFont font = ChartFonts::Font(14);
+    const QFontMetricsF metrics(font);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QColor secondary = Color("TextSecondary");
+    const LegendLayout layout = LayOutLegend(c, w);
+    if (rendered_) rendered_->Legend = layout.Backings;
     // The legend stands on the chart's own background, so candles that reach its height never run
     // through its values.
-    for (const auto& [lineY, width] : lines) {
-        painter.fillRect(QRectF(12 - LegendBackingPad, lineY, width + 2 * LegendBackingPad, lineHeight),
-                         Color("ChartBg"));
+    for (const QRectF& backing : layout.Backings) painter.fillRect(backing, Color("ChartBg"));
+    if (c.IsEmpty()) {
+        TextTopLeft(sprites_, painter, font, metrics, secondary, 12, 51, QStringLiteral("No candle"));
+        return;
     }
-    for (std::size_t i = 0; i < std::size(parts); ++i) {
-        const auto& [label, value] = parts[i];
-        TextTopLeft(sprites_, painter, font, metrics, secondary, at[i].X, at[i].Y, label);
-        TextTopLeft(sprites_, painter, font, metrics, main, at[i].X + sprites_.TextWidth(font, label), at[i].Y, value);
+    const QColor main = Color(c.C >= c.O ? "AccentGreen" : "AccentRed");
+    for (std::size_t i = 0; i < layout.Parts.size(); ++i) {
+        const auto& [label, value] = layout.Parts[i];
+        const QPointF at = layout.At[i];
+        TextTopLeft(sprites_, painter, font, metrics, secondary, at.x(), at.y(), label);
+        TextTopLeft(sprites_, painter, font, metrics, main, at.x() + sprites_.TextWidth(font, label), at.y(), value);
     }
 }
 

@@ -37,9 +37,13 @@ TextBlock::TextBlock(const QString& text, QWidget* parent) : QLabel(text, parent
 }
 
 TextBlock& TextBlock::Foreground(ColorRef colour) {
+    // The colour it has already changes nothing on screen.
+    const bool same = foregroundSet_ && foreground_.IsEmpty() == colour.IsEmpty() &&
+                      foreground_.Key() == colour.Key() &&
+                      (!colour.Key().empty() || foreground_.Resolve() == colour.Resolve());
     foreground_ = std::move(colour);
     foregroundSet_ = true;
-    update();
+    if (!same) update();
     return *this;
 }
 

@@ -19,8 +19,10 @@
 #include "client_core/candles/ChartCandles.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/features/chart/TickerPicker.h"
+#include "desktop/Views/MainWindow/features/onboarding/WelcomeTour.h"
 #include "desktop/app/AppServices.h"
 #include "desktop/app/ApplicationStyles.h"
+#include "desktop/elements/Button.h"
 #include "desktop/elements/Flyout.h"
 #include "devserver/DevServer.h"
 #include "testserver/RunTask.h"
@@ -123,6 +125,16 @@ struct ChartSession {
         Pump([&] { return Settled(*window); });
         window->Prefs().OnRangePressed(0);
         Show("BTCUSD", "1h");
+        // A fresh account opens the welcome tour over the whole window; the trader skips it (its first
+        // screen's secondary button), leaving the working window.
+        if (Button* skip = window->Tour().SecondaryButton()) {
+            skip->click();
+            Pump([&] { return window->findChild<QWidget*>(QStringLiteral("WelcomeOverlay")) == nullptr; }, 5000);
+        }
+        // The window settles (layouts, fades) before anything is measured.
+        QElapsedTimer settling;
+        settling.start();
+        Pump([&] { return settling.elapsed() > 500; });
     }
     ~ChartSession() { window.reset(); }
 
@@ -182,21 +194,46 @@ void BM_MarketSwitchToCachedAndCompleteChart(benchmark::State& state) {
 }
 BENCHMARK(BM_MarketSwitchToCachedAndCompleteChart)->Unit(benchmark::kMillisecond);
 
-// A live candle of the chart's market applied to the chart's set and painted.
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// A live candle of the chart's market applied to the chart's set and painted. The window paints what the
+// candle marked to be repainted, as the event loop does at its next update request (a repaint() of the
+// chart would force all of it and every control over it); each candle must have painted the chart.
 void BM_LiveCandleAppliedAndPainted(benchmark::State& state) {
     Application();
     ChartSession& session = Session();
     MainWindow& window = *session.window;
     const ChartMarket market = window.ChartLoad().Selection().MarketKey();
-    const CandleDto last = window.ChartLoad().Candles()->back();
-    int step = 0;
+    // Each candle differs from the one before, also across the benchmark's runs: the closes step around
+    // the first run's last candle.
+    static const CandleDto last = window.ChartLoad().Candles()->back();
+    static int step = 0;
+    QCoreApplication::processEvents();
+    auto* count = new PaintCount(window.Chart);
     for (auto _ : state) {
-        const double close = last.Close() * (1.0 + 0.001 * (step++ % 7));
+        const double close = last.Close() * (1.0 + 0.001 * (++step % 7));
         const CandleDto minute(last.OpenTime(), TavlinTimeframe::OneMinute(), last.Open(), std::max(close, last.High()),
                                last.Low(), close, 1, false);
+        const int before = count->Paints;
         window.ChartLoad().ChartData().ApplyLiveCandle(market, minute);
-        window.Chart->repaint();
+        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+        if (count->Paints == before) {
+            state.SkipWithError("the live candle did not paint the chart");
+            break;
+        }
     }
+    delete count;
     state.SetLabel(std::to_string(window.ChartLoad().Candles()->size()) + " candles");
 }
 BENCHMARK(BM_LiveCandleAppliedAndPainted)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QtTest/QTest>
 
 #include "ChartTesting.h"
 #include "desktop/chart/CandleChart.h"
@@ -235,6 +238,206 @@ TEST_F(CandleChartRepaintTest, LiveCandleOverKeptRectanglesMatchesAFreshPaintTab
             EXPECT_LE(MaxDifference(kept, Paint(fresh)), 2);
             CandleChart::Viewport() = view;
         }
+    }
+}
+
+// Candles for the live-candle tables: 3,000 hourly ones, so thin that many share a device column.
+std::vector<CandleDto> DenseCandles() {
+    std::vector<CandleDto> dense;
+    for (int i = 0; i < 3000; ++i) {
+        const double o = 100 + 20 * std::sin(i / 40.0) + (i % 7);
+        dense.push_back(Dto(DateTime::Utc(2024, 1, 1).AddTicks(i * TimeSpan::TicksPerHour), o, o + 3 + i % 5,
+                            o - 2 - i % 3, o + (i % 2 == 0 ? 1.5 : -1.5), 50 + (i * 37) % 90));
+    }
+    return dense;
+}
+
+// The set with one candle (`back` from the end) changed: high and low and volume scaled, close set.
+std::vector<CandleDto> ChangedCandle(std::vector<CandleDto> set, std::size_t back, double high, double low,
+                                     double close, double volume) {
+    CandleDto& c = set[set.size() - 1 - back];
+    c = Dto(c.OpenTime(), c.Open(), c.High() * high, c.Low() * low, close > 0 ? close : c.Close(), c.Volume() * volume);
+    return set;
+}
+
+// The middle of the range of the candle `back` from the end.
+double Middle(const std::vector<CandleDto>& set, std::size_t back) {
+    const CandleDto& c = set[set.size() - 1 - back];
+    return (c.High() + c.Low()) / 2;
+}
+
+std::vector<ChartOverlaySeries> LinesOf(const std::vector<CandleDto>& set) {
+    return {{Smoothed(set, 0.2), QColor(0xF5, 0xA5, 0x24), QStringLiteral("fast")},
+            {Smoothed(set, 0.05), QColor(0xA7, 0x8B, 0xFA), QStringLiteral("slow")}};
+}
+
+// One live tick of the tables below: the candles and the overlay lines drawn on them.
+struct LiveTick {
+    const char* Name;
+    std::vector<CandleDto> Set;
+    std::vector<ChartOverlaySeries> Lines;
+    bool InsideTheScale;  // the price scale, the columns and the tallest volume stand
+};
+
+std::vector<LiveTick> LiveTicks(const std::vector<CandleDto>& start) {
+    const double close = start.back().Close();
+    std::vector<CandleDto> grown = start;
+    grown.push_back(
+        Dto(start.back().OpenTime().AddTicks(TimeSpan::TicksPerHour), close, close + 1, close - 1, close + 0.5, 60));
+    double above = 0;  // a high above every candle's
+    for (const CandleDto& c : start) above = std::max(above, c.High() * 1.2);
+    const auto tick = [](const char* name, std::vector<CandleDto> set, bool inside) {
+        std::vector<ChartOverlaySeries> lines = LinesOf(set);
+        return LiveTick{name, std::move(set), std::move(lines), inside};
+    };
+    std::vector<LiveTick> ticks = {
+        tick("last close up, inside the scale", ChangedCandle(start, 0, 1, 1, close * 1.001, 1), true),
+        tick("last close down, inside the scale", ChangedCandle(start, 0, 1, 1, close * 0.999, 1), true),
+        tick("last close back", start, true),
+        tick("last volume a little lower", ChangedCandle(start, 0, 1, 1, 0, 0.9), true),
+        tick("the second last candle's close", ChangedCandle(start, 1, 1, 1, Middle(start, 1), 1), true),
+        tick("an earlier candle's close", ChangedCandle(start, 20, 1, 1, Middle(start, 20), 1), true),
+        tick("last high moving the scale", ChangedCandle(start, 0, above / start.back().High(), 1, 0, 1), false),
+        tick("last close back under the old scale", ChangedCandle(start, 0, 1, 1, close * 1.001, 1), false),
+        tick("last volume the tallest", ChangedCandle(start, 0, 1, 1, 0, 40), false),
+        tick("last volume back", start, false),
+        tick("a new bar", grown, false),
+        tick("the new bar's close", ChangedCandle(grown, 0, 1, 1, close * 1.002, 1), true),
+    };
+    // The candles stay, an overlay value some slots back moves (an indicator that looks back).
+    LiveTick earlier =
+        tick("an overlay value some slots back moved", ChangedCandle(grown, 0, 1, 1, close * 1.002, 1), true);
+    auto& values = earlier.Lines[1].Values;
+    values[values.size() - 12] = *values[values.size() - 12] * 1.004;
+    ticks.push_back(std::move(earlier));
+    return ticks;
+}
+
+// A live candle over the kept layer repaints the layer only from the changed slots on, overlay lines
+// included. Each tick starts from what the one before left; every paint must give the same pixels as a
+// chart painted from its own kept layer with that set, at each pixel ratio and interface scale, over thin
+// slots (thin strokes) and wide ones (the pen).
+TEST_F(CandleChartRepaintTest, LiveCandleOverTheKeptLayerMatchesAFullPaintTable) {
+    struct Scale {
+        double Ratio;
+        double Factor;
+    };
+    for (const std::vector<CandleDto>& start : {Demo(), DenseCandles()}) {
+        for (const Scale scale : {Scale{1, 1}, Scale{2, 1}, Scale{1, 1.5}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << start.size() << " candles, ratio " << scale.Ratio << " factor " << scale.Factor);
+            ResetSharedViewport();
+            CandleChart chart;
+            chart.resize(900, 560);
+            chart.SetCandles(start, {});
+            chart.SetOverlays(LinesOf(start));
+            for (int i = 0; i < 2; ++i) PaintAt(chart, scale.Ratio, scale.Factor);
+            for (const LiveTick& tick : LiveTicks(start)) {
+                SCOPED_TRACE(tick.Name);
+                chart.UpdateCandles(tick.Set, {});
+                chart.SetOverlays(tick.Lines);
+                const QImage kept = PaintAt(chart, scale.Ratio, scale.Factor);
+                const ChartViewport view = CandleChart::Viewport();
+                CandleChart fresh;
+                fresh.resize(900, 560);
+                fresh.SetCandles(tick.Set, {});
+                fresh.SetOverlays(tick.Lines);
+                CandleChart::Viewport() = view;
+                const QImage straight = PaintAt(fresh, scale.Ratio, scale.Factor);
+                // The second paint of a view paints its whole layer and draws it.
+                const QImage layered = PaintAt(fresh, scale.Ratio, scale.Factor);
+                EXPECT_EQ(MaxDifference(kept, layered), 0);
+                EXPECT_LE(MaxDifference(kept, straight), 2);
+                CandleChart::Viewport() = view;
+            }
+        }
+    }
+}
+
+// The region a shown chart asks to repaint for a live tick.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QRegion> Regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) Regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// The pixels in which two images differ.
+QRegion Differences(const QImage& a, const QImage& b) {
+    QRegion region;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (p[col] != q[col]) region += QRect(col, row, 1, 1);
+        }
+    }
+    return region;
+}
+
+// A live tick on a shown chart asks to repaint only what it changes while the price scale, the columns
+// and the tallest volume stand (the last slots' columns with the price axis, the legend, the latest-close
+// row), and the whole chart otherwise; the same candles again ask for nothing. Every pixel in which a
+// fresh paint of the new set differs from one of the old set must lie in the region.
+TEST_F(CandleChartRepaintTest, LiveCandleAsksToRepaintWhatItChangesTable) {
+    for (const std::vector<CandleDto>& start : {Demo(), DenseCandles()}) {
+        SCOPED_TRACE(start.size());
+        ResetSharedViewport();
+        CandleChart chart;
+        chart.resize(900, 560);
+        chart.SetCandles(start, {});
+        chart.SetOverlays(LinesOf(start));
+        chart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        chart.repaint();
+        PaintRegions regions(&chart);
+        const auto freshPaint = [&](const LiveTick& tick) {
+            const ChartViewport view = CandleChart::Viewport();
+            CandleChart fresh;
+            fresh.resize(900, 560);
+            fresh.SetCandles(tick.Set, {});
+            fresh.SetOverlays(tick.Lines);
+            CandleChart::Viewport() = view;
+            const QImage image = Paint(fresh);
+            CandleChart::Viewport() = view;
+            return image;
+        };
+        QImage before = freshPaint({"start", start, LinesOf(start), true});
+        for (const LiveTick& tick : LiveTicks(start)) {
+            SCOPED_TRACE(tick.Name);
+            regions.Regions.clear();
+            chart.UpdateCandles(tick.Set, {});
+            chart.SetOverlays(tick.Lines);
+            QCoreApplication::sendPostedEvents(&chart, QEvent::UpdateRequest);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(regions.Regions.size(), 1u);
+            const QRegion asked = regions.Regions.front();
+            const QImage after = freshPaint(tick);
+            const QRegion changed = Differences(before, after);
+            EXPECT_FALSE(changed.isEmpty());
+            EXPECT_TRUE((changed - asked).isEmpty()) << "missed around " << (changed - asked).boundingRect().x() << ","
+                                                     << (changed - asked).boundingRect().y();
+            long long area = 0;
+            for (const QRect& r : asked) area += static_cast<long long>(r.width()) * r.height();
+            if (tick.InsideTheScale) {
+                EXPECT_LT(area, 900 * 560 / 3);
+            } else {
+                EXPECT_EQ(asked, QRegion(chart.rect()));
+            }
+            before = after;
+        }
+        regions.Regions.clear();
+        chart.UpdateCandles(LiveTicks(start).back().Set, {});
+        chart.SetOverlays(LiveTicks(start).back().Lines);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(regions.Regions.empty());
     }
 }
 

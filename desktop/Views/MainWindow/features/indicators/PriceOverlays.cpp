@@ -118,15 +118,15 @@ void PriceOverlays::BuildOverlayLegend() {
                            std::all_of(overlayLegendTexts_.begin(), overlayLegendTexts_.end(),
                                        [](const QPointer<TextBlock>& text) { return !text.isNull(); });
     if (sameShape) {
+        // Only what changed is repainted: a live candle changes neither.
         for (std::size_t i = 0; i < n; ++i) {
             const QColor colour = OverlayColor(*overlays[i], i);
-            overlayLegendTexts_[i]->setText(IndicatorKinds::OverlayLegendLabel(*overlays[i]));
-            overlayLegendTexts_[i]->Foreground(colour);
-            overlayLegendTexts_[i]->update();
-            if (i < overlayLegendDots_.size() && overlayLegendDots_[i]) {
-                overlayLegendDots_[i]->Background(colour);
-                overlayLegendDots_[i]->update();
-            }
+            TextBlock& text = *overlayLegendTexts_[i];
+            text.setText(IndicatorKinds::OverlayLegendLabel(*overlays[i]));
+            const bool recoloured = !text.ForegroundRef().Key().empty() || text.ForegroundRef().Resolve() != colour;
+            if (!recoloured) continue;
+            text.Foreground(colour);
+            if (i < overlayLegendDots_.size() && overlayLegendDots_[i]) overlayLegendDots_[i]->Background(colour);
         }
         return;
     }

@@ -365,7 +365,6 @@ void ResultsViews::UpdateStats(const std::vector<CandleDto>& candles) {
             span.Cell->setText(QStringLiteral("—"));
             span.Cell->Foreground("TextSecondary");
         }
-        span.Cell->update();
     }
     double high = -INFINITY;
     double low = INFINITY;
