@@ -124,11 +124,16 @@ QString DrawablePaneBase::FormatValue(double value) const { return PaneText::For
 
 std::optional<DrawablePaneBase::Frame> DrawablePaneBase::BeginFrame(QPainter& painter, QSizeF size,
                                                                     int primaryLength) const {
+    if (size.width() < 20 || size.height() < 20) return std::nullopt;
+    painter.fillRect(QRectF(0, 0, size.width(), size.height()), ChartPalette::Color("ChartBg", 255));
+    return FrameFor(size, primaryLength);
+}
+
+std::optional<DrawablePaneBase::Frame> DrawablePaneBase::FrameFor(QSizeF size, int primaryLength) {
     Frame f;
     f.W = size.width();
     f.H = size.height();
     if (f.W < 20 || f.H < 20) return std::nullopt;
-    painter.fillRect(QRectF(0, 0, f.W, f.H), ChartPalette::Color("ChartBg", 255));
     if (primaryLength < 2) return std::nullopt;
     f.Left = 10;
     f.Top = 8;

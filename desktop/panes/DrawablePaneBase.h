@@ -114,6 +114,8 @@ protected:
     // Background and the early ends of a paint: nothing below 20 x 20, the background only without two
     // primary entries, without plot room or without visible slots.
     std::optional<Frame> BeginFrame(QPainter& painter, QSizeF size, int primaryLength) const;
+    // The frame a paint at the given size would have now, without painting.
+    static std::optional<Frame> FrameFor(QSizeF size, int primaryLength);
 
     void SetLayout(int start, double left, double right, double top, double bottom, double slotWidth, double min,
                    double max);

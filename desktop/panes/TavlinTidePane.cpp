@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "desktop/chart/ChartPalette.h"
@@ -38,6 +39,9 @@ QColor WithAlpha(QColor c, int alpha) {
 }
 
 constexpr int RsiWindow = 14;
+
+// The widest marker's reach from its slot, with its pen and antialiasing.
+constexpr double OuterMarkerReach = 7.5 + 0.7 + 1.5;
 
 // std::lround without the library call, for the pixel positions of the dense areas; positions far outside
 // any picture are held at a billion pixels either way.
@@ -82,6 +86,9 @@ TavlinTidePane::TavlinTidePane(QWidget* parent)
 void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries moneyFlow, PaneSeries rsi,
                              PaneSeries buySignal, PaneSeries sellSignal, PaneSeries goldBuy, PaneSeries bullDiv,
                              PaneSeries bearDiv) {
+    const PaneSeries* next[] = {&wave1,      &wave2,   &moneyFlow, &rsi,    &buySignal,
+                                &sellSignal, &goldBuy, &bullDiv,   &bearDiv};
+    const int changed = FirstChange(next);
     wave1_ = std::move(wave1);
     wave2_ = std::move(wave2);
     moneyFlow_ = std::move(moneyFlow);
@@ -95,7 +102,95 @@ void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries mone
     smoothedValid_ = false;
     marksValid_ = false;
     ++dataGeneration_;
-    update();
+    UpdateChangedFrom(changed);
+}
+
+int TavlinTidePane::FirstChange(const PaneSeries* const* next) const {
+    const PaneSeries* now[] = {&wave1_, &wave2_, &moneyFlow_, &rsi_, &buy_, &sell_, &gold_, &bullDiv_, &bearDiv_};
+    const std::size_t n = wave1_.size();
+    int first = static_cast<int>(n);
+    for (int k = 0; k < 9; ++k) {
+        const PaneSeries& a = *now[k];
+        const PaneSeries& b = *next[k];
+        if (a.size() != n || b.size() != n) return 0;
+        // Equal values compare equal; a NaN never does, which only repaints more.
+        const auto differs = std::mismatch(a.begin(), a.end(), b.begin());
+        first = std::min(first, static_cast<int>(differs.first - a.begin()));
+    }
+    return first;
+}
+
+std::optional<TavlinTidePane::MappingKey> TavlinTidePane::MappingNow() {
+    const std::optional<Frame> frame = FrameFor(size(), static_cast<int>(wave1_.size()));
+    if (!frame) return std::nullopt;
+    const Frame& f = *frame;
+    SmoothVisibleMoneyFlow(f.From, f.End);
+    if (!rangeValid_) {
+        rangeHalf_ = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
+        rangeValid_ = true;
+    }
+    return MappingKey{f.From,
+                      f.End,
+                      f.S,
+                      f.N,
+                      wave1_.size(),
+                      f.W,
+                      f.H,
+                      rangeHalf_,
+                      RawRsiTrigger,
+                      ChartPalette::Color("ChartBg", 255).rgba(),
+                      ChartPalette::Color("TextSecondary", 90).rgba()};
+}
+
+void TavlinTidePane::UpdateChangedFrom(int changed) {
+    const int n = static_cast<int>(wave1_.size());
+    const std::optional<MappingKey> key = MappingNow();
+    const auto whole = [this] {
+        pending_.reset();
+        update();
+    };
+    // The layout the positions below are read from is the last paint's: it must be the one on screen.
+    if (!key || !shown_ || *key != *shown_ || rendered_ != shown_ || changed >= n || changed < 1) {
+        whole();
+        return;
+    }
+    // What a change at slot k reaches: the money flow's display smoothing from k − 2, whose line and area
+    // run from the slot before; the waves, band, regimes (which only look back) and markers from k, the
+    // markers reaching a ring's radius either side; a pixel of antialiasing and a margin beyond.
+    const double reach = std::min(IndexToX(changed - 3) - 4, IndexToX(changed) - OuterMarkerReach - 4);
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    const double left = std::floor((std::floor(reach * ratio) - 2) / ratio);
+    // Where the area would reach the first visible slots, the whole pane goes.
+    const int layerFrom = XToIndex(left - OuterMarkerReach - 8) - 2;
+    if (left < 1 || layerFrom <= key->From) {
+        whole();
+        return;
+    }
+    const QRect area(static_cast<int>(left), 0, width() - static_cast<int>(left), height());
+    if (pending_ && pending_->Key == *key) {
+        pending_->Area |= area;
+        pending_->LayerFrom = std::min(pending_->LayerFrom, layerFrom);
+    } else if (!pending_) {
+        pending_ = Pending{area, *key, layerFrom};
+    } else {
+        whole();
+        return;
+    }
+    update(pending_->Area);
+}
+
+void TavlinTidePane::paintEvent(QPaintEvent* event) {
+    // A repaint of no more than the area a change of the data asked for, under the same mapping, paints the
+    // layers only from the changed slots on; everything else as usual.
+    if (pending_ && pending_->Area.contains(event->region().boundingRect())) partial_ = pending_;
+    pending_.reset();
+    {
+        QPainter painter(this);
+        Render(painter, size());
+    }
+    partial_.reset();
+    shown_ = rendered_;
+    shownRatio_ = renderedRatio_;
 }
 
 QString TavlinTidePane::FormatValue(double value) const { return PaneText::Format(value, 0, 1); }
@@ -560,6 +655,7 @@ void TavlinTidePane::PaintLayers(QPainter& painter, const Frame& f, double y0, Q
 }
 
 void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
+    rendered_.reset();
     const std::optional<Frame> frame = BeginFrame(painter, size, static_cast<int>(wave1_.size()));
     if (!frame) return;
     const Frame& f = *frame;
@@ -571,6 +667,18 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
         rangeValid_ = true;
     }
     const double r = rangeHalf_;
+    rendered_ = MappingKey{f.From,
+                           f.End,
+                           f.S,
+                           f.N,
+                           wave1_.size(),
+                           f.W,
+                           f.H,
+                           r,
+                           RawRsiTrigger,
+                           ChartPalette::Color("ChartBg", 255).rgba(),
+                           ChartPalette::Color("TextSecondary", 90).rgba()};
+    renderedRatio_ = DeviceScale(painter);
     SetLayout(f.S, f.Left, f.Right, f.Top, f.Bottom, f.SlotWidth(), -r, r);
     const double y0 = f.Top + f.PH / 2;
     // The regimes depend on the whole history but on nothing else: they are worked out again only when the
@@ -604,7 +712,16 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     // dense layers again.
     const LayerKey key{dataGeneration_, f.From,   f.End,        f.Left,        f.Top,
                        f.Right,         f.Bottom, size.width(), size.height(), r};
-    if (!(DirectPixels && Dense(painter) && layerKey_ == key && layer_.Repeat(painter))) {
+    // A repaint clipped to the changed slots under the mapping of the last paint on screen: the dense
+    // layers from a few slots left of the clip on, the same pixels there as a whole paint. (Through the
+    // painter, wide slots' lines go in pieces counted from the first slot; they are painted whole, clipped.)
+    if (partial_ && partial_->Key == *rendered_ && shown_ == rendered_ && shownRatio_ == renderedRatio_ &&
+        partial_->LayerFrom > f.From && DirectPixels && Dense(painter)) {
+        layerKey_.reset();
+        Frame from = f;
+        from.From = std::min(partial_->LayerFrom, f.End);
+        PaintLayers(painter, from, y0, size);
+    } else if (!(DirectPixels && Dense(painter) && layerKey_ == key && layer_.Repeat(painter))) {
         layerKey_.reset();
         PaintLayers(painter, f, y0, size);
         if (layered_) layerKey_ = key;

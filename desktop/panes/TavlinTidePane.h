@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QRect>
 
@@ -55,11 +56,54 @@ public:
     static double RangeHalf(std::span<const std::optional<double>> wave1, std::span<const std::optional<double>> wave2,
                             std::span<const std::optional<double>> smoothedFlow, int from, int end);
 
+    // The part of the pane a change of the data asked to repaint on its own, in the pane's pixels: none
+    // when the whole pane is to be repainted (or nothing waits).
+    std::optional<QRect> PartialRepaint() const {
+        return pending_ ? std::optional<QRect>(pending_->Area) : std::nullopt;
+    }
+
     QString FormatValue(double value) const override;
     std::optional<std::vector<PaneLegendEntry>> LegendValuesAt(int index) const override;
     void Render(QPainter& painter, QSizeF size) override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // The mapping of a paint apart from the device's pixel ratio: the slots, the plot, the symmetric range,
+    // the trigger of the regimes and the colours not of the pane's own.
+    struct MappingKey {
+        int From = 0, End = 0, S = 0, N = 0;
+        std::size_t Count = 0;
+        double W = 0, H = 0, Range = 0;
+        bool Raw = false;
+        QRgb Background = 0, Guide = 0;
+        bool operator==(const MappingKey&) const = default;
+    };
+    // The mapping a paint would have now (none without a frame); works out the smoothing and the range.
+    std::optional<MappingKey> MappingNow();
+    // The first slot of the new series that differs from the current ones, the slot count when none does,
+    // 0 when the lengths differ.
+    int FirstChange(const PaneSeries* const* next) const;
+    // Asks for a repaint of what a change of the data from the given slot on alters while the mapping of
+    // the last paint stands, of the whole pane otherwise.
+    void UpdateChangedFrom(int changed);
+    // A repaint that a change of the data asked for: the area, the mapping it was worked out under and the
+    // first slot the layers are painted again from.
+    struct Pending {
+        QRect Area;
+        MappingKey Key;
+        int LayerFrom = 0;
+    };
+    std::optional<Pending> pending_;
+    // The mapping of the last paint on screen and its pixel ratio.
+    std::optional<MappingKey> shown_;
+    double shownRatio_ = 0;
+    // Set by paintEvent for a partial repaint: the layers are painted from this slot on.
+    std::optional<Pending> partial_;
+    std::optional<MappingKey> rendered_;
+    double renderedRatio_ = 0;
+
     template <class Values>
     void FillRuns(QPainter& painter, const Frame& frame, double y0, Values&& valueAt, int clipTop = INT_MIN,
                   int clipBottom = INT_MAX);

@@ -210,7 +210,8 @@ void LowerPanes::FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane, Shared
         } else if (auto* line = qobject_cast<OscillatorPane*>(&pane)) {
             line->SetValues(KnownOsc(spec.Kind) ? take(0) : PaneSeries{});
         }
-        pane.update();
+        // The Tide pane asks itself for the repaint its new series need.
+        if (qobject_cast<TavlinTidePane*>(&pane) == nullptr) pane.update();
     } catch (const std::exception&) {
         // 9. The pane keeps its previous series; the others are still fed.
     }
