@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/desktop/app/PaintCount.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/auth/ISecretStore.h"
 #include "client_core/candles/ChartCandles.h"
@@ -194,18 +195,7 @@ void BM_MarketSwitchToCachedAndCompleteChart(benchmark::State& state) {
 }
 BENCHMARK(BM_MarketSwitchToCachedAndCompleteChart)->Unit(benchmark::kMillisecond);
 
-// Counts the paints of one widget.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-};
+using bench::PaintCount;
 
 // A live candle of the chart's market applied to the chart's set and painted. The window paints what the
 // candle marked to be repainted, as the event loop does at its next update request (a repaint() of the

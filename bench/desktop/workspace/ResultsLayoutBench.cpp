@@ -23,6 +23,7 @@
 #include "backtesting/strategy/starters/ConditionTemplate.h"
 #include "bench/desktop/app/BenchCandles.h"
 #include "bench/desktop/app/BenchRoot.h"
+#include "bench/desktop/app/PaintCount.h"
 #include "client_core/auth/IAuthSession.h"
 #include "client_core/candles/ChartSlots.h"
 #include "client_core/http/NetworkAccessHandler.h"
@@ -102,18 +103,7 @@ MainWindow& Window() {
     return *window;
 }
 
-// Counts the paints of one widget.
-class PaintCount : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++Paints;
-        return false;
-    }
-};
+using bench::PaintCount;
 
 // Makes the results `width` DIPs wide (the content less its margins of 16 on each side), then lets the
 // layout run and the window paint: one frame.
