@@ -325,11 +325,8 @@ const std::vector<ColumnSeries>& KeptTideSeries::Update(const CandleColumns& can
             flow.present[k] = 0;
         }
         // Over finite values the sum that keeps NaN and infinities apart is the plain one, bit for bit.
-        WindowSum sum(rawFlow, p);
-        for (std::size_t k = flowStart; k < n; ++k) {
-            flow.values[k] = sum.Next(k);
-            flow.present[k] = 1;
-        }
+        detail::WindowSumsFrom(rawFlow, n, p, flowStart, flow.values);
+        std::fill(flow.present + flowStart, flow.present + n, std::uint8_t{1});
         detail::DivideAll(flow.values, flowStart, n, static_cast<double>(p));
         for (std::size_t k = flowStart; k < n; ++k) flow.values[k] -= kMoneyFlowOffset;
     }

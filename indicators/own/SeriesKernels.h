@@ -191,6 +191,10 @@ inline bool RsiStream::Next(double value) {
     return true;
 }
 
+// sums[from .. n) = the sums of the windows of p values ending there, as WindowSum gives them when called
+// for every bar from p - 1 on; `from` is a bar where it starts afresh (p - 1, and every p bars after).
+void WindowSumsFrom(const double* values, std::size_t n, std::size_t period, std::size_t from, double* sums);
+
 void EmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void SmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void RsiOfSeries(const double* series, std::size_t n, std::size_t period, SeriesOut out);
