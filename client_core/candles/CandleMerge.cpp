@@ -95,32 +95,39 @@ bool CandleMerge::ApplyToClosed(std::vector<CandleDto>& list, const TavlinTimefr
 }
 
 bool CandleMerge::ApplyLive(std::vector<CandleDto>& list, const TavlinTimeframe& timeframe, const CandleDto& live) {
-    if (list.empty()) return false;
+    return ApplyLiveAt(list, timeframe, live).has_value();
+}
+
+std::optional<std::size_t> CandleMerge::ApplyLiveAt(std::vector<CandleDto>& list, const TavlinTimeframe& timeframe,
+                                                    const CandleDto& live) {
+    if (list.empty()) return std::nullopt;
     const DateTime bucket = timeframe.Floor(live.OpenTime());
     if (live.TimeFrame() && *live.TimeFrame() == timeframe) {
         const std::ptrdiff_t i = LastAtOrBefore(list, bucket);
-        if (i < 0) return false;
+        if (i < 0) return std::nullopt;
         CandleDto& found = list[static_cast<std::size_t>(i)];
         if (found.OpenTime() < bucket) {
             list.insert(list.begin() + i + 1, live);
-            return true;
+            return static_cast<std::size_t>(i + 1);
         }
-        if (found.IsFinalized() && !live.IsFinalized()) return false;
+        if (found.IsFinalized() && !live.IsFinalized()) return std::nullopt;
         found = live;
-        return true;
+        return static_cast<std::size_t>(i);
     }
     CandleDto& last = list.back();
     if (bucket < last.OpenTime()) {
-        return ApplyToClosed(list, timeframe, bucket, live);
+        const std::ptrdiff_t i = LastAtOrBefore(list, bucket);
+        if (!ApplyToClosed(list, timeframe, bucket, live)) return std::nullopt;
+        return static_cast<std::size_t>(i);
     }
     if (bucket > last.OpenTime()) {
         list.emplace_back(bucket, timeframe, live.Open(), live.High(), live.Low(), live.Close(), 0.0, false);
-        return true;
+        return list.size() - 1;
     }
-    if (last.IsFinalized()) return false;
+    if (last.IsFinalized()) return std::nullopt;
     last = With(last, last.Open(), Larger(last.High(), live.High()), Smaller(last.Low(), live.Low()),
                 live.IsFinalized() ? last.Close() : live.Close());
-    return true;
+    return list.size() - 1;
 }
 
 std::vector<DateTime> CandleMerge::MissingOpenTimes(const std::vector<CandleDto>& list,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "api_contracts/market/CandleDto.h"
@@ -17,6 +18,10 @@ struct CandleMerge {
                                              const std::vector<CandleDto>& fetched);
     // Applies a live candle (of the list's timeframe or a finer one); true when the list changed.
     static bool ApplyLive(std::vector<CandleDto>& list, const TavlinTimeframe& timeframe, const CandleDto& live);
+    // The same, giving the index of the candle it changed or inserted (the candles before it are as they
+    // were), none when the list did not change.
+    static std::optional<std::size_t> ApplyLiveAt(std::vector<CandleDto>& list, const TavlinTimeframe& timeframe,
+                                                  const CandleDto& live);
     static bool ApplyToClosed(std::vector<CandleDto>& list, const TavlinTimeframe& timeframe, DateTime bucketStart,
                               const CandleDto& live);
     // Open times missing between the last lastCount candles: the newest ChartSlots::MaxSlots of them,

@@ -68,14 +68,23 @@ void ChartCandles::RememberLiveMinute(const ChartMarket& market, const CandleDto
 
 void ChartCandles::Publish(std::vector<CandleDto> list, bool isNewSet, bool refit) {
     candles_ = std::make_shared<std::vector<CandleDto>>(std::move(list));
+    NewList();
     PublishCurrent(isNewSet, refit);
 }
 
-bool ChartCandles::SlotsFitCandles() const {
+void ChartCandles::NewList() {
+    ++revision_;
+    changedFrom_ = 0;
+}
+
+bool ChartCandles::SlotsFitCandles() {
     if (slotsBasis_ != slotBasis_ || slotTimes_.size() != candles_->size()) return false;
-    for (std::size_t i = 0; i < slotTimes_.size(); ++i) {
+    // The open times fitted at the revision before: only the changed candles can differ.
+    const std::size_t from = slotsFitRevision_ != 0 && slotsFitRevision_ + 1 == revision_ ? changedFrom_ : 0;
+    for (std::size_t i = from; i < slotTimes_.size(); ++i) {
         if (slotTimes_[i] != (*candles_)[i].OpenTime().Ticks()) return false;
     }
+    slotsFitRevision_ = revision_;
     return true;
 }
 
@@ -88,6 +97,7 @@ void ChartCandles::PublishCurrent(bool isNewSet, bool refit) {
         slotTimes_.resize(candles_->size());
         for (std::size_t i = 0; i < slotTimes_.size(); ++i) slotTimes_[i] = (*candles_)[i].OpenTime().Ticks();
         slotsBasis_ = slotBasis_;
+        slotsFitRevision_ = revision_;
     }
     if (series_ && !candles_->empty() && !candles_->back().IsFinalized()) {
         const auto found = std::find_if(openCandles_.begin(), openCandles_.end(),
@@ -106,6 +116,7 @@ QCoro::Task<ChartLoadOutcome> ChartCandles::LoadAsync(ChartSeries series, Before
     const std::uint32_t generation = ++loadGeneration_;
     series_ = series;
     candles_ = std::make_shared<std::vector<CandleDto>>();
+    NewList();
     knownMissing_.clear();
     ++slotBasis_;
     QElapsedTimer watch;
@@ -182,7 +193,11 @@ void ChartCandles::ApplyLiveCandle(const ChartMarket& market, const CandleDto& c
     const bool gap = last != lastLiveTimes_.end() && candle.OpenTime() > last->second + TimeSpan::FromMinutes(1);
     if (last == lastLiveTimes_.end() || candle.OpenTime() > last->second) lastLiveTimes_[market] = candle.OpenTime();
     if (!series_ || !(series_->MarketKey() == market) || candles_->empty()) return;
-    if (CandleMerge::ApplyLive(*candles_, series_->Timeframe, candle)) PublishCurrent(false, false);
+    if (const std::optional<std::size_t> changed = CandleMerge::ApplyLiveAt(*candles_, series_->Timeframe, candle)) {
+        ++revision_;
+        changedFrom_ = *changed;
+        PublishCurrent(false, false);
+    }
     if (gap) {
         RequestFill(loadGeneration_);
     } else {

@@ -58,13 +58,20 @@ public:
     // True while a fill runs (for callers that wait for it to settle).
     bool IsFilling() const { return fillGeneration_ != 0; }
     const std::vector<CandleDto>& Candles() const { return *candles_; }
+    // Raised at every change of the candle list, a new list or one edited in place: a reader that kept
+    // what it read of the list at the revision before this one needs to read it again only from
+    // ChangedFrom() on, the first candle that may differ (0 for a new list).
+    std::uint64_t Revision() const { return revision_; }
+    std::size_t ChangedFrom() const { return changedFrom_; }
 
 private:
     std::vector<CandleDto> MergeRememberedLive(std::vector<CandleDto> list) const;
     void RememberLiveMinute(const ChartMarket& market, const CandleDto& candle);
     void Publish(std::vector<CandleDto> list, bool isNewSet, bool refit);
     void PublishCurrent(bool isNewSet, bool refit);
-    bool SlotsFitCandles() const;
+    bool SlotsFitCandles();
+    // A new list in candles_.
+    void NewList();
     std::vector<DateTime> UnfinalizedOpenTimes() const;
     void CheckUnfinalized(std::uint32_t generation);
     void RequestFill(std::uint32_t generation);
@@ -90,6 +97,10 @@ private:
     std::vector<std::int64_t> slotTimes_;
     std::uint64_t slotBasis_ = 0;  // raised whenever the series or the known-missing times change
     std::optional<std::uint64_t> slotsBasis_;
+    std::uint64_t revision_ = 0;
+    std::size_t changedFrom_ = 0;
+    // The revision of the list slotTimes_ was last found to fit (0: none).
+    std::uint64_t slotsFitRevision_ = 0;
     std::uint32_t loadGeneration_ = 0;
     std::uint32_t fillGeneration_ = 0;
 };

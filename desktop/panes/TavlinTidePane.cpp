@@ -98,9 +98,43 @@ void TavlinTidePane::SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries mone
     gold_ = std::move(goldBuy);
     bullDiv_ = std::move(bullDiv);
     bearDiv_ = std::move(bearDiv);
-    statesValid_ = false;
-    smoothedValid_ = false;
-    marksValid_ = false;
+    DataChangedFrom(changed);
+}
+
+void TavlinTidePane::SetDataFrom(int from, std::span<PaneSeries, 9> tails) {
+    PaneSeries* now[] = {&wave1_, &wave2_, &moneyFlow_, &rsi_, &buy_, &sell_, &gold_, &bullDiv_, &bearDiv_};
+    const std::size_t n = wave1_.size();
+    const std::size_t start = std::min(static_cast<std::size_t>(std::max(from, 0)), n);
+    const std::size_t count = start + tails[0].size();
+    bool sameLength = count == n;
+    for (int k = 0; k < 9; ++k) {
+        sameLength = sameLength && now[k]->size() == n && tails[static_cast<std::size_t>(k)].size() == count - start;
+    }
+    // As FirstChange: the first slot whose values differ, the slot count when none does, 0 when the lengths
+    // differ.
+    int changed = static_cast<int>(count);
+    for (int k = 0; k < 9; ++k) {
+        PaneSeries& series = *now[k];
+        PaneSeries& tail = tails[static_cast<std::size_t>(k)];
+        if (sameLength) {
+            const auto differs =
+                std::mismatch(tail.begin(), tail.end(), series.begin() + static_cast<std::ptrdiff_t>(start));
+            changed =
+                std::min(changed, static_cast<int>(start + static_cast<std::size_t>(differs.first - tail.begin())));
+        }
+        series.resize(start);
+        series.insert(series.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
+    }
+    if (!sameLength) changed = 0;
+    DataChangedFrom(changed);
+}
+
+void TavlinTidePane::DataChangedFrom(int changed) {
+    // What a slot's smoothing, regime and markers depend on lies at or before it (the smoothing two slots
+    // after it): the slots before the first change keep theirs.
+    smoothStale_ = std::min(smoothStale_, changed);
+    statesStale_ = std::min(statesStale_, changed);
+    marksStale_ = std::min(marksStale_, changed);
     ++dataGeneration_;
     UpdateChangedFrom(changed);
 }
@@ -125,10 +159,6 @@ std::optional<TavlinTidePane::MappingKey> TavlinTidePane::MappingNow() {
     if (!frame) return std::nullopt;
     const Frame& f = *frame;
     SmoothVisibleMoneyFlow(f.From, f.End);
-    if (!rangeValid_) {
-        rangeHalf_ = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
-        rangeValid_ = true;
-    }
     return MappingKey{f.From,
                       f.End,
                       f.S,
@@ -217,6 +247,13 @@ namespace {
 // A present, finite entry; the whole-series passes below run over every loaded slot at each paint.
 inline bool Present(const std::optional<double>& v) { return v.has_value() && std::isfinite(*v); }
 
+// The half range from the largest magnitude among the visible slots.
+double RangeHalfOf(double m) {
+    m *= 1.1;
+    // Values near the limits of a double would make the range infinite and every mapping NaN.
+    return std::isfinite(m) ? std::max(100.0, m) : std::numeric_limits<double>::max();
+}
+
 }  // namespace
 
 void TavlinTidePane::SmoothMoneyFlow(std::span<const std::optional<double>> flow, PaneSeries& out) {
@@ -246,12 +283,21 @@ void TavlinTidePane::SmoothMoneyFlow(std::span<const std::optional<double>> flow
 }
 
 void TavlinTidePane::AverageRsi(std::span<const std::optional<double>> rsi, PaneSeries& out) {
+    RsiAverageState kept;
+    AverageRsiFrom(rsi, 0, out, kept);
+}
+
+void TavlinTidePane::AverageRsiFrom(std::span<const std::optional<double>> rsi, std::size_t from, PaneSeries& out,
+                                    RsiAverageState& kept) {
     const std::size_t n = rsi.size();
     const std::size_t window = RsiWindow;
+    from = std::min({from, n, kept.Sums.size(), kept.Counts.size(), out.size()});
     out.resize(n);
-    double sum = 0;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    kept.Sums.resize(n);
+    kept.Counts.resize(n);
+    double sum = from > 0 ? kept.Sums[from - 1] : 0;
+    std::size_t count = from > 0 ? kept.Counts[from - 1] : 0;
+    for (std::size_t i = from; i < n; ++i) {
         if (Present(rsi[i])) {
             sum += *rsi[i];
             ++count;
@@ -262,13 +308,21 @@ void TavlinTidePane::AverageRsi(std::span<const std::optional<double>> rsi, Pane
         }
         if (count == 0) sum = 0;
         out[i] = count == window ? std::optional<double>(sum / RsiWindow) : std::nullopt;
+        kept.Sums[i] = sum;
+        kept.Counts[i] = static_cast<std::uint8_t>(count);
     }
 }
 
 void TavlinTidePane::ComputeRsiStates(std::span<const std::optional<double>> rsi, std::vector<RsiState>& out) {
+    ComputeRsiStatesFrom(rsi, 0, out);
+}
+
+void TavlinTidePane::ComputeRsiStatesFrom(std::span<const std::optional<double>> rsi, std::size_t from,
+                                          std::vector<RsiState>& out) {
+    from = std::min({from, rsi.size(), out.size()});
     out.resize(rsi.size());
-    RsiState state = RsiState::Neutral;
-    for (std::size_t i = 0; i < rsi.size(); ++i) {
+    RsiState state = from > 0 ? out[from - 1] : RsiState::Neutral;
+    for (std::size_t i = from; i < rsi.size(); ++i) {
         if (Present(rsi[i])) {
             const double v = *rsi[i];
             const bool decide = state == RsiState::Neutral || (state == RsiState::Green && v >= 50) ||
@@ -280,12 +334,17 @@ void TavlinTidePane::ComputeRsiStates(std::span<const std::optional<double>> rsi
 }
 
 void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
+    const bool same = smoothedValid_ && from == smoothedFrom_ && end == smoothedEnd_ &&
+                      smoothed_.size() == moneyFlow_.size() && rangeValid_;
     // A repaint under a moving pointer shows the same slots: nothing to do.
-    if (smoothedValid_ && from == smoothedFrom_ && end == smoothedEnd_ && smoothed_.size() == moneyFlow_.size()) {
-        return;
-    }
-    // Only the visible slots are read; the window reaches two slots either side of them.
-    if (smoothed_.size() != moneyFlow_.size()) {
+    if (same && smoothStale_ == INT_MAX) return;
+    int first = from;
+    if (same) {
+        // The same slots after a change: a slot's window reaches two slots after it, so those before the
+        // change less two keep their smoothing, and the range goes on from their largest magnitude.
+        first = std::max(from, smoothStale_ - 2);
+    } else if (smoothed_.size() != moneyFlow_.size()) {
+        // Only the visible slots are read; the window reaches two slots either side of them.
         smoothed_.assign(moneyFlow_.size(), std::nullopt);
     } else {
         const int stop = std::min<int>(smoothedEnd_, static_cast<int>(smoothed_.size()));
@@ -294,8 +353,8 @@ void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
     smoothedFrom_ = from;
     smoothedEnd_ = end;
     smoothedValid_ = true;
-    rangeValid_ = false;
-    for (int i = from; i < end && static_cast<std::size_t>(i) < moneyFlow_.size(); ++i) {
+    smoothStale_ = INT_MAX;
+    for (int i = first; i < end && static_cast<std::size_t>(i) < moneyFlow_.size(); ++i) {
         double sum = 0;
         int count = 0;
         for (int k = i - 2; k <= i + 2; ++k) {
@@ -305,8 +364,20 @@ void TavlinTidePane::SmoothVisibleMoneyFlow(int from, int end) {
                 ++count;
             }
         }
-        if (count > 0) smoothed_[static_cast<std::size_t>(i)] = sum / count;
+        smoothed_[static_cast<std::size_t>(i)] = count > 0 ? std::optional<double>(sum / count) : std::nullopt;
     }
+    // The range over the visible slots, as RangeHalf gives it: the largest magnitude up to each slot is kept,
+    // and the maximum of a sequence goes on from any prefix of it unchanged.
+    rangeMax_.resize(static_cast<std::size_t>(std::max(0, end - from)));
+    double m = first > from ? rangeMax_[static_cast<std::size_t>(first - from - 1)] : 0;
+    for (int i = first; i < end; ++i) {
+        m = std::max(m, std::abs(ValueAt(wave1_, i)));
+        m = std::max(m, std::abs(ValueAt(wave2_, i)));
+        m = std::max(m, 1.25 * std::abs(ValueAt(smoothed_, i)));
+        rangeMax_[static_cast<std::size_t>(i - from)] = m;
+    }
+    rangeHalf_ = RangeHalfOf(m);
+    rangeValid_ = true;
 }
 
 double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
@@ -319,9 +390,7 @@ double TavlinTidePane::RangeHalf(std::span<const std::optional<double>> wave1,
         m = std::max(m, std::abs(ValueAt(wave2, i)));
         m = std::max(m, 1.25 * std::abs(ValueAt(smoothedFlow, i)));
     }
-    m *= 1.1;
-    // Values near the limits of a double would make the range infinite and every mapping NaN.
-    return std::isfinite(m) ? std::max(100.0, m) : std::numeric_limits<double>::max();
+    return RangeHalfOf(m);
 }
 
 // clipTop and clipBottom (device rows) bound the area when it goes to the pixel layer; through the
@@ -559,15 +628,17 @@ void TavlinTidePane::PaintMarkers(QPainter& painter, const Frame& f) {
         painter.setBrush(colour);
         painter.drawEllipse(p, radius, radius);
     };
-    if (!marksValid_) {
-        // Which markers each slot carries, one byte a slot: the flags depend on the data alone.
-        marks_.assign(wave2_.size(), 0);
-        for (int j = 0; j < static_cast<int>(marks_.size()); ++j) {
+    if (marksStale_ != INT_MAX) {
+        // Which markers each slot carries, one byte a slot: the flags depend on the slot's data alone, and
+        // are worked out again from the first changed slot on.
+        marks_.resize(wave2_.size(), 0);
+        for (int j = std::min<int>(marksStale_, static_cast<int>(marks_.size())); j < static_cast<int>(marks_.size());
+             ++j) {
             marks_[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(
                 (marks(bearDiv_, j) ? 1 : 0) | (marks(bullDiv_, j) ? 2 : 0) | (marks(sell_, j) ? 4 : 0) |
                 (marks(buy_, j) ? 8 : 0) | (marks(gold_, j) ? 16 : 0));
         }
-        marksValid_ = true;
+        marksStale_ = INT_MAX;
     }
     for (int j = std::max(f.From, 0); j < f.End && j < static_cast<int>(marks_.size()); ++j) {
         const std::uint8_t m = marks_[static_cast<std::size_t>(j)];
@@ -660,12 +731,8 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     if (!frame) return;
     const Frame& f = *frame;
     const Colours& c = Palette();
-    SmoothVisibleMoneyFlow(f.From, f.End);
     // The range follows the visible slots, and so is kept with the smoothing.
-    if (!rangeValid_) {
-        rangeHalf_ = RangeHalf(wave1_, wave2_, smoothed_, f.From, f.End);
-        rangeValid_ = true;
-    }
+    SmoothVisibleMoneyFlow(f.From, f.End);
     const double r = rangeHalf_;
     rendered_ = MappingKey{f.From,
                            f.End,
@@ -681,17 +748,20 @@ void TavlinTidePane::Render(QPainter& painter, QSizeF size) {
     renderedRatio_ = DeviceScale(painter);
     SetLayout(f.S, f.Left, f.Right, f.Top, f.Bottom, f.SlotWidth(), -r, r);
     const double y0 = f.Top + f.PH / 2;
-    // The regimes depend on the whole history but on nothing else: they are worked out again only when the
-    // series or the trigger change.
-    if (!statesValid_ || statesRaw_ != RawRsiTrigger) {
+    // The regimes depend on the history up to their slot but on nothing else: they are worked out again
+    // from the first changed slot on, and in full when the trigger changes.
+    if (!statesValid_ || statesRaw_ != RawRsiTrigger) statesStale_ = 0;
+    if (statesStale_ != INT_MAX) {
+        const auto from = static_cast<std::size_t>(statesStale_);
         if (RawRsiTrigger) {
-            ComputeRsiStates(rsi_, states_);
+            ComputeRsiStatesFrom(rsi_, from, states_);
         } else {
-            AverageRsi(rsi_, averagedRsi_);
-            ComputeRsiStates(averagedRsi_, states_);
+            AverageRsiFrom(rsi_, from, averagedRsi_, rsiAverage_);
+            ComputeRsiStatesFrom(averagedRsi_, from, states_);
         }
         statesValid_ = true;
         statesRaw_ = RawRsiTrigger;
+        statesStale_ = INT_MAX;
     }
 
     painter.save();

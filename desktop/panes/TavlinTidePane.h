@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include <QRect>
 
@@ -33,7 +36,15 @@ public:
 
     void SetData(PaneSeries wave1, PaneSeries wave2, PaneSeries moneyFlow, PaneSeries rsi, PaneSeries buySignal,
                  PaneSeries sellSignal, PaneSeries goldBuy, PaneSeries bullDiv, PaneSeries bearDiv);
+    // The nine series again from slot `from` on, in SetData's order: each tail holds the new values of the
+    // slots from `from` to the new slot count, the same for all nine. The caller vouches that the slots
+    // before `from` are unchanged; what is shown is then what SetData with the whole series shows.
+    void SetDataFrom(int from, std::span<PaneSeries, 9> tails);
     const PaneSeries& Wave1() const { return wave1_; }
+    // The series in SetData's order.
+    std::array<const PaneSeries*, 9> Series() const {
+        return {&wave1_, &wave2_, &moneyFlow_, &rsi_, &buy_, &sell_, &gold_, &bullDiv_, &bearDiv_};
+    }
 
     QString Title;
     bool ShowTitle = true;
@@ -50,8 +61,20 @@ public:
     static void SmoothMoneyFlow(std::span<const std::optional<double>> flow, PaneSeries& out);
     // The mean of the 14 RSI values ending at each slot, none unless all 14 are present.
     static void AverageRsi(std::span<const std::optional<double>> rsi, PaneSeries& out);
+    // The running sum and count of the average after each slot, from which it goes on bit for bit.
+    struct RsiAverageState {
+        std::vector<double> Sums;
+        std::vector<std::uint8_t> Counts;
+    };
+    // AverageRsi again from slot `from` on, out and kept holding what an earlier call gave for the
+    // slots before it (every slot when from is 0).
+    static void AverageRsiFrom(std::span<const std::optional<double>> rsi, std::size_t from, PaneSeries& out,
+                               RsiAverageState& kept);
     // The regime per slot: entered below 30 (Green) or above 70 (Red), held until the RSI is back at 50.
     static void ComputeRsiStates(std::span<const std::optional<double>> rsi, std::vector<RsiState>& out);
+    // ComputeRsiStates again from slot `from` on, out holding the regimes of the slots before it.
+    static void ComputeRsiStatesFrom(std::span<const std::optional<double>> rsi, std::size_t from,
+                                     std::vector<RsiState>& out);
     // Half the height of the symmetric range for the visible slots, never below 100.
     static double RangeHalf(std::span<const std::optional<double>> wave1, std::span<const std::optional<double>> wave2,
                             std::span<const std::optional<double>> smoothedFlow, int from, int end);
@@ -85,6 +108,8 @@ private:
     // The first slot of the new series that differs from the current ones, the slot count when none does,
     // 0 when the lengths differ.
     int FirstChange(const PaneSeries* const* next) const;
+    // Keeps what the slots before the first changed one worked out, and asks for the repaint.
+    void DataChangedFrom(int changed);
     // Asks for a repaint of what a change of the data from the given slot on alters while the mapping of
     // the last paint stands, of the whole pane otherwise.
     void UpdateChangedFrom(int changed);
@@ -117,14 +142,20 @@ private:
     PaneSeries wave1_, wave2_, moneyFlow_, rsi_, buy_, sell_, gold_, bullDiv_, bearDiv_;
     // Recomputed at each paint; kept so that a paint allocates nothing once the sizes settle.
     PaneSeries smoothed_, averagedRsi_;
+    RsiAverageState rsiAverage_;
     std::vector<RsiState> states_;
     int smoothedFrom_ = 0, smoothedEnd_ = 0;
     bool smoothedValid_ = false;
-    // The half range for the smoothed slots, valid until they change.
+    // The half range for the smoothed slots, valid until they change; rangeMax_[i - smoothedFrom_] is the
+    // largest magnitude among the visible slots up to i, from which the range goes on after a change.
     double rangeHalf_ = 100;
     bool rangeValid_ = false;
+    std::vector<double> rangeMax_;
     bool statesValid_ = false;
     bool statesRaw_ = false;
+    // The first slot whose data changed since the smoothing, the regimes and the markers' flags were
+    // worked out (INT_MAX: none); those before it are kept as they are.
+    int smoothStale_ = 0, statesStale_ = 0, marksStale_ = 0;
     std::vector<QLineF> upLines_, downLines_;
     std::vector<QRect> rects_;
     // In use during a paint when direct (see DirectPixels).
@@ -147,9 +178,8 @@ private:
     enum class Marker : std::uint8_t { BearRing, BullRing, SellDot, BuyDot, GoldDot, GoldRing };
     void StampMarker(Marker marker, QPointF centre);
     std::vector<PixelLayer::Sprite> sprites_;
-    // Per slot, the markers it carries (bear, bull, sell, buy, gold as bits 0 to 4), until the data change.
+    // Per slot, the markers it carries (bear, bull, sell, buy, gold as bits 0 to 4), valid before marksStale_.
     std::vector<std::uint8_t> marks_;
-    bool marksValid_ = false;
     double spriteScale_ = 0;
 };
 

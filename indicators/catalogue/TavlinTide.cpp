@@ -63,7 +63,8 @@ IndicatorPointList TavlinTide::ComputeCore(const CandleList& candles) const {
 }
 
 std::optional<std::vector<IndicatorSeries>> TavlinTide::ComputeSeriesCore(const CandleList& candles) const {
-    std::vector<ColumnSeries> columns = IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength);
+    std::vector<ColumnSeries> columns =
+        IndicatorService::TavlinTideSeries(candles, Channel, Average, MaLength, Stochastic);
     if (columns.empty()) return std::nullopt;
     std::vector<IndicatorSeries> series;
     series.reserve(columns.size());

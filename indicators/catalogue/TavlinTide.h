@@ -17,6 +17,9 @@ public:
     int Channel = 9;
     int Average = 12;
     int MaLength = 3;
+    // The stochastic RSI pair is computed (true) or left empty on every bar (false, for a chart that does
+    // not show it: the other series are the same, at a fraction of the cost).
+    bool Stochastic = true;
 
     IndicatorType Type() const override { return IndicatorType::TavlinTide; }
     std::string_view Description() const override;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <optional>
 
+#include "indicators/own/KeptTideSeries.h"
 #include "indicators/own/SeriesKernels.h"
 #include "indicators/own/TideSignals.h"
 #include "indicators/service/IndicatorService.h"
@@ -35,8 +36,10 @@ struct TideLines {
 
 // The Tide's lines and its five marks (buy, sell, gold buy, bullish and bearish divergence) over n candles
 // into the caller's arrays; the marks arrays hold n zeros each.
+// Without the stochastic, its two lines are left empty and the logarithms it reads are not taken: the
+// other lines do not read them.
 void ComputeTide(const CandleColumns& candles, int channel, int average, int maLength, const TideLines& lines,
-                 double* const (&marks)[5]) {
+                 double* const (&marks)[5], bool stochastic) {
     detail::RequireLength(channel, "Channel length", "TavlinTide");
     detail::RequireLength(average, "Average length", "TavlinTide");
     detail::RequireLength(maLength, "MA length", "TavlinTide");
@@ -69,10 +72,21 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
         // The logarithms first, in a loop of their own: across a call every register is lost, and the
         // averages below would go through memory on each bar. They wait in the log losses' column, each
         // read before its bar's loss is written there.
-        for (std::size_t k = 0; k < n; ++k) logLosses[k] = close[k] > 0 ? std::log(close[k]) : 0.0;
         detail::RsiStream closeRsi(kRsiPeriod);
+        if (!stochastic) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const bool ready = closeRsi.Next(close[k]);
+                rsi.present[k] = ready ? 1 : 0;
+                rsi.values[k] = ready ? closeRsi.Gain() : 0.0;
+                losses[k] = closeRsi.Loss();
+            }
+            if (kRsiPeriod < n) detail::RsiValues(rsi.values, losses, kRsiPeriod, n, rsi.values);
+        }
+        for (std::size_t k = 0; stochastic && k < n; ++k) {
+            logLosses[k] = close[k] > 0 ? std::log(close[k]) : 0.0;
+        }
         detail::RsiStream logCloseRsi(kRsiPeriod);
-        for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t k = 0; stochastic && k < n; ++k) {
             const double logClose = logLosses[k];
             const bool ready = closeRsi.Next(close[k]);
             logCloseRsi.Next(logClose);
@@ -82,7 +96,7 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
             losses[k] = closeRsi.Loss();
             logLosses[k] = logCloseRsi.Loss();
         }
-        if (kRsiPeriod < n) {
+        if (stochastic && kRsiPeriod < n) {
             detail::RsiValues(rsi.values, losses, kRsiPeriod, n, rsi.values);
             detail::RsiValues(logRsi.values, logLosses, kRsiPeriod, n, logRsi.values);
         }
@@ -117,9 +131,16 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
     }
     detail::SmaOfSeries(moneyFlowRawColumns.View(), n, kMoneyFlowWindow, lines.MoneyFlow);
 
-    const SeriesColumns logStochColumns(n);
-    detail::StochOfSeries(logRsiColumns.View(), n, kStochPeriod, logStochColumns.Out());
-    detail::SmoothStochastic(logStochColumns.View(), n, kStochSmoothing, lines.StochK, lines.StochD);
+    if (stochastic) {
+        const SeriesColumns logStochColumns(n);
+        detail::StochOfSeries(logRsiColumns.View(), n, kStochPeriod, logStochColumns.Out());
+        detail::SmoothStochastic(logStochColumns.View(), n, kStochSmoothing, lines.StochK, lines.StochD);
+    } else {
+        for (const SeriesOut& line : {lines.StochK, lines.StochD}) {
+            std::fill_n(line.values, n, 0.0);
+            std::fill_n(line.present, n, std::uint8_t{0});
+        }
+    }
 
     TideSignals::Mark(wave1.View(), wave2.View(), high, low, rsi.View(), n, marks[0], marks[1], marks[2], marks[3],
                       marks[4]);
@@ -150,7 +171,7 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
     double* const buy = markBlock.Doubles();
     std::fill_n(buy, 5 * n, 0.0);
     double* const marks[5] = {buy, buy + n, buy + 2 * n, buy + 3 * n, buy + 4 * n};
-    ComputeTide(candles, channel, average, maLength, lines, marks);
+    ComputeTide(candles, channel, average, maLength, lines, marks, true);
     std::vector<TavlinTidePoint> points;
     points.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -162,7 +183,7 @@ std::vector<TavlinTidePoint> IndicatorService::ComputeTavlinTide(const CandleCol
 }
 
 std::vector<ColumnSeries> IndicatorService::ComputeTavlinTideSeries(const CandleColumns& candles, int channel,
-                                                                    int average, int maLength) {
+                                                                    int average, int maLength, bool stochastic) {
     const std::size_t n = candles.Size();
     // The kernels write straight into the columns handed on: six lines with presence flags, then the marks.
     std::vector<ColumnSeries> series(TavlinTidePoint::KeySuffixes.size());
@@ -177,11 +198,161 @@ std::vector<ColumnSeries> IndicatorService::ComputeTavlinTideSeries(const Candle
     const TideLines lines{out(0), out(1), out(2), out(3), out(4), out(5)};
     double* marks[5];
     for (std::size_t m = 0; m < 5; ++m) marks[m] = series[kLineCount + m].Values.data();
-    ComputeTide(candles, channel, average, maLength, lines, marks);
+    ComputeTide(candles, channel, average, maLength, lines, marks, stochastic);
     if (n == 0) return {};
     // The money flow is drawn around its offset.
     for (double& flow : series[2].Values) flow -= kMoneyFlowOffset;
     return series;
+}
+
+KeptTideSeries::KeptTideSeries(int channel, int average, int maLength)
+    : channel_(channel),
+      average_(average),
+      maLength_(maLength),
+      rsi_(kRsiPeriod),
+      esa_(Length(std::max(channel, 1))),
+      meanDeviation_(Length(std::max(channel, 1))),
+      wave1Average_(Length(std::max(average, 1))) {}
+
+const std::vector<ColumnSeries>& KeptTideSeries::Update(const CandleColumns& candles, std::size_t unchanged) {
+    detail::RequireLength(channel_, "Channel length", "TavlinTide");
+    detail::RequireLength(average_, "Average length", "TavlinTide");
+    detail::RequireLength(maLength_, "MA length", "TavlinTide");
+    const std::size_t n = candles.Size();
+    const bool resumable = valid_;
+    valid_ = false;
+    computedFrom_ = 0;
+    if (n == 0) {
+        series_.clear();
+        count_ = 0;
+        return series_;
+    }
+    // The state is kept before the last two bars: a tick of the last candle and a new bar after it (which
+    // finishes the one before) both leave it standing.
+    const std::size_t next = n >= 2 ? n - 2 : 0;
+    std::size_t q = 0;
+    if (resumable && checkpoint_ <= unchanged && checkpoint_ <= next && checkpoint_ <= count_) q = checkpoint_;
+    if (q == 0) {
+        rsi_ = detail::RsiStream(kRsiPeriod);
+        esa_ = detail::EmaStream(Length(channel_));
+        meanDeviation_ = detail::EmaStream(Length(channel_));
+        wave1Average_ = detail::EmaStream(Length(average_));
+        fractals_ = TideSignals::Fractals{};
+    }
+    computedFrom_ = q;
+    series_.resize(TavlinTidePoint::KeySuffixes.size());
+    for (std::size_t k = 0; k < series_.size(); ++k) {
+        series_[k].Values.resize(n);
+        if (k < kLineCount) series_[k].Present.resize(n);
+    }
+    const auto out = [&](std::size_t k) {
+        return detail::SeriesOut{series_[k].Values.data(), series_[k].Present.data()};
+    };
+    const detail::SeriesOut wave1 = out(0), wave2 = out(1), flow = out(2), rsi = out(3);
+    const double* open = candles.OpenColumn();
+    const double* high = candles.HighColumn();
+    const double* low = candles.LowColumn();
+    const double* close = candles.CloseColumn();
+
+    // The money flow's windows start afresh at bar p - 1 and every p bars after: the first window worked
+    // out again is the one of its block, whose raw flow reaches p - 1 bars further back.
+    constexpr std::size_t p = kMoneyFlowWindow;
+    const std::size_t flowStart = q < p - 1 ? p - 1 : p - 1 + ((q - (p - 1)) / p) * p;
+    const std::size_t lo = n >= p ? std::min(q, flowStart - (p - 1)) : q;
+    detail::Workspace priceBlock(2 * n * sizeof(double));
+    double* const typical = priceBlock.Doubles();
+    double* const rawFlow = typical + n;
+    detail::TypicalAndFlow(open + lo, high + lo, low + lo, close + lo, n - lo, kMoneyFlowScale, typical + lo,
+                           rawFlow + lo);
+
+    // The RSI of the closes.
+    detail::RsiStream keptRsi = rsi_;
+    {
+        detail::Workspace lossBlock(n * sizeof(double));
+        double* const losses = lossBlock.Doubles();
+        detail::RsiStream closeRsi = rsi_;
+        for (std::size_t k = q; k < n; ++k) {
+            if (k == next) keptRsi = closeRsi;
+            const bool ready = closeRsi.Next(close[k]);
+            rsi.present[k] = ready ? 1 : 0;
+            rsi.values[k] = ready ? closeRsi.Gain() : 0.0;
+            losses[k] = closeRsi.Loss();
+        }
+        if (kRsiPeriod < n) detail::RsiValues(rsi.values, losses, std::max(kRsiPeriod, q), n, rsi.values);
+    }
+
+    // The waves; Wave 2's windows, like the money flow's, from the start of their block on.
+    const std::size_t m = Length(maLength_);
+    const std::size_t waveStart = q < m - 1 ? 0 : m - 1 + ((q - (m - 1)) / m) * m;
+    detail::EmaStream esa = esa_, meanDeviation = meanDeviation_, wave1Average = wave1Average_;
+    detail::EmaStream keptEsa = esa, keptMeanDeviation = meanDeviation, keptWave1Average = wave1Average;
+    {
+        detail::WindowTotal wave2Total(wave1.values, wave1.present, m);
+        wave2Total.ResumeAt(waveStart);
+        for (std::size_t k = waveStart; k < q; ++k) {
+            wave2.values[k] = 0.0;
+            wave2.present[k] = wave2Total.Next(k, wave2.values[k]) ? 1 : 0;
+        }
+        for (std::size_t k = q; k < n; ++k) {
+            if (k == next) {
+                keptEsa = esa;
+                keptMeanDeviation = meanDeviation;
+                keptWave1Average = wave1Average;
+            }
+            double channelAverage = 0;
+            double deviation = 0;
+            double meanDev = 0;
+            const bool hasAverage = esa.Next(true, typical[k], channelAverage);
+            if (hasAverage) deviation = std::fabs(typical[k] - channelAverage);
+            const bool hasMeanDev = meanDeviation.Next(hasAverage, deviation, meanDev);
+            const bool hasIndex = hasAverage && hasMeanDev && meanDev != 0;
+            const double channelIndex = hasIndex ? (typical[k] - channelAverage) / (meanDev * 0.015) : 0.0;
+            wave1.values[k] = 0.0;
+            wave1.present[k] = wave1Average.Next(hasIndex, channelIndex, wave1.values[k]) ? 1 : 0;
+            wave2.values[k] = 0.0;
+            wave2.present[k] = wave2Total.Next(k, wave2.values[k]) ? 1 : 0;
+        }
+        detail::DivideAll(wave2.values, waveStart, n, static_cast<double>(maLength_));
+    }
+
+    // The money flow: SmaOfSeries of the raw flow, drawn around its offset.
+    if (n < p) {
+        std::fill(flow.values + q, flow.values + n, 0.0 - kMoneyFlowOffset);
+        std::fill(flow.present + q, flow.present + n, std::uint8_t{0});
+    } else {
+        for (std::size_t k = q; k < p - 1; ++k) {
+            flow.values[k] = 0.0 - kMoneyFlowOffset;
+            flow.present[k] = 0;
+        }
+        // Over finite values the sum that keeps NaN and infinities apart is the plain one, bit for bit.
+        detail::WindowSumsFrom(rawFlow, n, p, flowStart, flow.values);
+        std::fill(flow.present + flowStart, flow.present + n, std::uint8_t{1});
+        detail::DivideAll(flow.values, flowStart, n, static_cast<double>(p));
+        for (std::size_t k = flowStart; k < n; ++k) flow.values[k] -= kMoneyFlowOffset;
+    }
+
+    // No stochastic pair.
+    for (const std::size_t k : {std::size_t{4}, std::size_t{5}}) {
+        std::fill(series_[k].Values.begin() + static_cast<std::ptrdiff_t>(q), series_[k].Values.end(), 0.0);
+        std::fill(series_[k].Present.begin() + static_cast<std::ptrdiff_t>(q), series_[k].Present.end(),
+                  std::uint8_t{0});
+    }
+
+    double* const marks[5] = {series_[6].Values.data(), series_[7].Values.data(), series_[8].Values.data(),
+                              series_[9].Values.data(), series_[10].Values.data()};
+    for (double* mark : marks) std::fill(mark + q, mark + n, 0.0);
+    TideSignals::Fractals kept;
+    TideSignals::MarkFrom(wave1.View(), wave2.View(), high, low, rsi.View(), n, marks, q, fractals_, next, &kept);
+
+    rsi_ = keptRsi;
+    esa_ = keptEsa;
+    meanDeviation_ = keptMeanDeviation;
+    wave1Average_ = keptWave1Average;
+    fractals_ = kept;
+    checkpoint_ = next;
+    count_ = n;
+    valid_ = true;
+    return series_;
 }
 
 }  // namespace tavlin

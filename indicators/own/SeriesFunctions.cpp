@@ -216,6 +216,11 @@ void ThrowEmptySeedSlot() {
     throw InvalidOperationError("The series has an empty slot inside the seed of its average.");
 }
 
+void WindowSumsFrom(const double* values, std::size_t n, std::size_t p, std::size_t from, double* sums) {
+    WindowSum sum(values, p);
+    for (std::size_t i = from; i < n; ++i) sums[i] = sum.Next(i);
+}
+
 void EmaOfSeries(SeriesView series, std::size_t n, std::size_t p, SeriesOut out) {
     EmaStream average(p);
     for (std::size_t i = 0; i < n; ++i) {

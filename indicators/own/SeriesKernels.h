@@ -113,6 +113,13 @@ public:
     WindowTotal(const double* values, const std::uint8_t* present, std::size_t period)
         : present_(present), period_(period), sum_(values, period) {}
 
+    // Takes up the windows at `bar`, where the sum starts afresh (0, or p - 1 and every p bars after), as
+    // if Next had been called for every bar before it.
+    void ResumeAt(std::size_t bar) {
+        empties_ = 0;
+        for (std::size_t i = bar >= period_ ? bar - period_ : 0; i < bar; ++i) empties_ += present_[i] == 0;
+    }
+
     // Whether the window ending at bar is complete; total is written from bar p - 1 on, complete or not.
     bool Next(std::size_t bar, double& total) {
         // The window is complete once the last empty slot has left it.
@@ -183,6 +190,10 @@ inline bool RsiStream::Next(double value) {
     }
     return true;
 }
+
+// sums[from .. n) = the sums of the windows of p values ending there, as WindowSum gives them when called
+// for every bar from p - 1 on; `from` is a bar where it starts afresh (p - 1, and every p bars after).
+void WindowSumsFrom(const double* values, std::size_t n, std::size_t period, std::size_t from, double* sums);
 
 void EmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);
 void SmaOfSeries(SeriesView series, std::size_t n, std::size_t period, SeriesOut out);

@@ -61,8 +61,21 @@ void TideSignals::Mark(std::span<const std::optional<double>> wave1, std::span<c
 void TideSignals::Mark(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
                        detail::SeriesView rsi, std::size_t n, double* buy, double* sell, double* goldBuy,
                        double* bullDiv, double* bearDiv) {
+    Fractals fractals;
+    double* const marks[5] = {buy, sell, goldBuy, bullDiv, bearDiv};
+    MarkFrom(wave1, wave2, high, low, rsi, n, marks, 0, fractals);
+}
+
+void TideSignals::MarkFrom(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
+                           detail::SeriesView rsi, std::size_t n, double* const (&marks)[5], std::size_t from,
+                           Fractals& fractals, std::size_t keepAt, Fractals* kept) {
+    double* const buy = marks[0];
+    double* const sell = marks[1];
+    double* const goldBuy = marks[2];
+    double* const bullDiv = marks[3];
+    double* const bearDiv = marks[4];
     // The thresholds apply to Wave 2 at the crossing bar; any comparison with NaN is false.
-    for (std::size_t k = 1; k < n; ++k) {
+    for (std::size_t k = std::max<std::size_t>(from, 1); k < n; ++k) {
         if (!wave1.present[k] || !wave2.present[k] || !wave1.present[k - 1] || !wave2.present[k - 1]) continue;
         const double w1 = wave1.values[k];
         const double w2 = wave2.values[k];
@@ -75,7 +88,25 @@ void TideSignals::Mark(detail::SeriesView wave1, detail::SeriesView wave2, const
     // Each new fractal of a kind replaces the earlier one of that kind, marked or not.
     std::optional<Top> lastTop;
     std::optional<Bottom> lastBottom;
-    for (std::size_t k = 4; k < n; ++k) {
+    if (fractals.TopHigh) lastTop = Top{*fractals.TopHigh, *fractals.TopWave};
+    if (fractals.HasBottom) lastBottom = Bottom{*fractals.BottomLow, *fractals.BottomWave, fractals.BottomRsi};
+    const auto keep = [&](Fractals& into) {
+        into = Fractals{};
+        if (lastTop) {
+            into.TopHigh = lastTop->high;
+            into.TopWave = lastTop->wave;
+        }
+        if (lastBottom) {
+            into.HasBottom = true;
+            into.BottomLow = lastBottom->low;
+            into.BottomWave = lastBottom->wave;
+            into.BottomRsi = lastBottom->rsi;
+        }
+    };
+    const std::size_t first = std::max<std::size_t>(from, 4);
+    if (kept != nullptr && keepAt <= first) keep(*kept);
+    for (std::size_t k = first; k < n; ++k) {
+        if (kept != nullptr && k == keepAt) keep(*kept);
         if (!wave2.present[k - 4] || !wave2.present[k - 3] || !wave2.present[k - 2] || !wave2.present[k - 1] ||
             !wave2.present[k]) {
             continue;
@@ -107,6 +138,8 @@ void TideSignals::Mark(detail::SeriesView wave1, detail::SeriesView wave2, const
                 Bottom{l, centre, rsi.present[k - 2] != 0 ? std::optional<double>(rsi.values[k - 2]) : std::nullopt};
         }
     }
+    if (kept != nullptr && keepAt >= std::max(first, n)) keep(*kept);
+    keep(fractals);
 }
 
 }  // namespace tavlin

@@ -34,6 +34,20 @@ struct TideSignals {
     static void Mark(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
                      detail::SeriesView rsi, std::size_t n, double* buy, double* sell, double* goldBuy, double* bullDiv,
                      double* bearDiv);
+
+    // The last fractal top and bottom seen, which the divergences of later bars compare with.
+    struct Fractals {
+        std::optional<double> TopHigh, TopWave;
+        std::optional<double> BottomLow, BottomWave;
+        std::optional<double> BottomRsi;
+        bool HasBottom = false;
+    };
+    // Mark from bar `from` on, the arrays holding zeros from there: `fractals` holds what a pass over the
+    // bars before `from` left (nothing for 0) and is left as after the last bar; `kept`, if given, gets
+    // what the pass left before bar `keepAt`.
+    static void MarkFrom(detail::SeriesView wave1, detail::SeriesView wave2, const double* high, const double* low,
+                         detail::SeriesView rsi, std::size_t n, double* const (&marks)[5], std::size_t from,
+                         Fractals& fractals, std::size_t keepAt = 0, Fractals* kept = nullptr);
 };
 
 }  // namespace tavlin

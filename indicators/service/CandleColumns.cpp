@@ -61,6 +61,19 @@ CandleColumns CandleColumns::Borrow(bool checkAsQuotes) const {
     return view;
 }
 
+CandleColumns CandleColumns::Over(std::vector<DateTime>& times, std::vector<double>* const (&columns)[5],
+                                  bool finiteQuotes, bool ascending) {
+    CandleColumns view;
+    view.size_ = times.size();
+    view.finiteQuotes_ = finiteQuotes;
+    view.ascending_ = ascending;
+    view.times_ = times.data();
+    for (std::size_t column = 0; column < 5; ++column) {
+        view.columns_[column] = columns[column]->data();
+    }
+    return view;
+}
+
 void CandleColumns::ThrowOverflow() { throw OverflowError("Value was either too large or too small for a Decimal."); }
 
 }  // namespace tavlin

@@ -136,6 +136,18 @@ public:
         return result;
     }
 
+    // Columns over the caller's vectors (times, then open, high, low, close and volume, all of one size),
+    // serving as Shared's do: `finiteQuotes` and `ascending` say what Shared would have found of the rows
+    // (every price and volume finite and below DecimalLimit; open times not descending). The vectors must
+    // outlive what this returns and stay unchanged meanwhile.
+    static CandleColumns Over(std::vector<DateTime>& times, std::vector<double>* const (&columns)[5], bool finiteQuotes,
+                              bool ascending);
+    // Whether a row's prices and volume pass as quotes (finite and below DecimalLimit in magnitude).
+    static bool QuoteRow(double open, double high, double low, double close, double volume) {
+        return std::max({Magnitude(open), Magnitude(high), Magnitude(low), Magnitude(close), Magnitude(volume)}) <
+               Magnitude(DecimalLimit);
+    }
+
     // Columns that borrow this one's arrays, for one indicator call: the quote list when checkAsQuotes
     // (the same checks and order as Quotes, so OverflowError or a sorted copy as there), else as given.
     // Only for columns made by Shared, which must outlive what this returns.

@@ -203,10 +203,13 @@ public:
     }
     // The Tide's eleven series as columns, in the order of TavlinTidePoint::KeySuffixes: the values of
     // TavlinTide's points, without building them, for code that reads each series apart. The five marks
-    // have a value on every bar and carry no presence flags.
+    // have a value on every bar and carry no presence flags. Without `stochastic`, the stochastic %K and %D
+    // are left empty on every bar and cost nothing; the other series are the same.
     template <CandleRange R>
-    static std::vector<ColumnSeries> TavlinTideSeries(const R& candles, int channel, int average, int maLength) {
-        return ComputeTavlinTideSeries(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength);
+    static std::vector<ColumnSeries> TavlinTideSeries(const R& candles, int channel, int average, int maLength,
+                                                      bool stochastic = true) {
+        return ComputeTavlinTideSeries(CandleColumns::AsGiven<CandleColumns::All>(candles), channel, average, maLength,
+                                       stochastic);
     }
     // Volume over its simple average of the last period bars (the bar included); from bar period - 1,
     // and empty where that average is not above 0.
@@ -262,7 +265,7 @@ private:
     static std::vector<TavlinTidePoint> ComputeTavlinTide(const CandleColumns& candles, int channel, int average,
                                                           int maLength);
     static std::vector<ColumnSeries> ComputeTavlinTideSeries(const CandleColumns& candles, int channel, int average,
-                                                             int maLength);
+                                                             int maLength, bool stochastic);
     static std::vector<IndicatorPoint> ComputeRelativeVolume(const CandleColumns& candles, int period);
     static std::vector<IndicatorPoint> ComputeMoneyFlowWave(const CandleColumns& candles, int period, int multiplier);
     static std::vector<Series> ComputeRelativeVolumeSeries(const CandleColumns& candles, int period);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "client_core/candles/ChartSlots.h"
 
@@ -72,6 +73,44 @@ TEST(CandleMergeTest, ApplyLiveOfTheSameTimeframe) {
     EXPECT_TRUE(CandleMerge::ApplyLive(list, H1, C(At(11, 0), H1, 2, true)));
     EXPECT_FALSE(CandleMerge::ApplyLive(list, H1, C(At(11, 0), H1, 3, false)));
     EXPECT_EQ(list[0].Close(), 2);
+}
+
+// The index ApplyLiveAt gives is where the list starts to differ: every candle before it is as it was, so
+// a reader of the list may read it again from there; none when the list stayed as it was.
+TEST(CandleMergeTest, ApplyLiveAtNamesTheFirstChangedCandleTable) {
+    const std::vector<CandleDto> set{C(At(9, 0), H1, 1), C(At(10, 0), H1, 3), C(At(11, 0), H1, 1, false),
+                                     C(At(12, 0), H1, 2, false)};
+    struct Case {
+        const char* name;
+        CandleDto live;
+        std::optional<std::size_t> index;
+    };
+    const Case cases[] = {
+        {"a minute of the last hour", C(At(12, 37), M1, 3, false, 30, 1), 3},
+        {"the next hour", C(At(13, 0), M1, 4, false), 4},
+        {"the last minute of an earlier open hour", C(At(11, 59), M1, 6, true), 2},
+        {"a minute of an earlier finished hour", C(At(10, 30), M1, 6, true), std::nullopt},
+        {"an hour candle replacing one a few back", C(At(10, 0), H1, 8, true), 1},
+        {"an open hour candle over a finished one", C(At(10, 0), H1, 8, false), std::nullopt},
+        {"an hour candle inserted after the last", C(At(14, 0), H1, 5, true), 4},
+        {"before the first candle", C(At(8, 0), H1, 5, true), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = set;
+        const std::optional<std::size_t> index = CandleMerge::ApplyLiveAt(list, H1, c.live);
+        auto again = set;
+        EXPECT_EQ(CandleMerge::ApplyLive(again, H1, c.live), index.has_value());
+        EXPECT_EQ(again, list);
+        if (!c.index) {
+            EXPECT_EQ(index, std::nullopt);
+            EXPECT_EQ(list, set);
+            continue;
+        }
+        ASSERT_EQ(index, c.index);
+        for (std::size_t i = 0; i < *index; ++i) EXPECT_EQ(list[i], set[i]) << i;
+        EXPECT_TRUE(*index >= set.size() || !(list[*index] == set[*index]));
+    }
 }
 
 TEST(CandleMergeTest, MissingOpenTimesAndSameEnd) {

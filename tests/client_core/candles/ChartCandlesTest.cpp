@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 
 #include <QCoro/QCoroTimer>
 
@@ -242,6 +244,57 @@ TEST_F(ChartCandlesTest, SlotsAreKeptOnlyWhileTheOpenTimesStandTable) {
     const std::shared_ptr<const ChartSlots> live = changes.back().Slots;
     RunTask(chart.LoadAsync(series));
     EXPECT_NE(changes.back().Slots, live);
+}
+
+// Every change of the list raises the revision; after a single change, the candles before ChangedFrom are
+// those of the list before it, so a reader that kept them reads the list again only from there. A live
+// candle that changes nothing raises nothing.
+TEST_F(ChartCandlesTest, TheRevisionNamesTheFirstCandleThatChangedTable) {
+    loader.cached = Minutes(0, 300, true);
+    loader.complete = std::nullopt;
+    RunTask(chart.LoadAsync(series));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+    now = Start + TimeSpan::FromMinutes(301);
+    const DateTime open = chart.Candles().back().OpenTime();
+    const struct {
+        const char* name;
+        CandleDto live;
+        std::optional<std::size_t> from;  // none: nothing changes
+    } cases[] = {
+        {"the open bar's prices move", CandleDto(open, M1, 10, 12, 9, 11.5, 2, false), 299},
+        {"and move again", CandleDto(open, M1, 10, 12.5, 8, 9.5, 3, false), 299},
+        {"the bar finishes", CandleDto(open, M1, 10, 12.5, 8, 9.7, 3, true), 299},
+        {"an open candle of the finished bar", CandleDto(open, M1, 10, 13, 8, 9.9, 3, false), std::nullopt},
+        {"the next bar opens", Minutes(300, 1, true)[0], 300},
+        {"its prices move", CandleDto(Start + TimeSpan::FromMinutes(300), M1, 10, 11, 9, 10.4, 1, false), 300},
+        {"a bar a few back replaced", CandleDto(Start + TimeSpan::FromMinutes(296), M1, 10, 11, 9, 12.5, 1, true), 296},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CandleDto> before = chart.Candles();
+        const std::uint64_t revision = chart.Revision();
+        chart.ApplyLiveCandle(series.MarketKey(), c.live);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
+        if (!c.from) {
+            EXPECT_EQ(chart.Revision(), revision);
+            EXPECT_EQ(chart.Candles(), before);
+            continue;
+        }
+        ASSERT_EQ(chart.Revision(), revision + 1);
+        EXPECT_EQ(chart.ChangedFrom(), *c.from);
+        ASSERT_LE(chart.ChangedFrom(), before.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(chart.ChangedFrom()),
+                               chart.Candles().begin()));
+        EXPECT_NE(
+            std::vector<CandleDto>(chart.Candles().begin() + static_cast<std::ptrdiff_t>(chart.ChangedFrom()),
+                                   chart.Candles().end()),
+            std::vector<CandleDto>(before.begin() + static_cast<std::ptrdiff_t>(chart.ChangedFrom()), before.end()));
+    }
+    // A new list starts again from its first candle.
+    const std::uint64_t revision = chart.Revision();
+    RunTask(chart.LoadAsync(series));
+    EXPECT_GT(chart.Revision(), revision);
+    EXPECT_EQ(chart.ChangedFrom(), 0u);
 }
 
 // A live candle from far ahead of the clock is no market data: it is dropped, said once per stream,

@@ -2,9 +2,11 @@
 // is on screen afterwards must be the picture a pane painted from scratch with the new series shows.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,6 +241,211 @@ TEST(TidePaneRepaintTest, AnythingButTheAskedAreaPaintsTheWholePane) {
     fresh.render(&expected);
     EXPECT_EQ(MaxDifference(screen, expected), 0);
     ResetSharedViewport();
+}
+
+}  // namespace
+}  // namespace tavlin::testing
+
+namespace tavlin::testing {
+namespace {
+
+// Whether two series hold the same slots, values compared bit for bit (a NaN equals the same NaN).
+bool SameBits(const PaneSeries& a, const PaneSeries& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].has_value() != b[i].has_value()) return false;
+        if (a[i] && std::bit_cast<std::uint64_t>(*a[i]) != std::bit_cast<std::uint64_t>(*b[i])) return false;
+    }
+    return true;
+}
+
+// The slots of a set from `from` on, as SetDataFrom takes them.
+std::array<PaneSeries, 9> TailsOf(const TideSet& set, int from) {
+    std::array<PaneSeries, 9> tails;
+    for (std::size_t k = 0; k < set.size(); ++k) {
+        tails[k].assign(set[k].begin() + std::min<std::ptrdiff_t>(from, static_cast<std::ptrdiff_t>(set[k].size())),
+                        set[k].end());
+    }
+    return tails;
+}
+
+// The series handed on from a slot (the slots before it unchanged) must show exactly what the whole new
+// series show on a fresh pane: the same series, regimes and pixels, after the partial repaint the change
+// asked for and after a whole one. Each case is a run of steps, each a change of the set and the slot it
+// is handed on from; the kept smoothing, regimes and markers carry over from step to step.
+TEST(TidePaneRepaintTest, SeriesHandedOnFromASlotMatchTheWholeSeriesTable) {
+    EnsureApplication();
+    UseTheme();
+    struct Step {
+        std::function<void(TideSet&)> Change;
+        int Back;  // the slot handed on from, counted from the end of the new set
+    };
+    struct Case {
+        const char* Name;
+        int Count;
+        std::vector<Step> Steps;
+    };
+    const auto raiseLast = [](double by) {
+        return [by](TideSet& s) {
+            *s[Wave1].back() += by;
+            *s[Wave2].back() += by / 3;
+            *s[Flow].back() -= by;
+            *s[Rsi].back() += by / 10;
+        };
+    };
+    const auto newBar = [](TideSet& s) {
+        for (PaneSeries& series : s) series.push_back(series.back());
+    };
+    const Case cases[] = {
+        {"a tick at the last slot", 1500, {{raiseLast(2), 1}}},
+        {"three ticks in a row", 1500, {{raiseLast(2), 1}, {raiseLast(-5), 1}, {raiseLast(1.5), 1}}},
+        {"a new bar", 1500, {{newBar, 2}}},
+        {"a tick, then a new bar, then a tick on it", 1500, {{raiseLast(3), 1}, {newBar, 2}, {raiseLast(-2), 1}}},
+        {"a change a few slots back",
+         1500,
+         {{[](TideSet& s) {
+               *s[Wave2][1500 - 5] += 6;
+               *s[Flow][1500 - 4] += 9;
+               s[Bull][1500 - 3] = 1.0;
+           },
+           5}}},
+        {"everything handed on", 1500, {{raiseLast(4), 1500}}},
+        {"the averaged RSI enters the oversold regime", 1500, {{[](TideSet& s) { SetLast(s[Rsi], 14, 4.0); }, 14}}},
+        {"slots going missing at the end",
+         1500,
+         {{[](TideSet& s) {
+               SetLast(s[Rsi], 3, std::nullopt);
+               SetLast(s[Flow], 2, std::nullopt);
+               s[Wave1].back().reset();
+           },
+           3}}},
+        {"a gap of empty slots handed on",
+         1500,
+         {{[](TideSet& s) {
+               for (PaneSeries& series : s) {
+                   series.push_back(std::nullopt);
+                   series.push_back(std::nullopt);
+               }
+           },
+           3}}},
+        {"a history shorter than the warm-up",
+         12,
+         {{[](TideSet& s) {
+               s[Wave1].back() = 5.0;
+               s[Rsi].back().reset();
+           },
+           1},
+          {newBar, 2}}},
+    };
+    for (const double ratio : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.Name << ", ratio " << ratio);
+            ResetSharedViewport();
+            ChartViewport& view = CandleChart::Viewport();
+            const int visible = std::min(c.Count, 600);
+            view.StartIndex = c.Count - visible;
+            view.VisibleCount = visible;
+            view.CandleCount = c.Count;
+
+            TideSet set = Computed(c.Count);
+            TavlinTidePane pane;
+            pane.resize(900, 150);
+            Load(pane, set);
+            QImage screen = Screen(pane, ratio);
+            pane.render(&screen);
+            for (const Step& step : c.Steps) {
+                step.Change(set);
+                const int from = static_cast<int>(set[Wave1].size()) - step.Back;
+                std::array<PaneSeries, 9> tails = TailsOf(set, from);
+                pane.SetDataFrom(from, tails);
+                if (const std::optional<QRect> area = pane.PartialRepaint()) {
+                    pane.render(&screen, area->topLeft(), QRegion(*area));
+                } else {
+                    pane.render(&screen);
+                }
+
+                TavlinTidePane fresh;
+                fresh.resize(900, 150);
+                Load(fresh, set);
+                QImage expected = Screen(fresh, ratio);
+                fresh.render(&expected);
+                for (std::size_t k = 0; k < set.size(); ++k) EXPECT_TRUE(SameBits(*pane.Series()[k], set[k])) << k;
+                EXPECT_EQ(pane.RsiStates(), fresh.RsiStates());
+                EXPECT_EQ(MaxDifference(screen, expected), 0);
+                QImage again = Screen(pane, ratio);
+                pane.render(&again);
+                EXPECT_EQ(MaxDifference(again, expected), 0);
+            }
+        }
+    }
+    ResetSharedViewport();
+}
+
+// The regimes' RSI average and the regimes worked out again from a slot on, from what was kept of an
+// earlier series, are those of the whole new series, bit for bit: over changes at the end, a few slots back
+// and at the start, with missing and non-finite values and series shorter than the window.
+TEST(TidePaneRepaintTest, RegimesWorkedOutFromASlotMatchTheWholeSeriesTable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto wave = [](int n, double phase) {
+        PaneSeries s;
+        for (int i = 0; i < n; ++i) s.emplace_back(50 + 45 * std::sin((i + phase) * 0.21) + 0.1 * (i % 7));
+        return s;
+    };
+    struct Case {
+        const char* Name;
+        PaneSeries Before;
+        std::function<void(PaneSeries&)> Change;
+        std::size_t From;
+    };
+    const Case cases[] = {
+        {"the last value", wave(200, 0), [](PaneSeries& s) { s.back() = 12.5; }, 199},
+        {"a new slot", wave(200, 0), [](PaneSeries& s) { s.push_back(88.0); }, 199},
+        {"a value a few slots back", wave(200, 1), [](PaneSeries& s) { s[195] = 3.0; }, 195},
+        {"values going missing", wave(200, 2),
+         [](PaneSeries& s) {
+             s[190].reset();
+             s[199].reset();
+         },
+         190},
+        {"a NaN and an infinity", wave(200, 3),
+         [nan](PaneSeries& s) {
+             s[192] = nan;
+             s[198] = std::numeric_limits<double>::infinity();
+         },
+         192},
+        {"a run of missing slots that empties the window", wave(200, 4),
+         [](PaneSeries& s) {
+             for (std::size_t i = 170; i < 190; ++i) s[i].reset();
+         },
+         170},
+        {"shorter than the window", wave(9, 0), [](PaneSeries& s) { s.back() = 80.0; }, 8},
+        {"from the first slot", wave(200, 5), [](PaneSeries& s) { s[0] = 1.0; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PaneSeries after = c.Before;
+        c.Change(after);
+
+        PaneSeries average, expectedAverage;
+        TavlinTidePane::RsiAverageState kept;
+        TavlinTidePane::AverageRsiFrom(c.Before, 0, average, kept);
+        TavlinTidePane::AverageRsiFrom(after, c.From, average, kept);
+        TavlinTidePane::AverageRsi(after, expectedAverage);
+        EXPECT_TRUE(SameBits(average, expectedAverage));
+
+        for (const PaneSeries* trigger : {&after, &expectedAverage}) {
+            const PaneSeries before = trigger == &after ? c.Before : [&] {
+                PaneSeries a;
+                TavlinTidePane::AverageRsi(c.Before, a);
+                return a;
+            }();
+            std::vector<TavlinTidePane::RsiState> states, expected;
+            TavlinTidePane::ComputeRsiStatesFrom(before, 0, states);
+            TavlinTidePane::ComputeRsiStatesFrom(*trigger, c.From, states);
+            TavlinTidePane::ComputeRsiStates(*trigger, expected);
+            EXPECT_EQ(states, expected);
+        }
+    }
 }
 
 }  // namespace

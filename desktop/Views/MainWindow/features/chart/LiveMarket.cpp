@@ -243,7 +243,13 @@ void LiveMarket::ApplyLiveCandleUpdate(const std::vector<CandleDto>& candles) {
     window_.Overlays().ApplyOverlays();
     // 3. The lower panes, then the time axis.
     window_.Panes().RefeedOscPanes();
-    window_.Feed().SetCandles(candles);
+    // The strategy feed copies only the candles that changed.
+    const ChartCandles& chart = window_.ChartLoad().ChartData();
+    if (&candles == &chart.Candles()) {
+        window_.Feed().SetChartCandles(candles, chart.Revision(), chart.ChangedFrom());
+    } else {
+        window_.Feed().SetCandles(candles);
+    }
     // 4.
     window_.ResultViews().UpdateStats(candles);
 }

@@ -4,6 +4,7 @@
 
 #include "desktop/Views/MainWindow/features/indicators/IndicatorKinds.h"
 #include "indicators/catalogue/IIndicator.h"
+#include "indicators/catalogue/TavlinTide.h"
 #include "indicators/service/IndicatorService.h"
 
 namespace tavlin {
@@ -61,24 +62,47 @@ std::vector<Values> IndicatorComputation::OverlayComponents(const OverlaySpec& s
 }
 
 std::vector<Values> IndicatorComputation::OscComponents(const OscSpec& spec, const CandleList& candles) {
+    std::vector<IndicatorSeries> series = OscSeries(spec, candles);
+    std::vector<Values> result;
+    result.reserve(series.size());
+    for (IndicatorSeries& line : series) result.push_back(AsValues(std::move(line)));
+    return result;
+}
+
+std::vector<IndicatorSeries> IndicatorComputation::OscSeries(const OscSpec& spec, const CandleList& candles) {
     if (!KnownOsc(spec.Kind)) return {};
     const std::shared_ptr<IIndicator> indicator = IndicatorKinds::CreateOscIndicator(spec.Kind);
     SetOscParameters(*indicator, spec);
+    // The pane does not show the Tide's stochastic pair: it is not computed.
+    if (auto* tide = dynamic_cast<TavlinTide*>(indicator.get())) tide->Stochastic = false;
     std::optional<std::vector<IndicatorSeries>> computed = indicator->ComputeSeries(candles);
     if (!computed || computed->empty()) return {};
     std::vector<IndicatorSeries>& series = *computed;
-    std::vector<Values> result;
+    std::vector<IndicatorSeries> result;
     if (spec.Kind == OscKind::Macd) {
-        for (std::size_t k = 0; k < 3 && k < series.size(); ++k) result.push_back(AsValues(std::move(series[k])));
+        for (std::size_t k = 0; k < 3 && k < series.size(); ++k) result.push_back(std::move(series[k]));
     } else if (spec.Kind == OscKind::TavlinTide) {
         // Wave1, Wave2, MoneyFlow, RSI, then the five marks; the stochastic pair is not shown.
         for (const std::size_t k : {0, 1, 2, 3, 6, 7, 8, 9, 10}) {
-            if (k < series.size()) result.push_back(AsValues(std::move(series[k])));
+            if (k < series.size()) result.push_back(std::move(series[k]));
         }
     } else {
-        result.push_back(AsValues(std::move(series.front())));
+        result.push_back(std::move(series.front()));
     }
     return result;
+}
+
+Values IndicatorComputation::ValuesFrom(const IndicatorSeries& series, std::size_t from) {
+    const std::size_t n = series.Size();
+    from = std::min(from, n);
+    if (!series.IsColumns())
+        return Values(series.Values.begin() + static_cast<std::ptrdiff_t>(from), series.Values.end());
+    const ColumnSeries& columns = series.Columns;
+    Values values(n - from);
+    for (std::size_t i = from; i < n; ++i) {
+        if (columns.Has(i)) values[i - from] = columns.Values[i];
+    }
+    return values;
 }
 
 Values IndicatorComputation::AlignMtfValues(const Values& values, std::span<const CandleDto> other,

@@ -7,6 +7,7 @@
 #include "api_contracts/market/CandleDto.h"
 #include "desktop/records/IndicatorPrefs.h"
 #include "indicators/catalogue/CandleList.h"
+#include "indicators/catalogue/IIndicator.h"
 #include "indicators/service/CandleColumns.h"
 
 namespace tavlin {
@@ -41,6 +42,10 @@ struct IndicatorComputation {
     // A pane's series as it is fed: the first component of a single-line kind or Rsi; MACD line, signal
     // and histogram; the Tide's waves, money flow, RSI, the five marks (nine); none for an unknown kind.
     static std::vector<Values> OscComponents(const OscSpec& spec, const CandleList& candles);
+    // The same series as the indicator gives them (as columns or slots), not yet turned into values.
+    static std::vector<IndicatorSeries> OscSeries(const OscSpec& spec, const CandleList& candles);
+    // A series' values from slot `from` on (all of them from 0), as OscComponents gives them.
+    static Values ValuesFrom(const IndicatorSeries& series, std::size_t from);
 
     // Each chart candle takes the value of the last other candle that opened at or before it (none
     // before the first); both lists in ascending open time, one value per other candle.

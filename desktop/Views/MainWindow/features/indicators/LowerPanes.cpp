@@ -3,18 +3,23 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <algorithm>
+#include <array>
 #include <exception>
 
+#include "client_core/candles/ChartCandles.h"
 #include "client_core/candles/ChartSlots.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorComputation.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorKinds.h"
+#include "desktop/Views/MainWindow/features/indicators/KeptCandleColumns.h"
 #include "desktop/Views/MainWindow/features/indicators/LegendChip.h"
 #include "desktop/panes/MacdPane.h"
 #include "desktop/panes/OscillatorPane.h"
 #include "desktop/panes/RsiPane.h"
 #include "desktop/panes/TavlinTidePane.h"
 #include "desktop/scale/InterfaceScale.h"
+#include "indicators/catalogue/TruncateToInt32.h"
+#include "indicators/own/KeptTideSeries.h"
 
 namespace tavlin {
 
@@ -36,17 +41,58 @@ void SetPaneTitle(DrawablePaneBase& pane, const QString& title) {
 
 }  // namespace
 
-// The price columns of the candle lists the panes are computed on, made once for all panes of one feed.
+// What the feeds keep from one to the next: the chart's price columns, and for each Tide pane fed from the
+// chart's own candles what it was handed then and the Tide's series kept from its computation. A Tide
+// slot depends only on the candles at or before its own, so after a change from candle k on the series
+// are worked out again from a few bars before k (KeptTideSeries) and the pane is handed the slots from k's
+// on.
+class LowerPanes::Kept {
+public:
+    struct Tide {
+        QPointer<TavlinTidePane> Pane;
+        // What the pane was handed at the last feed, from the list at Revision.
+        OscSpec Spec;
+        std::shared_ptr<const ChartSlots> Slots;
+        std::size_t SlotCount = 0;
+        // The chart's revision the last computation read; none when it read another list or failed.
+        std::optional<std::uint64_t> Revision;
+        std::unique_ptr<KeptTideSeries> Series;
+    };
+
+    KeptCandleColumns Columns;
+    std::vector<Tide> Tides;
+
+    Tide& TideFor(TavlinTidePane& pane) {
+        std::erase_if(Tides, [](const Tide& tide) { return tide.Pane.isNull(); });
+        for (Tide& tide : Tides) {
+            if (tide.Pane == &pane) return tide;
+        }
+        Tide& tide = Tides.emplace_back();
+        tide.Pane = &pane;
+        return tide;
+    }
+    void Forget(const TavlinTidePane& pane) {
+        std::erase_if(Tides, [&](const Tide& tide) { return tide.Pane.isNull() || tide.Pane == &pane; });
+    }
+};
+
+// The price columns of the candle lists the panes are computed on, made once for all panes of one feed;
+// the chart's own list from the columns kept across feeds.
 class LowerPanes::SharedColumns {
 public:
-    const IndicatorCandles& For(const std::vector<CandleDto>& candles) {
+    SharedColumns(KeptCandleColumns& chart, const ChartCandles& source) : chart_(chart), source_(source) {}
+
+    CandleList For(const std::vector<CandleDto>& candles) {
+        if (&candles == &source_.Candles()) return chart_.List(candles, &source_);
         for (const auto& kept : kept_) {
-            if (&kept->Candles() == &candles) return *kept;
+            if (&kept->Candles() == &candles) return kept->List();
         }
-        return *kept_.emplace_back(std::make_unique<IndicatorCandles>(candles));
+        return kept_.emplace_back(std::make_unique<IndicatorCandles>(candles))->List();
     }
 
 private:
+    KeptCandleColumns& chart_;
+    const ChartCandles& source_;
     std::vector<std::unique_ptr<IndicatorCandles>> kept_;
 };
 
@@ -106,7 +152,11 @@ private:
     double startHeight_ = 0;
 };
 
-LowerPanes::LowerPanes(MainWindow& window) : window_(window) {}
+LowerPanes::LowerPanes(MainWindow& window) : window_(window), kept_(std::make_unique<Kept>()) {}
+
+LowerPanes::~LowerPanes() = default;
+
+KeptCandleColumns& LowerPanes::ChartColumns() { return kept_->Columns; }
 
 DrawablePaneBase* LowerPanes::CreateOscPane(const OscSpec& spec) {
     DrawablePaneBase* pane = nullptr;
@@ -170,7 +220,7 @@ DrawablePaneBase* LowerPanes::CreateOscPane(const OscSpec& spec) {
 }
 
 void LowerPanes::FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane) {
-    SharedColumns columns;
+    SharedColumns columns(kept_->Columns, window_.ChartLoad().ChartData());
     FeedOscPane(spec, pane, columns);
 }
 
@@ -188,8 +238,14 @@ void LowerPanes::FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane, Shared
         const QString suffix = other != nullptr ? QStringLiteral(" @") + *spec.Tf : QString();
         SetPaneTitle(pane, IndicatorKinds::OscTitle(spec) + suffix);
         // 5 to 8.
-        const IndicatorCandles& source = columns.For(other != nullptr ? *other : *candles);
-        std::vector<Values> series = IndicatorComputation::OscComponents(spec, source.List());
+        const CandleList source = columns.For(other != nullptr ? *other : *candles);
+        auto* tide = qobject_cast<TavlinTidePane*>(&pane);
+        if (tide != nullptr && other == nullptr) {
+            FeedTide(spec, *tide, *candles, source, slotMap);
+            return;
+        }
+        if (tide != nullptr) kept_->Forget(*tide);
+        std::vector<Values> series = IndicatorComputation::OscComponents(spec, source);
         for (Values& line : series) {
             if (other != nullptr) line = IndicatorComputation::AlignMtfValues(line, *other, *candles);
             line = slotGrid.Align(std::move(line));
@@ -201,7 +257,7 @@ void LowerPanes::FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane, Shared
             PaneSeries line = take(0);
             PaneSeries signal = take(1);
             macd->SetSeries(std::move(line), std::move(signal), take(2));
-        } else if (auto* tide = qobject_cast<TavlinTidePane*>(&pane)) {
+        } else if (tide != nullptr) {
             tide->RawRsiTrigger = IndicatorKinds::UsesRawRsi(spec, window_.ChartLoad().Selection().Timeframe.Value());
             PaneSeries w1 = take(0), w2 = take(1), flow = take(2), rsi = take(3), buy = take(4), sell = take(5),
                        gold = take(6), bull = take(7);
@@ -211,10 +267,63 @@ void LowerPanes::FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane, Shared
             line->SetValues(KnownOsc(spec.Kind) ? take(0) : PaneSeries{});
         }
         // The Tide pane asks itself for the repaint its new series need.
-        if (qobject_cast<TavlinTidePane*>(&pane) == nullptr) pane.update();
+        if (tide == nullptr) pane.update();
     } catch (const std::exception&) {
         // 9. The pane keeps its previous series; the others are still fed.
     }
+}
+
+void LowerPanes::FeedTide(const OscSpec& spec, TavlinTidePane& pane, const std::vector<CandleDto>& candles,
+                          const CandleList& source, const std::shared_ptr<const ChartSlots>& slotMap) {
+    const ChartCandles& chart = window_.ChartLoad().ChartData();
+    const ChartSlots& slotGrid = slotMap ? *slotMap : *ChartSlots::Empty();
+    const std::size_t slotCount = slotGrid.CandleIndex.size();
+    Kept::Tide& kept = kept_->TideFor(pane);
+    // The candles the last computation read that are unchanged, and so the slots of the pane that stand
+    // while the spec, the slots and the pane's slot count are those of then.
+    const std::size_t unchanged = KeptCandleColumns::ChangedSince(candles, chart, kept.Revision);
+    const bool same =
+        kept.Spec == spec && kept.Slots == slotMap && kept.SlotCount == slotCount && pane.Wave1().size() == slotCount;
+    const std::size_t from = same ? unchanged : 0;
+    // Forgotten until the computation is done: one that throws leaves the pane as it was.
+    kept.Revision.reset();
+    const int channel = detail::TruncateToInt32(spec.P1);
+    const int average = detail::TruncateToInt32(spec.P2);
+    const int maLength = detail::TruncateToInt32(spec.P3);
+    if (!kept.Series || kept.Series->Channel() != channel || kept.Series->Average() != average ||
+        kept.Series->MaLength() != maLength) {
+        kept.Series = std::make_unique<KeptTideSeries>(channel, average, maLength);
+    }
+    const CandleColumns columns = source.CopyColumns(false);
+    const std::vector<ColumnSeries>& series = kept.Series->Update(columns, unchanged);
+    if (&candles == &chart.Candles()) kept.Revision = chart.Revision();
+    // The first slot of those that show a candle from `from` on or none, up to the end.
+    std::size_t slot = from == 0 ? 0 : slotCount;
+    while (slot > 0 &&
+           (slotGrid.CandleIndex[slot - 1] == -1 || static_cast<std::size_t>(slotGrid.CandleIndex[slot - 1]) >= from)) {
+        --slot;
+    }
+    // As ChartSlots::Align, for the slots from that one on: wave 1 and 2, money flow, RSI and the five marks
+    // (the stochastic pair is not shown).
+    const auto aligned = std::min(static_cast<std::size_t>(std::max(slotGrid.AlignedSlots, 0)), slotCount);
+    constexpr std::size_t shown[] = {0, 1, 2, 3, 6, 7, 8, 9, 10};
+    std::array<PaneSeries, 9> tails;
+    for (std::size_t k = 0; k < tails.size(); ++k) {
+        PaneSeries& tail = tails[k];
+        tail.assign(slotCount - slot, std::nullopt);
+        if (shown[k] >= series.size()) continue;
+        const ColumnSeries& line = series[shown[k]];
+        for (std::size_t s = slot; s < aligned; ++s) {
+            const std::int32_t i = slotGrid.CandleIndex[s];
+            if (i != -1 && static_cast<std::size_t>(i) < line.Size())
+                tail[s - slot] = line.At(static_cast<std::size_t>(i));
+        }
+    }
+    pane.RawRsiTrigger = IndicatorKinds::UsesRawRsi(spec, window_.ChartLoad().Selection().Timeframe.Value());
+    pane.SetDataFrom(static_cast<int>(slot), tails);
+    kept.Spec = spec;
+    kept.Slots = slotMap;
+    kept.SlotCount = slotCount;
 }
 
 void LowerPanes::BuildOscPanes() {
@@ -234,6 +343,7 @@ void LowerPanes::BuildOscPanes() {
     }
     // 2. The drawing tools' counts of the panes: filled by the drawing tools rail.
     oscPanes_.clear();
+    kept_->Tides.clear();
     // 3.
     std::vector<Grid::Definition> rows{{GridLength::Star(), 0}};
     const IndicatorSetup::OscList& specs = window_.Indicators().Oscillators();
@@ -245,7 +355,7 @@ void LowerPanes::BuildOscPanes() {
     };
     std::vector<Built> built;
     int row = 1;
-    SharedColumns columns;
+    SharedColumns columns(kept_->Columns, window_.ChartLoad().ChartData());
     for (std::size_t index = 0; index < specs.size(); ++index) {
         const std::shared_ptr<OscSpec> spec = specs[index];
         // 4.1 to 4.3.
@@ -320,7 +430,7 @@ void LowerPanes::BuildOscPanes() {
 }
 
 void LowerPanes::RefeedOscPanes() {
-    SharedColumns columns;
+    SharedColumns columns(kept_->Columns, window_.ChartLoad().ChartData());
     for (const PaneEntry& entry : oscPanes_) {
         if (entry.Pane) FeedOscPane(*entry.Spec, *entry.Pane, columns);
     }

@@ -11,8 +11,13 @@
 namespace tavlin {
 
 class DrawablePaneBase;
+class CandleDto;
+class CandleList;
+class ChartSlots;
+class KeptCandleColumns;
 class MainWindow;
 class StackPanel;
+class TavlinTidePane;
 class TextBlock;
 
 // The oscillator panes stacked under the candle chart, one per spec of the lower-pane setup, each in a row
@@ -34,6 +39,9 @@ public:
     static constexpr double MaximumHeight = 600;
 
     explicit LowerPanes(MainWindow& window);
+    ~LowerPanes();
+    LowerPanes(const LowerPanes&) = delete;
+    LowerPanes& operator=(const LowerPanes&) = delete;
 
     // Throws away every pane, splitter and header and builds them anew from the setup.
     void BuildOscPanes();
@@ -45,6 +53,9 @@ public:
     static DrawablePaneBase* CreateOscPane(const OscSpec& spec);
 
     const std::vector<PaneEntry>& OscPanes() const { return oscPanes_; }
+    // The price columns of the chart's candles, kept from one change of the list to the next for every
+    // indicator computed on them (the panes and the price overlays).
+    KeptCandleColumns& ChartColumns();
     // The entry showing this spec (by identity), if any.
     const PaneEntry* EntryFor(const OscSpec* spec) const;
 
@@ -65,12 +76,19 @@ public:
 private:
     class SplitterDrag;
     class SharedColumns;
+    // What the feeds kept: the chart's columns, and per Tide pane what it was last handed.
+    class Kept;
 
     void FeedOscPane(const OscSpec& spec, DrawablePaneBase& pane, SharedColumns& columns);
+    // A Tide pane from the chart's own candles: only the slots from the first candle changed since its
+    // last feed on are handed on.
+    void FeedTide(const OscSpec& spec, TavlinTidePane& pane, const std::vector<CandleDto>& candles,
+                  const CandleList& source, const std::shared_ptr<const ChartSlots>& slotMap);
 
     MainWindow& window_;
     std::vector<PaneEntry> oscPanes_;
     std::vector<std::pair<OscSpec, double>> paneHeightsBySpec_;
+    std::unique_ptr<Kept> kept_;
 };
 
 }  // namespace tavlin

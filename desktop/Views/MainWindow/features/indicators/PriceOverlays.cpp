@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "client_core/candles/ChartCandles.h"
 #include "client_core/candles/ChartSlots.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorComputation.h"
 #include "desktop/Views/MainWindow/features/indicators/IndicatorKinds.h"
+#include "desktop/Views/MainWindow/features/indicators/KeptCandleColumns.h"
 #include "desktop/Views/MainWindow/features/indicators/LayoutClearing.h"
 #include "desktop/Views/MainWindow/features/indicators/LegendChip.h"
 #include "desktop/elements/PointerHooks.h"
@@ -45,7 +47,7 @@ void PriceOverlays::ApplyOverlays() {
     if (candles != nullptr && !candles->empty()) {
         const std::shared_ptr<const ChartSlots>& slotMap = window_.ChartLoad().ChartSlotMap();
         const ChartSlots& slotGrid = slotMap ? *slotMap : *ChartSlots::Empty();
-        const IndicatorCandles chart(*candles);
+        const CandleList chart = window_.Panes().ChartColumns().List(*candles, &window_.ChartLoad().ChartData());
         StrategyIndicators& mtf = window_.StrategyIndicators();
         for (std::size_t i = 0; i < overlays.size(); ++i) {
             const OverlaySpec& spec = *overlays[i];
@@ -64,7 +66,7 @@ void PriceOverlays::ApplyOverlays() {
                         computed.push_back(IndicatorComputation::AlignMtfValues(line, *other, *candles));
                     }
                 } else {
-                    computed = IndicatorComputation::OverlayComponents(spec, chart.List());
+                    computed = IndicatorComputation::OverlayComponents(spec, chart);
                 }
                 for (Values& line : computed) line = slotGrid.Align(std::move(line));
                 const QString period = QString::number(spec.Period);

@@ -1,5 +1,7 @@
 #include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
 
+#include <algorithm>
+
 #include "core/enums/EnumInfo.h"
 #include "core/market/TimeExtensions.h"
 
@@ -28,6 +30,19 @@ void ChartFeed::ClearIntrabar() {
     intrabarFilled_ = false;
     intrabarKey_.clear();
     intrabar_.reset();
+}
+
+void ChartFeed::SetChartCandles(const std::vector<CandleDto>& candles, std::uint64_t revision,
+                                std::size_t changedFrom) {
+    if (revision_ && *revision_ == revision && candles_.size() == candles.size()) return;
+    if (!revision_ || *revision_ + 1 != revision || changedFrom > candles_.size()) {
+        candles_ = candles;
+    } else {
+        const std::size_t from = std::min(changedFrom, candles.size());
+        candles_.resize(from);
+        candles_.insert(candles_.end(), candles.begin() + static_cast<std::ptrdiff_t>(from), candles.end());
+    }
+    revision_ = revision;
 }
 
 }  // namespace tavlin

@@ -32,9 +32,18 @@ public:
 
     // The candles drawn for the current market, oldest first.
     const std::vector<CandleDto>& Candles() const { return candles_; }
-    void SetCandles(std::vector<CandleDto>&& candles) { candles_ = std::move(candles); }
+    void SetCandles(std::vector<CandleDto>&& candles) {
+        candles_ = std::move(candles);
+        revision_.reset();
+    }
     // Copied into the kept list, whose storage a set of the same size (a live candle) reuses.
-    void SetCandles(const std::vector<CandleDto>& candles) { candles_ = candles; }
+    void SetCandles(const std::vector<CandleDto>& candles) {
+        candles_ = candles;
+        revision_.reset();
+    }
+    // The chart's candle list at a revision of the chart's candles: when the kept list is that list at
+    // the revision before, only the candles from changedFrom on (the first that may differ) are copied.
+    void SetChartCandles(const std::vector<CandleDto>& candles, std::uint64_t revision, std::size_t changedFrom);
 
     // False while the chart's market is known to be offered no more.
     void SetMarketAvailable(bool available) { available_ = available; }
@@ -55,6 +64,8 @@ public:
 private:
     Market market_;
     std::vector<CandleDto> candles_;
+    // The chart's revision the kept list is a copy of, if it is one.
+    std::optional<std::uint64_t> revision_;
     bool available_ = true;
     bool intrabarFilled_ = false;
     std::string intrabarKey_;

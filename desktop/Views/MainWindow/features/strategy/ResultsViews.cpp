@@ -7,8 +7,10 @@
 #include <map>
 
 #include "backtesting/engine/score/TavlinScore.h"
+#include "client_core/candles/ChartCandles.h"
 #include "client_core/text/NumberFormats.h"
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/Views/MainWindow/features/indicators/KeptCandleColumns.h"
 #include "desktop/Views/MainWindow/features/strategy/ChartFeed.h"
 #include "desktop/Views/MainWindow/features/strategy/ResultTexts.h"
 #include "desktop/elements/Flyout.h"
@@ -368,9 +370,22 @@ void ResultsViews::UpdateStats(const std::vector<CandleDto>& candles) {
     }
     double high = -INFINITY;
     double low = INFINITY;
-    for (const CandleDto& candle : candles) {
-        high = std::max(high, candle.High());
-        low = std::min(low, candle.Low());
+    const ChartCandles& chart = window_.ChartLoad().ChartData();
+    if (&candles == &chart.Candles()) {
+        // The chart's price columns, kept for its indicators and brought up to date by this change
+        // already: the same highs and lows, read one after the other.
+        const CandleColumns columns = window_.Panes().ChartColumns().List(candles, &chart).CopyColumns(false);
+        const double* highs = columns.HighColumn();
+        const double* lows = columns.LowColumn();
+        for (std::size_t i = 0; i < columns.Size(); ++i) {
+            high = std::max(high, highs[i]);
+            low = std::min(low, lows[i]);
+        }
+    } else {
+        for (const CandleDto& candle : candles) {
+            high = std::max(high, candle.High());
+            low = std::min(low, candle.Low());
+        }
     }
     window_.StatHigh->setText(ResultTexts::FormatDollars(high));
     window_.StatLow->setText(ResultTexts::FormatDollars(low));

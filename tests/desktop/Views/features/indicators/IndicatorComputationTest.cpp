@@ -3,7 +3,10 @@
 // gives, and no look-ahead (a prefix of the candles gives the prefix of the series).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "desktop/Views/MainWindow/features/indicators/IndicatorComputation.h"
 #include "indicators/service/IndicatorService.h"
@@ -104,6 +107,74 @@ TEST(IndicatorComputationTest, SharedColumnsGiveWhatACopyGivesAndNoLookAhead) {
     for (std::size_t k = 0; k < full.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(IndicatorComputation::Values(full[k].begin(), full[k].begin() + 150), cut[k]);
+    }
+}
+
+// Whether two series hold the same slots, values compared bit for bit (a NaN equals the same NaN).
+bool SameBits(const IndicatorComputation::Values& a, const IndicatorComputation::Values& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].has_value() != b[i].has_value()) return false;
+        if (a[i] && std::bit_cast<std::uint64_t>(*a[i]) != std::bit_cast<std::uint64_t>(*b[i])) return false;
+    }
+    return true;
+}
+
+// The pane's Tide skips the stochastic pair it does not show: the nine series it hands on are those of the
+// whole computation, bit for bit, over ordinary candles, a history shorter than the warm-ups, flat prices,
+// a bar without range, a price missing (NaN) and a zero close (whose logarithm the stochastic takes).
+TEST(IndicatorComputationTest, TheTideWithoutItsStochasticGivesTheSameShownSeriesTable) {
+    const auto candles = [](int count) {
+        return Candles(DateTime::Utc(2026, 1, 1, 0, 0, 0), TimeSpan::FromHours(1), count);
+    };
+    const auto with = [](std::vector<CandleDto> list, std::size_t at, double open, double high, double low,
+                         double close) {
+        const CandleDto& c = list[at];
+        list[at] = CandleDto(c.OpenTime(), std::nullopt, open, high, low, close, c.Volume(), true);
+        return list;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* Name;
+        std::vector<CandleDto> List;
+    };
+    const Case cases[] = {
+        {"ordinary candles", candles(400)},
+        {"shorter than the warm-ups", candles(25)},
+        {"a single candle", candles(1)},
+        {"flat prices",
+         [&] {
+             auto list = candles(120);
+             for (std::size_t i = 0; i < list.size(); ++i) list = with(std::move(list), i, 50, 50, 50, 50);
+             return list;
+         }()},
+        {"a bar without range", with(candles(200), 150, 120, 120, 120, 120)},
+        {"a missing close", with(candles(200), 170, 100, 104, 96, nan)},
+        {"a zero close", with(candles(200), 160, 100, 104, 0, 0)},
+    };
+    OscSpec tide;
+    tide.Kind = OscKind::TavlinTide;
+    tide.P1 = 9;
+    tide.P2 = 12;
+    tide.P3 = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<ColumnSeries> whole = IndicatorService::TavlinTideSeries(c.List, 9, 12, 3);
+        const IndicatorCandles shared(c.List);
+        const std::vector<IndicatorComputation::Values> shown =
+            IndicatorComputation::OscComponents(tide, shared.List());
+        ASSERT_EQ(shown.size(), 9u);
+        const std::size_t picked[] = {0, 1, 2, 3, 6, 7, 8, 9, 10};
+        for (std::size_t k = 0; k < 9; ++k) {
+            IndicatorComputation::Values expected(c.List.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = whole[picked[k]].At(i);
+            EXPECT_TRUE(SameBits(shown[k], expected)) << k;
+        }
+        // And without the pair, both its series are empty on every bar.
+        const std::vector<ColumnSeries> without = IndicatorService::TavlinTideSeries(c.List, 9, 12, 3, false);
+        for (const std::size_t k : {4, 5}) {
+            for (std::size_t i = 0; i < c.List.size(); ++i) EXPECT_FALSE(without[k].At(i).has_value());
+        }
     }
 }
 
