@@ -262,6 +262,22 @@ void BM_ChartFrameWithOverlaysPanning(benchmark::State& state) {
     PanFrames(state, chart, visible);
 }
 
+// The busy chart at a new width every frame, as while the window is resized: every slot moves sideways,
+// nothing moves up or down.
+void BM_ChartFrameWithOverlaysResizing(benchmark::State& state) {
+    CandleChart& chart = BusyChart();
+    const int visible = static_cast<int>(state.range(0));
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    ShowLatest(chart, visible);
+    int frame = 0;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        chart.Render(painter, QSizeF(Width - 1 - frame++ % 2, Height));
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 void BM_WheelStep(benchmark::State& state) {
     CandleChart& chart = ChartWith(100'000);
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -294,6 +310,7 @@ BENCHMARK(BM_FrameLayerCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrameWithOverlays)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrameWithOverlaysPointerMoving)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartFrameWithOverlaysPanning)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartFrameWithOverlaysResizing)->Arg(150)->Arg(2'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WheelStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

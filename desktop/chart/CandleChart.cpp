@@ -62,6 +62,8 @@ int CandleChart::ReplaceSlots(std::span<const CandleDto> candles, const ChartSlo
         changed = static_cast<int>(differs.first - next.begin());
     }
     for (KeptRects* kept : {&candleRects_, &volumeRects_}) kept->ChangedFrom = std::min(kept->ChangedFrom, changed);
+    candleRows_.Changed(changed);
+    volumeRows_.Changed(changed);
     layerChangedFrom_ = std::min(layerChangedFrom_, changed);
     slots_ = std::move(next);
     mapping_.Slots = slots_;
@@ -78,6 +80,7 @@ void CandleChart::SetCandles(std::span<const CandleDto> candles, const ChartSlot
     overlays_.clear();
     ++dataVersion_;
     markers_.clear();
+    markerLabels_.clear();
     markerSlots_.clear();
     hitBoxes_.clear();
     selectedMarker_ = -1;
@@ -212,6 +215,7 @@ void CandleChart::UpdateChangedFrom(int from) {
 
 void CandleChart::SetTradeMarkers(std::vector<TradeMarker> markers) {
     markers_ = std::move(markers);
+    markerLabels_.clear();
     RefreshMarkerSlots();
     selectedMarker_ = -1;
     update();

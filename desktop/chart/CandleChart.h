@@ -25,6 +25,7 @@
 #include "desktop/chart/ChartSpriteCache.h"
 #include "desktop/chart/ChartViewport.h"
 #include "desktop/chart/IDrawSurface.h"
+#include "desktop/chart/KeptSlotRows.h"
 #include "desktop/chart/TradeMarker.h"
 
 class QPainter;
@@ -204,6 +205,9 @@ private:
         std::vector<QRectF> Backings;
     };
     LegendLayout LayOutLegend(const ChartCandle& candle, double width);
+    // The legend's texts, kept for the candle they were made for: at a new width they are only laid out.
+    std::optional<ChartCandle> legendCandle_;
+    std::vector<std::pair<QString, QString>> legendParts_;
     int LegendIndex(const VisibleSlots& visible) const;
 
     std::vector<ChartCandle> slots_;
@@ -213,6 +217,9 @@ private:
     std::vector<ChartOverlaySeries> overlays_;
     std::vector<TradeMarker> markers_;
     std::vector<int> markerSlots_;
+    // The markers' numbers as their labels show them, and their widths; emptied with every new list.
+    std::vector<QString> markerLabels_;
+    std::vector<double> markerLabelWidths_;
     std::vector<MarkerHitBox> hitBoxes_;
     int selectedMarker_ = -1;
 
@@ -324,7 +331,39 @@ private:
                           const std::vector<QRect>& down);
     KeptRects candleRects_;
     KeptRects volumeRects_;
-    long long volumeRows_ = 0;  // the pixel rows of the kept volume bars
+    // The device rows of each visible candle and volume bar, kept while the vertical mapping stands: a
+    // paint at a new width (a resize) works out only their columns.
+    struct RowMapping {
+        double Lo = 0;
+        double Hi = 0;
+        double PlotBottom = 0;
+        double PlotHeight = 0;
+        bool Log = false;
+        double Scale = 0;
+        bool operator==(const RowMapping&) const = default;
+    };
+    struct CandleRows {
+        int WickTop = 0;
+        int WickBottom = 0;
+        int BodyTop = 0;
+        int BodyBottom = 0;
+        bool Shown = false;
+        bool Up = false;
+    };
+    struct VolumeMapping {
+        double Height = 0;
+        double MaxVolume = 0;
+        double Scale = 0;
+        bool operator==(const VolumeMapping&) const = default;
+    };
+    struct VolumeRow {
+        int Top = 0;
+        bool Shown = false;
+        bool Up = false;
+    };
+    KeptSlotRows<RowMapping, CandleRows> candleRows_;
+    KeptSlotRows<VolumeMapping, VolumeRow> volumeRows_;
+    long long volumeRowCount_ = 0;  // the pixel rows of the kept volume bars
 
     // Buffers of the paint, kept between paints so that a paint allocates nothing per bar.
     CandleRaster volume_;

@@ -1,6 +1,8 @@
 // The paint of the candle chart, in the order the layers stack.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <QFontMetricsF>
@@ -34,6 +36,14 @@ constexpr double LegendBackingPad = 3;
 
 // Far-off coordinates are pulled in before they reach the rasterizer; nothing that far is visible.
 double Tame(double v) { return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : 0; }
+
+// The same candle to the last bit (so that -0 and 0, which print apart, differ).
+bool SameBits(const ChartCandle& a, const ChartCandle& b) {
+    const auto same = [](double x, double y) {
+        return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+    };
+    return same(a.O, b.O) && same(a.H, b.H) && same(a.L, b.L) && same(a.C, b.C) && same(a.V, b.V) && a.T == b.T;
+}
 
 bool Finite(const ChartCandle& c) {
     return std::isfinite(c.O) && std::isfinite(c.H) && std::isfinite(c.L) && std::isfinite(c.C);
@@ -409,6 +419,22 @@ SlotColumns ColumnsOf(double x, const ColumnWidths& widths, double scale) {
     return c;
 }
 
+// Leaves out of each rectangle of `under` the rows that a rectangle of `over` in the same columns, reaching
+// down to the same row, covers. Both lists run left to right, as the slots do.
+void TrimUnder(std::vector<QRect>& under, const std::vector<QRect>& over) {
+    std::size_t k = 0;
+    for (QRect& r : under) {
+        while (k < over.size() && over[k].left() < r.left()) ++k;
+        for (std::size_t m = k; m < over.size() && over[m].left() == r.left(); ++m) {
+            const QRect& o = over[m];
+            if (o.width() == r.width() && o.height() > 0 && o.bottom() == r.bottom() && o.top() <= r.bottom()) {
+                r.setBottom(std::max(r.top(), o.top()) - 1);
+            }
+        }
+    }
+    std::erase_if(under, [](const QRect& r) { return r.height() <= 0; });
+}
+
 }  // namespace
 
 // Rectangles in whole device pixels, drawn with the painter set to device space so that edges stay crisp
@@ -498,23 +524,39 @@ void CandleChart::PaintCandles(QPainter& painter, const VisibleSlots& visible, i
             rects.push_back(rect);
         }
     };
+    candleRows_.Begin({mapping_.Lo, mapping_.Hi, mapping_.PlotBottom, mapping_.PlotHeight, mapping_.Log, scale},
+                      visible.I0, visible.End);
     for (int i = from; i < visible.End; ++i) {
         if (i == keepAt && from != keepAt) KeepRects(candleRects_, geometry, keepAt, upRects_, downRects_);
-        const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
-        if (c.IsEmpty() || !Finite(c)) continue;
+        const CandleRows* kept = candleRows_.Find(i);
+        CandleRows rows;
+        if (kept == nullptr) {
+            const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
+            if (!c.IsEmpty() && Finite(c)) {
+                const double yHigh = mapping_.PriceToY(c.H);
+                const double yLow = mapping_.PriceToY(c.L);
+                rows.WickTop = row(std::min(yHigh, yLow));
+                rows.WickBottom = std::max(rows.WickTop + 1, row(std::max(yHigh, yLow)));
+                const double yOpen = Tame(mapping_.PriceToY(c.O));
+                const double yClose = Tame(mapping_.PriceToY(c.C));
+                const double top = std::min(yOpen, yClose);
+                rows.BodyTop = row(top);
+                rows.BodyBottom = std::max(rows.BodyTop + 1, row(top + std::max(1.0, std::abs(yOpen - yClose))));
+                rows.Shown = true;
+                rows.Up = c.C >= c.O;
+            }
+            candleRows_.Keep(i, rows);
+            kept = &rows;
+        }
+        if (!kept->Shown) continue;
         const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), widths, scale);
-        const bool up = c.C >= c.O;
+        const bool up = kept->Up;
         std::vector<QRect>& rects = up ? upRects_ : downRects_;
         const QColor& color = up ? upColor : downColor;
-        const double yHigh = mapping_.PriceToY(c.H);
-        const double yLow = mapping_.PriceToY(c.L);
-        const int wickTop = row(std::min(yHigh, yLow));
-        const int wickBottom = std::max(wickTop + 1, row(std::max(yHigh, yLow)));
-        const double yOpen = Tame(mapping_.PriceToY(c.O));
-        const double yClose = Tame(mapping_.PriceToY(c.C));
-        const double top = std::min(yOpen, yClose);
-        const int bodyTop = row(top);
-        const int bodyBottom = std::max(bodyTop + 1, row(top + std::max(1.0, std::abs(yOpen - yClose))));
+        const int wickTop = kept->WickTop;
+        const int wickBottom = kept->WickBottom;
+        const int bodyTop = kept->BodyTop;
+        const int bodyBottom = kept->BodyBottom;
         if (columns.BodyLeft == columns.WickLeft && columns.BodyRight == columns.WickRight) {
             // A body no wider than its wick: one column from the higher to the lower end of both.
             const int from = std::min(wickTop, bodyTop);
@@ -769,18 +811,29 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
     int keepAt = 0;
     const int from = ResumeRects(volumeRects_, geometry, visible, keepAt);
     // The rows of the kept bars count as they did when they were built.
-    long long rows = from == visible.I0 ? 0 : volumeRows_;
+    long long rows = from == visible.I0 ? 0 : volumeRowCount_;
+    volumeRows_.Begin({h, maxVolume, scale}, visible.I0, visible.End);
     for (int i = from; i < visible.End; ++i) {
         if (i == keepAt && from != keepAt) {
             KeepRects(volumeRects_, geometry, keepAt, upRects_, downRects_);
-            volumeRows_ = rows;
+            volumeRowCount_ = rows;
         }
-        const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
-        if (c.IsEmpty() || !std::isfinite(c.V) || c.V <= 0) continue;
+        const VolumeRow* kept = volumeRows_.Find(i);
+        VolumeRow fresh;
+        if (kept == nullptr) {
+            const ChartCandle& c = slots_[static_cast<std::size_t>(i)];
+            if (!c.IsEmpty() && std::isfinite(c.V) && c.V > 0) {
+                fresh.Top = RoundToPixel((h - c.V / maxVolume * strip) * scale);
+                fresh.Shown = fresh.Top < bottom;
+                fresh.Up = c.C >= c.O;
+            }
+            volumeRows_.Keep(i, fresh);
+            kept = &fresh;
+        }
+        if (!kept->Shown) continue;
+        const int top = kept->Top;
+        const bool up = kept->Up;
         const SlotColumns columns = ColumnsOf(mapping_.IndexToX(i), widths, scale);
-        const int top = RoundToPixel((h - c.V / maxVolume * strip) * scale);
-        if (top >= bottom) continue;
-        const bool up = c.C >= c.O;
         const QRect bar(columns.BodyLeft, top, columns.BodyRight - columns.BodyLeft, bottom - top);
         // Bars of one colour in the same columns all reach the bottom: written once, as the tallest.
         if ((up ? green : red).alpha() == 255) {
@@ -792,7 +845,7 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
     }
     if (keepAt == visible.End && from != keepAt) {
         KeepRects(volumeRects_, geometry, keepAt, upRects_, downRects_);
-        volumeRows_ = rows;
+        volumeRowCount_ = rows;
     }
     const int width = static_cast<int>(std::ceil(w * scale));
     // The raster engine spends a call per row of every rectangle: many tall bars are cheaper written into
@@ -807,6 +860,9 @@ void CandleChart::PaintVolume(QPainter& painter, const VisibleSlots& visible, do
         painter.restore();
         return can;
     };
+    // Opaque bars of the two colours in the same columns both reach the bottom, and the red ones are drawn
+    // over the green: the green rows under a red bar are left out, so that each pixel is written once.
+    if (green.alpha() == 255 && red.alpha() == 255) TrimUnder(upRects_, downRects_);
     if (rows * 5 < static_cast<long long>(width) * (bottom - stripTop) || straight()) {
         DrawDeviceRects(painter, upRects_, green);
         DrawDeviceRects(painter, downRects_, red);
@@ -832,16 +888,28 @@ void CandleChart::PaintMarkers(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const long long first = StartIndex();
     const long long last = first + VisibleCount() - 1;
+    const QColor buy = Color("AccentGreen");
+    const QColor sell = Color("AccentRed");
+    // The labels and their widths depend on nothing but the markers (the font is always the same).
+    if (markerLabels_.size() != markers_.size()) {
+        markerLabels_.clear();
+        markerLabelWidths_.clear();
+        for (const TradeMarker& marker : markers_) {
+            markerLabels_.push_back(QString::number(marker.Number));
+            markerLabelWidths_.push_back(sprites_.TextWidth(font, markerLabels_.back()));
+        }
+    }
+    const double labelHeight = metrics.height();
+    const double ascent = metrics.ascent();
     for (std::size_t k = 0; k < markers_.size(); ++k) {
         const int i = k < markerSlots_.size() ? markerSlots_[k] : -1;
         if (i < 0 || i < first || i > last) continue;
         const TradeMarker& marker = markers_[k];
         const ChartCandle& candle = slots_[static_cast<std::size_t>(i)];
         const double x = mapping_.IndexToX(i);
-        const QColor color = Color(marker.IsBuy ? "AccentGreen" : "AccentRed");
-        const QString label = QString::number(marker.Number);
-        const double labelWidth = sprites_.TextWidth(font, label);
-        const double labelHeight = metrics.height();
+        const QColor& color = marker.IsBuy ? buy : sell;
+        const QString& label = markerLabels_[k];
+        const double labelWidth = markerLabelWidths_[k];
         const double y0 =
             marker.IsBuy ? Tame(mapping_.PriceToY(candle.L) + 40) : Tame(mapping_.PriceToY(candle.H) - 40);
         // The label and the hit box lie above or below the apex, by the side of the trade.
@@ -856,7 +924,7 @@ void CandleChart::PaintMarkers(QPainter& painter) {
         painter.setBrush(color);
         painter.drawConvexPolygon(triangle, 3);
         painter.setBrush(Qt::NoBrush);
-        sprites_.DrawText(painter, font, color, QPointF(x - labelWidth / 2, y0 + labelTop + metrics.ascent()), label);
+        sprites_.DrawText(painter, font, color, QPointF(x - labelWidth / 2, y0 + labelTop + ascent), label);
         hitBoxes_.push_back({static_cast<int>(k), box});
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -961,14 +1029,18 @@ CandleChart::LegendLayout CandleChart::LayOutLegend(const ChartCandle& c, double
                                      metrics.height());
         return layout;
     }
-    const auto FormatPrice = &NumberFormats::FormatPrice;
-    layout.Parts = {
-        {QStringLiteral("O"), QLatin1Char(' ') + FormatPrice(c.O) + QStringLiteral("   ")},
-        {QStringLiteral("H"), QLatin1Char(' ') + FormatPrice(c.H) + QStringLiteral("   ")},
-        {QStringLiteral("L"), QLatin1Char(' ') + FormatPrice(c.L) + QStringLiteral("   ")},
-        {QStringLiteral("C"), QLatin1Char(' ') + FormatPrice(c.C) + QStringLiteral("     ")},
-        {QStringLiteral("Vol"), QLatin1Char(' ') + ChartNumberFormat::FormatN0(c.V)},
-    };
+    if (!legendCandle_ || !SameBits(*legendCandle_, c)) {
+        const auto FormatPrice = &NumberFormats::FormatPrice;
+        legendParts_ = {
+            {QStringLiteral("O"), QLatin1Char(' ') + FormatPrice(c.O) + QStringLiteral("   ")},
+            {QStringLiteral("H"), QLatin1Char(' ') + FormatPrice(c.H) + QStringLiteral("   ")},
+            {QStringLiteral("L"), QLatin1Char(' ') + FormatPrice(c.L) + QStringLiteral("   ")},
+            {QStringLiteral("C"), QLatin1Char(' ') + FormatPrice(c.C) + QStringLiteral("     ")},
+            {QStringLiteral("Vol"), QLatin1Char(' ') + ChartNumberFormat::FormatN0(c.V)},
+        };
+        legendCandle_ = c;
+    }
+    layout.Parts = legendParts_;
     // A part that would reach past the plot goes on a line of its own below, so no value is cut and
     // none runs into the price axis.
     std::vector<std::pair<double, double>> lines;  // y and width of each line

@@ -107,9 +107,27 @@ bool CandleRaster::FillStraight(QPainter& painter, const std::vector<QRect>& rec
     for (const QRect& r : rects) {
         const QRect area = r.normalized().translated(offset) & bounds;
         if (area.isEmpty()) continue;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * stride);
-            std::fill(row + area.left(), row + area.right() + 1, value);
+        uchar* row = bits + static_cast<std::size_t>(area.top()) * stride + static_cast<std::size_t>(area.left()) * 4;
+        uchar* const end = row + static_cast<std::size_t>(area.height()) * stride;
+        // Most candles and bars are a column or two wide: those are written pixel by pixel down the rows.
+        switch (area.width()) {
+            case 1:
+                for (; row != end; row += stride) *reinterpret_cast<QRgb*>(row) = value;
+                break;
+            case 2:
+                for (; row != end; row += stride) {
+                    auto* p = reinterpret_cast<QRgb*>(row);
+                    p[0] = value;
+                    p[1] = value;
+                }
+                break;
+            default: {
+                const auto width = static_cast<std::size_t>(area.width());
+                for (; row != end; row += stride) {
+                    auto* p = reinterpret_cast<QRgb*>(row);
+                    std::fill(p, p + width, value);
+                }
+            }
         }
     }
     return true;

@@ -27,19 +27,19 @@ std::vector<int> ChartMath::LttbIndices(std::span<const double> values, int targ
     kept.push_back(0);
     int a = 0;
     const double w = static_cast<double>(n - 2) / (target - 2);
+    // The bucket bounds are never negative, so truncation gives their floor without a library call; the
+    // sum of the indices is a whole number, the same in closed form as added up one by one.
+    const auto down = [](double v) { return static_cast<int>(v); };
     for (int i = 0; i < target - 2; ++i) {
-        const int j = static_cast<int>(std::floor((i + 1) * w)) + 1;
-        const int e = std::min(static_cast<int>(std::floor((i + 2) * w)) + 1, n);
+        const int j = down((i + 1) * w) + 1;
+        const int e = std::min(down((i + 2) * w) + 1, n);
         const int count = std::max(e - j, 1);
-        double sumX = 0;
+        const double sumX = e > j ? (static_cast<double>(j) + (e - 1)) * (e - j) / 2 : 0.0;
         double sumY = 0;
-        for (int m = j; m < e; ++m) {
-            sumX += m;
-            sumY += value(m);
-        }
+        for (int m = j; m < e; ++m) sumY += value(m);
         const double ax = sumX / count;
         const double ay = sumY / count;
-        const int first = static_cast<int>(std::floor(i * w)) + 1;
+        const int first = down(i * w) + 1;
         int best = first;
         double bestArea = -1;
         for (int k = first; k < j && k < n; ++k) {

@@ -26,6 +26,16 @@ constexpr std::size_t MaxPieces = 4096;
 
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
+// What of a font besides its family tells its glyphs apart.
+std::uint64_t StyleOf(const QFont& font) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(font.pixelSize())) << 16) |
+           (static_cast<std::uint64_t>(font.weight()) << 2) | (font.italic() ? 1U : 0U);
+}
+
+// The grounds of text pieces, apart from any colour: text on whatever pixels lie under it.
+constexpr std::uint64_t OnPlainGround = 1ULL << 32;
+constexpr std::uint64_t OnPixels = 2ULL << 32;
+
 std::size_t Mix(std::size_t seed, std::size_t v) {
     return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
@@ -35,24 +45,33 @@ std::size_t Mix(std::size_t seed, std::size_t v) {
 std::size_t ChartSpriteCache::KeyHash::operator()(const Key& k) const {
     std::size_t h = qHash(k.Text);
     h = Mix(h, std::hash<std::uint64_t>()(k.Id));
+    h = Mix(h, std::hash<std::uint64_t>()(k.Ground));
+    if (!k.Family.isEmpty()) h = Mix(h, qHash(k.Family));
     h = Mix(h, std::hash<std::uint64_t>()(k.Fx));
     h = Mix(h, std::hash<std::uint64_t>()(k.Fy));
     return Mix(h, std::hash<std::uint64_t>()(k.Scale));
 }
 
 std::size_t ChartSpriteCache::WidthKeyHash::operator()(const WidthKey& k) const {
-    return Mix(qHash(k.Font), qHash(k.Text));
+    return Mix(Mix(qHash(k.Family), std::hash<std::uint64_t>()(k.Style)), qHash(k.Text));
 }
 
 void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QColor& color, QPointF origin,
                                 const QString& text, const QColor& ground, QRectF groundArea) {
     if (text.isEmpty()) return;
     const QPaintEngine* engine = painter.paintEngine();
-    const PaintFunction paint = [&](QPainter& p, QPointF at) {
-        if (DrawShaped(p, font, color, at, text)) return;
-        p.setFont(font);
-        p.setPen(color);
-        p.drawText(at, text);
+    // One reference captured, so that the function holds it in place rather than on the heap.
+    struct Job {
+        ChartSpriteCache& Cache;
+        const QFont& Font;
+        const QColor& Color;
+        const QString& Text;
+    } const job{*this, font, color, text};
+    const PaintFunction paint = [&job](QPainter& p, QPointF at) {
+        if (job.Cache.DrawShaped(p, job.Font, job.Color, at, job.Text)) return;
+        p.setFont(job.Font);
+        p.setPen(job.Color);
+        p.drawText(at, job.Text);
     };
     if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
         paint(painter, origin);
@@ -73,14 +92,15 @@ void ChartSpriteCache::DrawText(QPainter& painter, const QFont& font, const QCol
         plainArea = QRectF(under);
     }
     Key key;
-    key.Id = (static_cast<std::uint64_t>(color.rgba()) << 32) | (static_cast<std::uint64_t>(font.pixelSize()) << 16) |
-             (static_cast<std::uint64_t>(font.weight()) << 2) | (font.italic() ? 1U : 0U);
+    key.Id = (static_cast<std::uint64_t>(color.rgba()) << 32) | (StyleOf(font) & 0xffffffffULL);
+    key.Family = font.family();
+    key.Text = text;
     if (!plain.isValid()) {
-        key.Text = font.family() + QChar(0) + QStringLiteral("under") + QChar(0) + text;
+        key.Ground = OnPixels;
         if (!DrawOnPixels(painter, std::move(key), origin, bounds, paint)) paint(painter, origin);
         return;
     }
-    key.Text = font.family() + QChar(0) + QString::number(plain.rgba()) + QChar(0) + text;
+    key.Ground = OnPlainGround | plain.rgba();
     DrawPiece(painter, std::move(key), origin, bounds, true, plain, plainArea, paint);
 }
 
@@ -209,9 +229,7 @@ bool ChartSpriteCache::DrawShaped(QPainter& painter, const QFont& font, const QC
 double ChartSpriteCache::TextWidth(const QFont& font, const QString& text) { return LayoutOf(font, text).Width; }
 
 ChartSpriteCache::Layout& ChartSpriteCache::LayoutOf(const QFont& font, const QString& text) {
-    WidthKey key{font.family() + QChar(0) + QString::number(font.pixelSize()) + QChar(0) +
-                     QString::number(font.weight()) + QChar(0) + (font.italic() ? QChar('i') : QChar('n')),
-                 text};
+    WidthKey key{font.family(), StyleOf(font), text};
     const auto found = widths_.find(key);
     if (found != widths_.end()) {
         found->second.LastPaint = paint_;

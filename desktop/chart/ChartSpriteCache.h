@@ -57,6 +57,10 @@ public:
 private:
     struct Key {
         std::uint64_t Id = 0;
+        // Text pieces: the ground they are kept on (see DrawText) and their font's family; 0 and empty
+        // for other pieces.
+        std::uint64_t Ground = 0;
+        QString Family;
         QString Text;
         std::uint64_t Fx = 0;
         std::uint64_t Fy = 0;
@@ -75,7 +79,8 @@ private:
         bool Built = false;
     };
     struct WidthKey {
-        QString Font;
+        QString Family;
+        std::uint64_t Style = 0;  // pixel size, weight and slant
         QString Text;
         bool operator==(const WidthKey&) const = default;
     };

@@ -59,9 +59,25 @@ void EquityCurve::SetData(std::span<const double> equity, std::span<const double
     range_ = ValueRange(equity_, benchmark_);
     equityLevel_.Prepare(equity_);
     benchmarkLevel_.Prepare(benchmark_);
-    keptBudget_ = -1;
+    ForgetIndices();
     hasData_ = true;
     update();
+}
+
+const EquityCurve::KeptIndices& EquityCurve::IndicesFor(int budget) const {
+    if (kept_[0].Budget == budget) return kept_[0];
+    // The older one makes room; the one just shown stays second.
+    std::swap(kept_[0], kept_[1]);
+    if (kept_[0].Budget != budget) {
+        kept_[0].Budget = budget;
+        kept_[0].Equity = equityLevel_.LttbIndices(budget);
+        kept_[0].Benchmark = benchmarkLevel_.LttbIndices(budget);
+    }
+    return kept_[0];
+}
+
+void EquityCurve::ForgetIndices() {
+    for (KeptIndices& kept : kept_) kept.Budget = -1;
 }
 
 void EquityCurve::Clear() {
@@ -72,7 +88,7 @@ void EquityCurve::Clear() {
     range_ = ValueRange(equity_, benchmark_);
     equityLevel_.Prepare(equity_);
     benchmarkLevel_.Prepare(benchmark_);
-    keptBudget_ = -1;
+    ForgetIndices();
     hover_.reset();
     hasData_ = false;
     update();
@@ -198,14 +214,10 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     const double deviceScale = std::abs(painter.deviceTransform().m11());
     const auto n = equity_.size();
     const int budget = std::max(2, static_cast<int>(plot.width));
-    if (budget != keptBudget_) {
-        keptEquity_ = equityLevel_.LttbIndices(budget);
-        keptBenchmark_ = benchmarkLevel_.LttbIndices(budget);
-        keptBudget_ = budget;
-    }
+    const KeptIndices& kept = IndicesFor(budget);
     std::vector<QPointF> points;
-    points.reserve(keptEquity_.size());
-    for (const int i : keptEquity_) points.emplace_back(plot.X(i, n), plot.Y(equity_[static_cast<std::size_t>(i)]));
+    points.reserve(kept.Equity.size());
+    for (const int i : kept.Equity) points.emplace_back(plot.X(i, n), plot.Y(equity_[static_cast<std::size_t>(i)]));
     const QColor line = LineColor();
 
     // Area under the line, fading out towards the bottom of its own bounds, its bottom-left corner rounded.
@@ -245,8 +257,8 @@ void EquityCurve::Render(QPainter& painter, QSizeF size) const {
     if (!benchmark_.empty()) {
         const auto k = benchmark_.size();
         std::vector<QPointF> bench;
-        bench.reserve(keptBenchmark_.size());
-        for (const int i : keptBenchmark_) {
+        bench.reserve(kept.Benchmark.size());
+        for (const int i : kept.Benchmark) {
             bench.emplace_back(plot.X(i, k), plot.Y(benchmark_[static_cast<std::size_t>(i)]));
         }
         ResultsPaint::StrokeLine(painter, bench, ChartPalette::Color("TextSecondary", 200), 1.3, deviceScale);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -102,14 +103,21 @@ private:
     bool use12Hour_ = false;
     std::optional<QPointF> hover_;
     // Derived from the data alone, so kept until the next SetData: the value range, both series prepared
-    // for the downsampling at any width, and the indices it keeps for the last plot width (a repaint under
-    // a moving pointer reuses them).
+    // for the downsampling at any width, and the indices it keeps for the last two plot widths (a repaint
+    // under a moving pointer reuses them, and so does a resize back and forth across a width at which the
+    // results are laid out anew).
     Range range_;
     PresampledSeries equityLevel_;
     PresampledSeries benchmarkLevel_;
-    mutable int keptBudget_ = -1;
-    mutable std::vector<int> keptEquity_;
-    mutable std::vector<int> keptBenchmark_;
+    struct KeptIndices {
+        int Budget = -1;
+        std::vector<int> Equity;
+        std::vector<int> Benchmark;
+    };
+    mutable std::array<KeptIndices, 2> kept_;
+    // The indices for a plot of `budget` points, kept.
+    const KeptIndices& IndicesFor(int budget) const;
+    void ForgetIndices();
 };
 
 }  // namespace tavlin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -506,6 +507,98 @@ TEST_F(CandleChartRepaintTest, PointerMarksOverKeptLayersMatchAFreshPaint) {
             Move(kept, p, Qt::NoButton);
             Paint(kept);
             EXPECT_LE(MaxDifference(Paint(kept), expected), 2);
+        }
+    }
+}
+
+// A paint at a new width keeps what does not depend on the width (the candles' and volume bars' rows,
+// the markers' places, text layouts). Each step changes one chart painted before, the way a resize, a
+// live candle, the price scale, the theme or the pixel ratio does; every paint must look like a chart
+// painted once from scratch in that state. Over thin slots sharing device columns and wide ones, with
+// trade markers on them.
+TEST_F(CandleChartRepaintTest, PaintsAtNewWidthsMatchAFreshPaintTable) {
+    struct State {
+        int Width = 900;
+        int Height = 560;
+        std::vector<CandleDto> Set;
+        bool Log = false;
+        bool Light = false;
+        double Ratio = 1;
+        int Shift = 0;  // slots the view is panned to the left
+    };
+    const auto markersOn = [](const std::vector<CandleDto>& set) {
+        std::vector<TradeMarker> markers;
+        for (std::size_t i = 5, k = 1; i + 3 < set.size(); i += set.size() / 9, ++k)
+            markers.push_back({set[i].OpenTime(), k % 2 == 1, static_cast<int>(k), QStringLiteral("Trade")});
+        return markers;
+    };
+    const auto setUp = [&](CandleChart& chart, const State& state, bool fresh) {
+        UseTheme(state.Light);
+        chart.resize(state.Width, state.Height);
+        chart.SetLogScale(state.Log);
+        if (fresh) {
+            chart.SetCandles(state.Set, {});
+            chart.SetTradeMarkers(markersOn(state.Set));
+        } else {
+            chart.UpdateCandles(state.Set, {});
+        }
+    };
+    for (const std::vector<CandleDto>& start : {Demo(), DenseCandles()}) {
+        SCOPED_TRACE(start.size());
+        const double close = start.back().Close();
+        struct Step {
+            const char* Name;
+            std::function<void(State&)> Change;
+        };
+        const Step steps[] = {
+            {"one pixel wider", [](State& s) { s.Width = 901; }},
+            {"back", [](State& s) { s.Width = 900; }},
+            {"much narrower", [](State& s) { s.Width = 613; }},
+            {"the last close, live", [&](State& s) { s.Set = ChangedCandle(s.Set, 0, 1, 1, close * 1.001, 1); }},
+            {"wider after the live candle", [](State& s) { s.Width = 880; }},
+            {"an earlier candle", [&](State& s) { s.Set = ChangedCandle(s.Set, 30, 1.01, 0.99, 0, 1.5); }},
+            {"narrower after it", [](State& s) { s.Width = 870; }},
+            {"lower", [](State& s) { s.Height = 470; }},
+            {"wider and taller",
+             [](State& s) { s = State{s.Width + 40, 530, s.Set, s.Log, s.Light, s.Ratio, s.Shift}; }},
+            {"log scale", [](State& s) { s.Log = true; }},
+            {"log scale, narrower", [](State& s) { s.Width = 700; }},
+            {"linear, panned", [](State& s) { s = State{s.Width, s.Height, s.Set, false, s.Light, s.Ratio, 3}; }},
+            {"panned, wider", [](State& s) { s.Width = 760; }},
+            {"light theme", [](State& s) { s.Light = true; }},
+            {"light theme, narrower", [](State& s) { s.Width = 740; }},
+            {"pixel ratio 2", [](State& s) { s.Ratio = 2; }},
+            {"pixel ratio 2, wider", [](State& s) { s.Width = 790; }},
+            {"pixel ratio 1.25, narrower",
+             [](State& s) { s = State{650, s.Height, s.Set, s.Log, s.Light, 1.25, s.Shift}; }},
+        };
+        State state;
+        state.Set = start;
+        ResetSharedViewport();
+        CandleChart chart;
+        setUp(chart, state, true);
+        // Shows all but the last 40 slots' worth of the set, so that a pan changes the price scale.
+        const auto view = [&](const State& s) {
+            chart.SetFitAllMode(false);
+            CandleChart::Viewport().VisibleCount = static_cast<int>(s.Set.size()) - 40;
+            CandleChart::Viewport().StartIndex =
+                40 - s.Shift * 7 + CandleChart::RightPadding(CandleChart::VisibleCount());
+        };
+        view(state);
+        for (int i = 0; i < 2; ++i) PaintAt(chart, state.Ratio, 1);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.Name);
+            step.Change(state);
+            setUp(chart, state, false);
+            view(state);
+            const ChartViewport shown = CandleChart::Viewport();
+            const QImage kept = PaintAt(chart, state.Ratio, 1);
+            CandleChart fresh;
+            setUp(fresh, state, true);
+            fresh.SetFitAllMode(false);
+            CandleChart::Viewport() = shown;
+            EXPECT_LE(MaxDifference(kept, PaintAt(fresh, state.Ratio, 1)), 2);
+            CandleChart::Viewport() = shown;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "desktop/chart/ChartMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -60,6 +61,57 @@ TEST(ChartMathTest, LttbKeepsASpikeAndTheEarlierOfEqualAreas) {
     const std::vector<double> level(10, 3.0);
     const std::vector<int> kept = ChartMath::LttbIndices(level, 4);
     EXPECT_EQ(kept, (std::vector<int>{0, 1, 5, 9}));
+}
+
+// The textbook reduction, bucket bounds by floor and the next bucket's mean added up point by point.
+std::vector<int> TextbookLttb(const std::vector<double>& v, int target) {
+    const auto n = static_cast<int>(v.size());
+    std::vector<int> kept{0};
+    int a = 0;
+    const double w = static_cast<double>(n - 2) / (target - 2);
+    for (int i = 0; i < target - 2; ++i) {
+        const int j = static_cast<int>(std::floor((i + 1) * w)) + 1;
+        const int e = std::min(static_cast<int>(std::floor((i + 2) * w)) + 1, n);
+        double sumX = 0;
+        double sumY = 0;
+        for (int m = j; m < e; ++m) {
+            sumX += m;
+            sumY += v[static_cast<std::size_t>(m)];
+        }
+        const double ax = sumX / std::max(e - j, 1);
+        const double ay = sumY / std::max(e - j, 1);
+        int best = static_cast<int>(std::floor(i * w)) + 1;
+        double bestArea = -1;
+        for (int k = best; k < j && k < n; ++k) {
+            const double area = std::abs((v[static_cast<std::size_t>(k)] - v[static_cast<std::size_t>(a)]) * (a - ax) -
+                                         (a - k) * (ay - v[static_cast<std::size_t>(a)]));
+            if (area > bestArea) {
+                bestArea = area;
+                best = k;
+            }
+        }
+        kept.push_back(best);
+        a = best;
+    }
+    kept.push_back(n - 1);
+    return kept;
+}
+
+// The reduction picks exactly the textbook's points, over buckets of one point and of many, whole and
+// fractional bucket widths, and a series with plateaus and steps.
+TEST(ChartMathTest, LttbPicksTheTextbookPointsTable) {
+    struct Case {
+        int N;
+        int Target;
+    };
+    const Case cases[] = {{5, 3},      {10, 4},      {10, 9},      {101, 7},    {1000, 3},
+                          {2000, 557}, {2000, 1999}, {4097, 1140}, {30000, 701}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.N << " to " << c.Target);
+        std::vector<double> values;
+        for (int i = 0; i < c.N; ++i) values.push_back(std::round(40 * std::sin(i / 13.0) + (i * 7919) % 37) / 4);
+        EXPECT_EQ(ChartMath::LttbIndices(values, c.Target), TextbookLttb(values, c.Target));
+    }
 }
 
 TEST(ChartMathTest, DownsampleMapsTheKeptIndices) {

@@ -75,7 +75,10 @@ TEST(ChartSpriteCacheTest, TextOverABusyGroundIsKeptOnlyOverTheSamePixels) {
 }
 
 TEST(ChartSpriteCacheTest, StraightFillsGiveThePaintersPixelsAndKeepToItsClip) {
-    const std::vector<QRect> rects = {{5, 5, 1, 40}, {3, 10, 5, 12}, {-4, 30, 10, 3}, {90, 40, 30, 30}, {50, 50, 0, 4}};
+    // Columns one and two pixels wide (the common candles) too, inside and cut at the edges.
+    const std::vector<QRect> rects = {{5, 5, 1, 40},   {3, 10, 5, 12},  {-4, 30, 10, 3}, {90, 40, 30, 30},
+                                      {50, 50, 0, 4},  {20, 60, 2, 15}, {-3, 2, 2, 5},   {97, 1, 2, 9},
+                                      {30, -8, 1, 12}, {40, 70, 2, 30}};
     const QColor color(38, 166, 154);
     struct Case {
         const char* Name;

@@ -293,5 +293,53 @@ TEST_F(EquityCurveTest, PointerShowsAndLeavingHidesTheReadout) {
     EXPECT_EQ(curve.grab().toImage(), before);
 }
 
+// The downsampled points are kept for the last two plot widths. Each step paints one curve after the steps
+// before it; the picture must be that of a curve painted once from scratch with the same data at that
+// width, whichever widths came before and however the data changed in between.
+TEST_F(EquityCurveTest, KeptDownsamplingFollowsWidthAndDataTable) {
+    const auto wave = [](int n, double phase) {
+        std::vector<double> values;
+        for (int i = 0; i < n; ++i) values.push_back(10000 + 900 * std::sin(i / 37.0 + phase) + (i * 7919) % 211);
+        return values;
+    };
+    const std::vector<double> first = wave(2000, 0);
+    const std::vector<double> firstBench = wave(2000, 1.3);
+    const std::vector<double> second = wave(2000, 0.6);
+    const std::vector<double> shorter = wave(900, 2.0);
+    struct Step {
+        const char* Name;
+        int Width;
+        const std::vector<double>* Equity;  // null: the data as before
+        const std::vector<double>* Benchmark;
+    };
+    const Step steps[] = {
+        {"first width", 620, &first, &firstBench},
+        {"a second width", 587, nullptr, nullptr},
+        {"the first again", 620, nullptr, nullptr},
+        {"the second again", 587, nullptr, nullptr},
+        {"a third width", 701, nullptr, nullptr},
+        {"the first after the third", 620, nullptr, nullptr},
+        {"new data at a kept width", 701, &second, &firstBench},
+        {"an older width under the new data", 620, nullptr, nullptr},
+        {"a shorter series without benchmark", 620, &shorter, nullptr},
+        {"back to the old data", 701, &first, &firstBench},
+    };
+    static const std::vector<double> none;
+    EquityCurve curve;
+    const std::vector<double>* equity = nullptr;
+    const std::vector<double>* benchmark = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        if (step.Equity != nullptr) {
+            equity = step.Equity;
+            benchmark = step.Benchmark != nullptr ? step.Benchmark : &none;
+            curve.SetData(*equity, *benchmark, {}, 10000);
+        }
+        EquityCurve fresh;
+        fresh.SetData(*equity, *benchmark, {}, 10000);
+        EXPECT_EQ(Painted(curve, step.Width, 240), Painted(fresh, step.Width, 240));
+    }
+}
+
 }  // namespace
 }  // namespace tavlin::testing
