@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "desktop/Views/MainWindow/MainWindow.h"
+#include "desktop/elements/TextBlock.h"
 #include "desktop/elements/WindowPixelKeeper.h"
 #include "desktop/theme/ThemeManager.h"
 #include "golden/ImageDifference.h"
@@ -109,6 +110,37 @@ TEST_F(MainWindowResizeRepaintTest, TheLibraryIsNotPaintedAgainWhileTheChartIs) 
         Resize(width, 760);
         EXPECT_EQ(library.Paints, 0);
         EXPECT_GT(chart.Paints, 0);
+    }
+}
+
+// A text that changes beside the resize, in the library that the resize leaves in place, shows its new
+// words: the pixels carried over from before the resize never cover what the same frame painted.
+TEST_F(MainWindowResizeRepaintTest, AChangeWhereNothingMovedShowsBesideTheResize) {
+    Resize(594, 760);
+    TextBlock* header = nullptr;
+    for (TextBlock* text : window->LibraryPane->findChildren<TextBlock*>()) {
+        if (text->isVisible() && text->width() > 40 && !text->text().isEmpty()) {
+            header = text;
+            break;
+        }
+    }
+    ASSERT_NE(header, nullptr);
+    const QString words[] = {QStringLiteral("CHANGED WORDS"), QStringLiteral("Other"), header->text()};
+    int width = 593;
+    for (const QString& text : words) {
+        SCOPED_TRACE(text.toStdString());
+        const QPoint at = header->mapTo(window.get(), QPoint());
+        header->setText(text);
+        Resize(width, 760);
+        width = width == 593 ? 594 : 593;
+        ASSERT_EQ(header->mapTo(window.get(), QPoint()), at);
+        EXPECT_TRUE(keeper->KeptLastResize());
+        EXPECT_LE(StalePixels(), window->width() * window->height() / 1000);
+        const QRect box(at, header->size());
+        QPaintDevice* device = window->backingStore()->paintDevice();
+        const QImage shown = static_cast<QImage*>(device)->copy(box);
+        const QImage fresh = window->grab(box).toImage();
+        EXPECT_EQ(PixelsBeyond(shown, fresh, 24), 0);
     }
 }
 

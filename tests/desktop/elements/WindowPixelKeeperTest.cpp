@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 #include <map>
 
 #include "desktop/elements/Border.h"
@@ -168,6 +169,34 @@ TEST_F(WindowPixelKeeperTest, AStretchedBoxRepaintsItsMovingEdgesToAFreshLook) {
         const QImage shown = StoreImage(window).copy(QRect(card->mapTo(&window, QPoint()), card->size()));
         const QImage fresh = window.grab(QRect(card->mapTo(&window, QPoint()), card->size())).toImage();
         EXPECT_EQ(PixelsBeyond(shown, fresh, 24), 0);
+    }
+}
+
+// What else changes in the frame of a resize is painted over the pixels carried over, never under
+// them: a text or a colour that changes where nothing moved, widgets a later layout pass moves, two
+// resizes before one paint, a widget hidden. Each time the window shows what a fresh paint shows.
+TEST_F(WindowPixelKeeperTest, ChangesInTheFrameOfAResizeShowAFreshPaint) {
+    struct Case {
+        const char* Name;
+        QSize Size;
+        std::function<void()> Change;
+    };
+    const Case cases[] = {
+        {"a text where nothing moved", {430, 300}, [this] { fixedText->setText("Fixed, changed"); }},
+        {"a box's colour where nothing moved", {380, 320}, [this] { fixedCard->Background("AccentRed"); }},
+        {"boxes moved by a later layout pass", {450, 290}, [this] { card->Height(80); }},
+        {"two resizes before one paint", {360, 330}, [this] { window.resize(470, 270); }},
+        {"a box hidden", {340, 300}, [this] { pill->hide(); }},
+        {"the title centred anew", {500, 310}, [this] { title->setText("A much longer centred title"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        paints.Reset();
+        window.resize(c.Size);
+        c.Change();
+        QApplication::processEvents();
+        EXPECT_TRUE(keeper->KeptLastResize());
+        EXPECT_LE(StalePixels(window), window.width() * window.height() / 1000);
     }
 }
 
