@@ -9,13 +9,13 @@ namespace tavlin {
 
 // Keeps a top-level window's painted pixels across its resizes. Left alone, a top-level resize makes
 // the window's backing store anew and so repaints every widget, though most of them neither moved nor
-// changed. The keeper resizes the backing store itself, before the window's layout runs, carrying the
-// old pixels over; the widgets the layout moves or resizes invalidate their own areas as usual, so only
-// those are painted again. It needs the window's whole area covered by opaque children (those absorb
-// the window's own repaint that a resize asks for) and containers that paint nothing marked with
-// Qt::WA_StaticContents (a resized one then exposes only its new area). Where the backing store is not
-// an image of the window's pixels, or on a platform not known to keep its pixels, it does nothing and
-// the window repaints as before.
+// changed. The keeper resizes the backing store itself when the window's resize event arrives (its layout
+// has just run, and the repaint is still to come), carrying the old pixels over; the widgets the layout
+// moved or resized have invalidated their own areas as usual, so only those are painted again. It
+// needs the window's whole area covered by opaque children (those absorb the window's own repaint that a resize asks
+// for) and containers that paint nothing marked with Qt::WA_StaticContents (a resized one then exposes only its new
+// area). Where the backing store is not an image of the window's pixels, or on a platform not known to keep its pixels,
+// it does nothing and the window repaints as before.
 class WindowPixelKeeper : public QObject {
     Q_OBJECT
 
