@@ -39,6 +39,8 @@ ChartCandles::ChartCandles(ICandleLoader& loader, FetchFunction fetch, DelayFunc
       candles_(std::make_shared<std::vector<CandleDto>>()),
       slots_(ChartSlots::Empty()) {}
 
+ChartCandles::~ChartCandles() { *alive_ = false; }
+
 std::vector<CandleDto> ChartCandles::MergeRememberedLive(std::vector<CandleDto> copy) const {
     if (!series_) return copy;
     for (const auto& [series, open] : openCandles_) {
@@ -233,11 +235,17 @@ void ChartCandles::RequestFill(std::uint32_t generation) {
 }
 
 QCoro::Task<> ChartCandles::FillAsync(std::uint32_t generation) {
+    // The set may go while this waits: everything the waits need is held here, and nothing of the set is
+    // touched after a wait once it is gone.
+    const std::shared_ptr<const bool> alive = alive_;
+    const DelayFunction delay = delay_;
+    const FetchFunction fetch = fetch_;
     try {
         for (int attempt = 0; attempt < MaxFillAttempts; ++attempt) {
             if (attempt > 0) {
-                auto pausing = delay_(FillPause);
+                auto pausing = delay(FillPause);
                 co_await pausing;
+                if (!*alive) co_return;
             }
             if (loadGeneration_ != generation || !series_ || candles_->empty()) break;
             std::vector<DateTime> missing;
@@ -252,8 +260,9 @@ QCoro::Task<> ChartCandles::FillAsync(std::uint32_t generation) {
             const auto count = static_cast<std::int32_t>(
                 std::min<std::int64_t>((clock_().Ticks() - first.Ticks()) / length + 2, 5000));
             const ChartSeries series = *series_;
-            auto fetching = fetch_(series, first, count);
+            auto fetching = fetch(series, first, count);
             const LoadedCandles fetched = co_await fetching;
+            if (!*alive) co_return;
             if (loadGeneration_ != generation || candles_->empty()) break;
             if (fetched && !fetched->empty()) {
                 if (static_cast<std::int64_t>(fetched->size()) >= count && fetched->front().OpenTime() > first) {
@@ -304,6 +313,7 @@ QCoro::Task<> ChartCandles::FillAsync(std::uint32_t generation) {
             }
         }
     } catch (const std::exception& error) {
+        if (!*alive) co_return;
         logger_.Information("Chart candles: filling in failed ({Error})", error.what());
     }
     if (fillGeneration_ == generation) fillGeneration_ = 0;

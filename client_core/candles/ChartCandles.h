@@ -49,6 +49,10 @@ public:
     static constexpr int MaxBarsAhead = 2;
 
     ChartCandles(ICandleLoader& loader, FetchFunction fetch, DelayFunction delay, Clock clock, Logger logger);
+    // A fill still waiting for its pause or its fetch ends without touching the set once it is gone.
+    ~ChartCandles();
+    ChartCandles(const ChartCandles&) = delete;
+    ChartCandles& operator=(const ChartCandles&) = delete;
 
     void OnChanged(ChangedHandler handler) { handlers_.push_back(std::move(handler)); }
 
@@ -103,6 +107,8 @@ private:
     std::uint64_t slotsFitRevision_ = 0;
     std::uint32_t loadGeneration_ = 0;
     std::uint32_t fillGeneration_ = 0;
+    // False once the set is destroyed; the fills hold it across their waits.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavlin

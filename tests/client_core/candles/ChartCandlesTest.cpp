@@ -33,6 +33,26 @@ std::vector<CandleDto> Minutes(int from, int count, bool lastOpen = false) {
 
 QCoro::Task<LoadedCandles> Ready(LoadedCandles list) { co_return list; }
 
+// Holds a fill's pause or fetch until the test lets it go.
+struct FillGate {
+    bool released = false;
+    int waiting = 0;
+};
+
+QCoro::Task<> HeldPause(std::shared_ptr<FillGate> gate) {
+    ++gate->waiting;
+    while (!gate->released) {
+        auto tick = QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_await tick;
+    }
+}
+
+QCoro::Task<LoadedCandles> HeldPage(std::shared_ptr<FillGate> gate, LoadedCandles page) {
+    auto holding = HeldPause(gate);
+    co_await holding;
+    co_return page;
+}
+
 // Answers the cache at once and hands out the complete set when the test says so.
 class FakeLoader final : public ICandleLoader {
 public:
@@ -203,6 +223,36 @@ TEST_F(ChartCandlesTest, AGapTheServerConfirmsEmptyStopsTheFill) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !chart.IsFilling(); }));
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(changes.back().Slots->AlignedSlots, 10);
+}
+
+// The window closing while a gap fill waits for its pause or its fetch: the set goes, the wait ends later,
+// and the fill stops without touching it (the address sanitizer sees any read of the freed set).
+TEST_F(ChartCandlesTest, AFillWaitingWhenTheSetGoesEndsWithoutTouchingIt) {
+    auto withGap = Minutes(0, 10);
+    withGap.erase(withGap.begin() + 5);
+    for (const bool inThePause : {true, false}) {
+        SCOPED_TRACE(inThePause ? "waiting for the pause" : "waiting for the fetch");
+        auto gate = std::make_shared<FillGate>();
+        int fetches = 0;
+        loader.cached = withGap;
+        loader.complete = std::nullopt;
+        auto set = std::make_unique<ChartCandles>(
+            loader,
+            [gate, inThePause, &fetches](ChartSeries, DateTime, std::int32_t) {
+                ++fetches;
+                return inThePause ? Ready(LoadedCandles{}) : HeldPage(gate, LoadedCandles{});
+            },
+            [gate](std::chrono::milliseconds) { return HeldPause(gate); }, [this] { return now; },
+            Logger(log, "ChartCandles"));
+        RunTask(set->LoadAsync(series));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return gate->waiting > 0; }));
+        ASSERT_TRUE(set->IsFilling());
+        const int fetchesBefore = fetches;
+        set.reset();
+        gate->released = true;
+        ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(fetches, fetchesBefore);
+    }
 }
 
 // A live candle that changes only prices keeps the slots of the set; one that opens a bar, and the
