@@ -23,6 +23,27 @@ constexpr std::size_t kStochSmoothing = 3;
 
 std::size_t Length(int value) { return static_cast<std::size_t>(value); }
 
+// One bar of the wave pass: the channel average, the mean deviation and Wave 1 are three exponential
+// averages, each fed by the one before on the same bar; Wave 2 sums the bars of Wave 1 just written (its
+// divisions follow the pass).
+inline void WaveBar(std::size_t k, const double* typical, detail::EmaStream& esa, detail::EmaStream& meanDeviation,
+                    detail::EmaStream& wave1Average, detail::WindowTotal& wave2Total, const detail::SeriesOut& wave1,
+                    const detail::SeriesOut& wave2) {
+    double channelAverage = 0;
+    double deviation = 0;
+    double meanDev = 0;
+    const bool hasAverage = esa.Next(true, typical[k], channelAverage);
+    if (hasAverage) deviation = std::fabs(typical[k] - channelAverage);
+    const bool hasMeanDev = meanDeviation.Next(hasAverage, deviation, meanDev);
+    // A NaN deviation is not 0, so it passes on as a NaN index.
+    const bool hasIndex = hasAverage && hasMeanDev && meanDev != 0;
+    const double channelIndex = hasIndex ? (typical[k] - channelAverage) / (meanDev * 0.015) : 0.0;
+    wave1.values[k] = 0.0;
+    wave1.present[k] = wave1Average.Next(hasIndex, channelIndex, wave1.values[k]) ? 1 : 0;
+    wave2.values[k] = 0.0;
+    wave2.present[k] = wave2Total.Next(k, wave2.values[k]) ? 1 : 0;
+}
+
 // Where the Tide writes its six lines, n slots each: every slot is written.
 constexpr std::size_t kLineCount = 6;
 struct TideLines {
@@ -113,19 +134,7 @@ void ComputeTide(const CandleColumns& candles, int channel, int average, int maL
         detail::EmaStream wave1Average(Length(average));
         detail::WindowTotal wave2Total(wave1.values, wave1.present, Length(maLength));
         for (std::size_t k = 0; k < n; ++k) {
-            double channelAverage = 0;
-            double deviation = 0;
-            double meanDev = 0;
-            const bool hasAverage = esa.Next(true, typical[k], channelAverage);
-            if (hasAverage) deviation = std::fabs(typical[k] - channelAverage);
-            const bool hasMeanDev = meanDeviation.Next(hasAverage, deviation, meanDev);
-            // A NaN deviation is not 0, so it passes on as a NaN index.
-            const bool hasIndex = hasAverage && hasMeanDev && meanDev != 0;
-            const double channelIndex = hasIndex ? (typical[k] - channelAverage) / (meanDev * 0.015) : 0.0;
-            wave1.values[k] = 0.0;
-            wave1.present[k] = wave1Average.Next(hasIndex, channelIndex, wave1.values[k]) ? 1 : 0;
-            wave2.values[k] = 0.0;
-            wave2.present[k] = wave2Total.Next(k, wave2.values[k]) ? 1 : 0;
+            WaveBar(k, typical, esa, meanDeviation, wave1Average, wave2Total, wave1, wave2);
         }
         detail::DivideAll(wave2.values, 0, n, static_cast<double>(maLength));
     }
@@ -299,18 +308,7 @@ const std::vector<ColumnSeries>& KeptTideSeries::Update(const CandleColumns& can
                 keptMeanDeviation = meanDeviation;
                 keptWave1Average = wave1Average;
             }
-            double channelAverage = 0;
-            double deviation = 0;
-            double meanDev = 0;
-            const bool hasAverage = esa.Next(true, typical[k], channelAverage);
-            if (hasAverage) deviation = std::fabs(typical[k] - channelAverage);
-            const bool hasMeanDev = meanDeviation.Next(hasAverage, deviation, meanDev);
-            const bool hasIndex = hasAverage && hasMeanDev && meanDev != 0;
-            const double channelIndex = hasIndex ? (typical[k] - channelAverage) / (meanDev * 0.015) : 0.0;
-            wave1.values[k] = 0.0;
-            wave1.present[k] = wave1Average.Next(hasIndex, channelIndex, wave1.values[k]) ? 1 : 0;
-            wave2.values[k] = 0.0;
-            wave2.present[k] = wave2Total.Next(k, wave2.values[k]) ? 1 : 0;
+            WaveBar(k, typical, esa, meanDeviation, wave1Average, wave2Total, wave1, wave2);
         }
         detail::DivideAll(wave2.values, waveStart, n, static_cast<double>(maLength_));
     }
