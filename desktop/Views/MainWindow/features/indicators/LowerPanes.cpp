@@ -280,7 +280,7 @@ void LowerPanes::FeedTide(const OscSpec& spec, TavlinTidePane& pane, const std::
     const std::size_t slotCount = slotGrid.CandleIndex.size();
     Kept::Tide& kept = kept_->TideFor(pane);
     // The candles the last computation read that are unchanged, and so the slots of the pane that stand
-    // while the spec, the slots and the pane's slot count are those of then.
+    // while the indicator's settings, the slots and the pane's slot count are those of then.
     const std::size_t unchanged = KeptCandleColumns::ChangedSince(candles, chart, kept.Revision);
     const bool same =
         kept.Spec == spec && kept.Slots == slotMap && kept.SlotCount == slotCount && pane.Wave1().size() == slotCount;
